@@ -1,0 +1,120 @@
+#include "app/sysmanager.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QMetaType>
+#include <QTranslator>
+
+#include "link/uchar_buffer.h"
+
+namespace {
+SysManager *g_sysManager = nullptr;
+double g_horizontalRatio = 1.0;
+double g_verticalRatio = 1.0;
+double g_fontRatio = 1.0;
+QFont g_baseFont;
+
+const char *const kBaseFontFamily = "微软雅黑";
+constexpr int kBaseFontPixels = 14;
+}
+
+SysManager::SysManager(QObject *parent)
+    : QObject(parent)
+{
+    g_baseFont = QFont();
+    g_sysManager = this;
+
+    // The program-wide objects, in the order they depend on each other.
+    // (Each later part of the program adds its creator here.)
+
+    qRegisterMetaType<UCharBuffer>("UCharBuffer");
+    loadStyleSheets();
+    registerFontSubstitutes();
+    g_baseFont = QFont(QString::fromUtf8(kBaseFontFamily));
+    g_baseFont.setPixelSize(kBaseFontPixels);
+    loadTranslator();
+}
+
+SysManager::~SysManager()
+{
+    if (g_sysManager == this)
+        g_sysManager = nullptr;
+}
+
+SysManager *SysManager::instance() { return g_sysManager; }
+double SysManager::horizontalRatio() { return g_horizontalRatio; }
+double SysManager::verticalRatio() { return g_verticalRatio; }
+double SysManager::fontRatio() { return g_fontRatio; }
+QFont SysManager::baseFont() { return g_baseFont; }
+
+void SysManager::setWindowRatio(double horizontal, double vertical, double font)
+{
+    if (horizontal == g_horizontalRatio && vertical == g_verticalRatio && font == g_fontRatio)
+        return;
+    g_horizontalRatio = horizontal;
+    g_verticalRatio = vertical;
+    g_fontRatio = font;
+    emit windowRatioChanged();
+}
+
+void SysManager::loadStyleSheets()
+{
+    QString sheet;
+    for (const char *path : {":/Resource/Qss/common.qss", ":/Resource/Qss/panels.qss"}) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray bytes = file.readAll();
+        const int zero = bytes.indexOf('\0');
+        if (zero >= 0)
+            bytes.truncate(zero);
+        sheet += QString::fromLatin1(bytes);
+    }
+    qApp->setStyleSheet(sheet);
+}
+
+void SysManager::registerFontSubstitutes()
+{
+    // The design font is a Windows system font; elsewhere, let Chinese text
+    // fall back on a CJK font that is actually installed.
+    const QString family = QString::fromUtf8(kBaseFontFamily);
+    if (QFontDatabase::families().contains(family))
+        return;
+    QFont::insertSubstitutions(family, {QStringLiteral("WenQuanYi Micro Hei"),
+                                        QStringLiteral("Noto Sans CJK SC"),
+                                        QStringLiteral("Source Han Sans SC"),
+                                        QStringLiteral("Droid Sans Fallback"),
+                                        QStringLiteral("DejaVu Sans")});
+}
+
+void SysManager::setLanguage(int language)
+{
+    Q_UNUSED(language);
+    // Stored by the settings store once it exists.
+    loadTranslator();
+}
+
+void SysManager::loadTranslator()
+{
+    if (!translator)
+        translator = new QTranslator(this);
+    const int language = 2; // read from the settings store once it exists
+    QString catalogue;
+    if (language == 1)
+        catalogue = QStringLiteral(":/en2ch.qm");
+    else if (language == 0)
+        catalogue = QStringLiteral(":/ch2en.qm");
+    else {
+        QCoreApplication::removeTranslator(translator);
+        return;
+    }
+    if (!translator->load(catalogue))
+        qDebug("loadTranslator(): cannot load %s", qPrintable(catalogue));
+    QCoreApplication::installTranslator(translator);
+}
+
+void SysManager::doQuestEnterWindow()
+{
+    // Shows the main window once it exists.
+}

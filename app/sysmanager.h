@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+
+class QApplication;
+class QTranslator;
+
+// The application-wide manager: creates the program-wide objects in their
+// fixed order, loads style sheets, base font and translation, and keeps the
+// window scale ratios every widget sizes itself by.
+class SysManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SysManager(QObject *parent);
+    ~SysManager() override;
+
+    static SysManager *instance();
+
+    // Design lengths are scaled by these: horizontal = width / 1250,
+    // vertical = height / 750, font = the smaller of the two.
+    static double horizontalRatio();
+    static double verticalRatio();
+    static double fontRatio();
+    // A design length times a ratio, truncated toward zero.
+    static int scaledWidth(int designLength) { return int(designLength * horizontalRatio()); }
+    static int scaledHeight(int designLength) { return int(designLength * verticalRatio()); }
+    static int scaledFont(int designPixels) { return int(designPixels * fontRatio()); }
+
+    static QFont baseFont();
+
+    void setWindowRatio(double horizontal, double vertical, double font);
+    void setLanguage(int language);
+
+    static void loadStyleSheets();
+
+signals:
+    void windowRatioChanged();
+
+private slots:
+    void doQuestEnterWindow();
+
+private:
+    void loadTranslator();
+    static void registerFontSubstitutes();
+
+    QTranslator *translator = nullptr;
+};
