@@ -9,6 +9,7 @@
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
 #include "model/devmanager.h"
+#include "model/keycontroler.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
@@ -33,6 +34,10 @@ SysManager::SysManager(QObject *parent)
         new ConfigManger(this);
     if (!DevManager::instance())
         new DevManager(this);
+
+    // Keyboard control comes after every window it moves the focus between.
+    if (!KeyControler::instance())
+        new KeyControler(this);
 
     qRegisterMetaType<UCharBuffer>("UCharBuffer");
     loadStyleSheets();
