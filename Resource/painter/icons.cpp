@@ -112,11 +112,23 @@ QImage closeGlyph(int w, int h, QColor color, int shadowAlpha)
     return image;
 }
 
-QImage trashIcon(int w, int h, QColor color, int shadowAlpha)
+QImage trashIcon(int w, int h, QColor color, QColor ring)
 {
+    // The scene box's delete button: its style sheet gives it a border image,
+    // which replaces the drawn border, so the ring that matches the "Write"
+    // and "Read" buttons beside it is part of the picture.
     QImage image = canvas(w, h);
     QPainter p;
     beginPainter(p, image);
+    const qreal ringWidth = w * 0.09;
+    p.setPen(QPen(ring, ringWidth));
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawEllipse(QRectF(0, 0, w, h).adjusted(ringWidth / 2 + 0.5, ringWidth / 2 + 0.5, -ringWidth / 2 - 0.5,
+                                                -ringWidth / 2 - 0.5));
+    // The can, drawn on a 35-unit grid around the centre, a little enlarged.
+    p.translate(w / 2.0, h / 2.0);
+    p.scale(1.15, 1.15);
+    p.translate(-w / 2.0, -h / 2.0 + 0.6);
     const qreal u = w / 35.0;
     QPainterPath path;
     path.moveTo(10 * u, 12 * u);
@@ -133,7 +145,9 @@ QImage trashIcon(int w, int h, QColor color, int shadowAlpha)
     path.lineTo(16 * u, 23 * u);
     path.moveTo(19.2 * u, 16.5 * u);
     path.lineTo(19 * u, 23 * u);                 // ribs
-    strokeWithShadow(p, path, color, 1.9 * u, shadowAlpha);
+    p.setPen(linePen(color, 2.0 * u));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
     return image;
 }
 
@@ -343,10 +357,10 @@ QImage paintTriangle(int w, int h)
 
 QImage paintDelete(int w, int h)
 {
-    return trashIcon(w, h, kWhite, 120);
+    return trashIcon(w, h, kWhite, kOrange);
 }
 
 QImage paintDeleteDisabled(int w, int h)
 {
-    return trashIcon(w, h, QColor(110, 110, 110), 0);
+    return trashIcon(w, h, QColor(110, 110, 110), QColor(0, 0, 0));
 }
