@@ -112,6 +112,8 @@ HidDevice::HidDevice(int vendorId, int productId)
         qDebug("HidDevice: unit %04x:%04x is attached but its hidraw node is not accessible "
                "(install the udev rule 69-corvinta-dsp.rules)",
                unsigned(vendorId), unsigned(productId));
+    else if (problem == NoDevice)
+        qDebug("HidDevice: no unit %04x:%04x is attached", unsigned(vendorId), unsigned(productId));
     else if (problem == OpenFailed)
         qDebug("HidDevice: unit %04x:%04x is attached but could not be opened", unsigned(vendorId),
                unsigned(productId));
