@@ -44,6 +44,7 @@ public:
     {
         if (device) {
             hid_close(device);
+            hid_exit();
             device = nullptr;
         }
     }
@@ -62,7 +63,6 @@ public:
             return nullptr;
         return std::make_unique<HidapiHandle>(device);
     }
-    void exit() override { hid_exit(); }
 };
 
 std::atomic<HidBackend *> backendOverride { nullptr };
@@ -86,8 +86,8 @@ void HidBackend::setOverride(HidBackend *backend)
 }
 
 HidDevice::HidDevice(int vendorId, int productId)
-    : backend(HidBackend::current())
 {
+    HidBackend *backend = HidBackend::current();
     for (int pass = 0; pass < kOpenPasses; ++pass) {
         openMutex().lock();
         const bool otherOpen = someHandleOpen;
@@ -133,7 +133,6 @@ void HidDevice::close()
     opened = false;
     handle->close();
     handle.reset();
-    backend->exit();
     someHandleOpen = false;
 }
 

@@ -215,15 +215,15 @@ void TestTransport::detachedDeviceKeepsReaderAlive()
     VirtualUnit unit;
     unit.attach();
     DataTransfer transfer;
-    QVERIFY(!transfer.dataReader()->isRunning());
+    QVERIFY(!transfer.dataReader()->isReading());
     transfer.setDevice(HidDeviceRef()); // nothing to read from yet
-    QVERIFY(!transfer.dataReader()->isRunning());
+    QVERIFY(!transfer.dataReader()->isReading());
     HidDevicePtr device(new HidDevice(kVid, kPid));
     transfer.setDevice(device);
-    QVERIFY(transfer.dataReader()->isRunning());
+    QVERIFY(transfer.dataReader()->isReading());
     QVERIFY(transfer.write(CMD_SET_SOURCE, sourcePayload(0).constData(), 4, false, 1000));
     transfer.setDevice(HidDeviceRef());
-    QVERIFY(transfer.dataReader()->isRunning());
+    QVERIFY(transfer.dataReader()->isReading());
     transfer.setDevice(device);
     QVERIFY(transfer.write(CMD_SET_SOURCE, sourcePayload(4).constData(), 4, false, 1000));
     QCOMPARE(unit.config().source(), 4);
