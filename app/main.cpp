@@ -31,7 +31,10 @@ int main(int argc, char *argv[])
         return app.exec();
     }
     PacketTrace::startFromArguments(app.arguments());
-    attachVirtualUnitFromArguments(app.arguments());
+    bool badSimulateOption = false;
+    attachVirtualUnitFromArguments(app.arguments(), &badSimulateOption);
+    if (badSimulateOption)
+        return 2;
     SysManager manager(&app);
     return app.exec();
 }
