@@ -147,6 +147,14 @@ int HidDevice::read(unsigned char *buffer, int length)
     return result;
 }
 
+void HidDevice::cancelRead()
+{
+    // The shared lock: a read holds it too, so this does not wait for it.
+    QReadLocker locker(&useLock);
+    if (handle)
+        handle->cancelRead();
+}
+
 int HidDevice::write(const UCharBuffer &report)
 {
     QReadLocker locker(&useLock);

@@ -42,6 +42,9 @@ public:
     // Bytes read, 0 on a time-out of kReadTimeoutMs, -1 on error or when
     // not open.
     int read(unsigned char *buffer, int length);
+    // Asks a read in progress on another thread to end early (as a time-out)
+    // where the backend allows it.
+    void cancelRead();
     // Bytes written (the whole 65-byte report on success), -1 on error or
     // when not open.
     int write(const UCharBuffer &report);
