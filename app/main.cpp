@@ -4,6 +4,8 @@
 #include "app/delaycloser.h"
 #include "app/qsingleapplication.h"
 #include "app/sysmanager.h"
+#include "link/packettrace.h"
+#include "sim/simulate.h"
 
 namespace {
 // Without a display Qt only prints a dump of its platform plugins; say
@@ -28,6 +30,11 @@ int main(int argc, char *argv[])
         DelayCloser closer;
         return app.exec();
     }
+    PacketTrace::startFromArguments(app.arguments());
+    bool badSimulateOption = false;
+    attachVirtualUnitFromArguments(app.arguments(), &badSimulateOption);
+    if (badSimulateOption)
+        return 2;
     SysManager manager(&app);
     return app.exec();
 }
