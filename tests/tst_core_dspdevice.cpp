@@ -660,11 +660,13 @@ private slots:
         // A job in flight and the scene command queued behind it.
         QVERIFY(device->writeChannelDelay(0, 2.0));
         QTimer::singleShot(50, unit.get(), &VirtualUnit::pullOut);
-        // Were queued jobs kept, only a later unit would ever answer them.
+        // Were queued jobs kept, only a later unit and a later write would
+        // ever send them.
         bool replugged = false;
         QTimer::singleShot(6000, this, [&] {
             replugged = true;
             unit->plugIn();
+            QTimer::singleShot(200, this, [&] { device->writeMixRouting(0, 1); });
         });
         const bool result = device->sceneCommand(DSPDevice::SceneSave, 5);
         QVERIFY(!result);
