@@ -64,7 +64,7 @@ void DataTransfer::setDevice(const HidDeviceRef &device)
 {
     reader->setDevice(device);
     const HidDevicePtr strong = device.toStrongRef();
-    if (strong && strong->isOpen() && !reader->isRunning())
+    if (strong && strong->isOpen() && !reader->isReading())
         reader->startReading();
     QCoreApplication::postEvent(writer, new HidChangeEvent(device));
 }
@@ -258,12 +258,14 @@ void DataTransfer::reloadData()
         return;
     qDebug("recive data timeout, pReq->Cmd:%#x  !!!!", req->cmds.first());
     if (req->retries >= kMaxRetries) {
+        const CmdCode failedCmd = req->cmds.first();
         if (req->loop) {
             finish(req, false);
         } else {
             forget(req);
             discard(req);
         }
+        emit requestFailed(failedCmd);
         emit reloadTimeOut();
         return;
     }
