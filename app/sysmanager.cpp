@@ -59,6 +59,10 @@ SysManager::SysManager(QObject *parent)
     g_baseFont = QFont(QString::fromUtf8(kBaseFontFamily));
     g_baseFont.setPixelSize(kBaseFontPixels);
     loadTranslator();
+
+    // A unit's parameters arriving bring the main window up.
+    connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow,
+            Qt::UniqueConnection);
 }
 
 SysManager::~SysManager()
