@@ -835,7 +835,7 @@ void TestDataManager::badInputChangesNothing()
     const DspConfig before = block();
     log->take();
 
-    bool result = true;
+    bool refused = true; // what the slot operations report
     if (op == "volume12")
         m.setChannelVolume(12, -5, true);
     else if (op == "volume-1")
@@ -871,19 +871,17 @@ void TestDataManager::badInputChangesNothing()
     else if (op == "qNaN")
         m.setBandQ(3, std::numeric_limits<double>::quiet_NaN());
     else if (op == "select10")
-        result = m.selectScene(10);
+        refused = !m.selectScene(10);
     else if (op == "save-1")
-        result = m.saveScene(-1);
+        refused = !m.saveScene(-1);
     else if (op == "write10")
-        result = m.writeScene(UCharBuffer(DspLayout::kSceneDataSize, 1), 10);
+        refused = !m.writeScene(UCharBuffer(DspLayout::kSceneDataSize, 1), 10);
     else
         QFAIL("unknown operation");
 
     QVERIFY(block() == before);
     QVERIFY(log->take().isEmpty());
-    QVERIFY(result || op.startsWith("select") || op.startsWith("save") || op.startsWith("write"));
-    if (op.startsWith("select") || op.startsWith("save") || op.startsWith("write"))
-        QVERIFY(!result);
+    QVERIFY(refused);
 }
 
 void TestDataManager::readingsOutOfRange()
