@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "link/dspdevice.h"
-#include "link/sessionui.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
 #include "model/dspconfig.h"
 #include "model/outputchannel.h"
+#include "support/scriptedsessionui.h"
 
 namespace {
 
@@ -47,19 +47,6 @@ public:
         return out;
     }
     QStringList names;
-};
-
-// Answers the session's question with a fixed reply and remembers it.
-class ScriptedUi : public ConsoleSessionUi
-{
-public:
-    bool askQuestion(const QString &text) override
-    {
-        asked << text;
-        return answer;
-    }
-    bool answer = true;
-    QStringList asked;
 };
 
 // Registry, session (no unit attached) and model, fresh for every test.
@@ -151,7 +138,6 @@ void TestDataManager::cleanup()
 {
     log.reset();
     rig.reset();
-    SessionUi::setCurrent(nullptr);
 }
 
 // ------------------------------------------------------------ selection
@@ -624,9 +610,8 @@ void TestDataManager::resetAllAsksFirst_data()
 void TestDataManager::resetAllAsksFirst()
 {
     QFETCH(bool, confirm);
-    ScriptedUi ui;
-    ui.answer = confirm;
-    SessionUi::setCurrent(&ui);
+    ScriptedSessionUi ui;
+    ui.answers.enqueue(confirm);
     DataManager &m = rig->model;
 
     m.setMainVolume(-10, false);
@@ -645,7 +630,7 @@ void TestDataManager::resetAllAsksFirst()
     log->take();
 
     QCOMPARE(m.resetAll(), confirm);
-    QCOMPARE(ui.asked, QStringList({"Are you sure you want to reset ALL settings to default?"}));
+    QCOMPARE(ui.questions, QStringList({"Are you sure you want to reset ALL settings to default?"}));
     if (!confirm) {
         QVERIFY(block() == before);
         QVERIFY(log->take().isEmpty());
