@@ -21,6 +21,15 @@ void drawHandle(QPainter &painter, const QRect &rect, const QColor &body)
     painter.setPen(QPen(QColor(235, 235, 235), std::max(1.0, cap.height() / 12)));
     painter.drawLine(QPointF(cap.left() + 2, cap.center().y()), QPointF(cap.right() - 2, cap.center().y()));
 }
+
+// Stand-in for a missing track picture: a dark groove with a light edge.
+void drawTrack(QPainter &painter, const QRect &rect)
+{
+    const QRectF groove = QRectF(rect).adjusted(rect.width() * 0.25, 0, -rect.width() * 0.25, 0);
+    painter.setPen(QPen(QColor(90, 90, 96), 1.0));
+    painter.setBrush(QColor(12, 12, 14));
+    painter.drawRoundedRect(groove, groove.width() / 2, groove.width() / 2);
+}
 }
 
 Slider::Slider(QWidget *parent)
@@ -30,6 +39,7 @@ Slider::Slider(QWidget *parent)
     , handleRed(QStringLiteral(":/Resource/PNG/handleRed.png"),
                 [](QPainter &p, const QRect &r) { drawHandle(p, r, QColor(200, 30, 30)); })
     , handlePixmap(&handleBlack)
+    , trackPixmap(QString(), drawTrack)
 {
     setFocusPolicy(Qt::StrongFocus);
 }
