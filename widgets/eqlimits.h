@@ -1,6 +1,7 @@
 #pragma once
 
-// The limits the parameter model keeps for an EQ band's values.
+// The parameter model's starting limits for an EQ band's values, for band
+// controls built while no model exists.
 namespace EqLimits {
 constexpr double gainMin = -18.0;
 constexpr double gainMax = 12.0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/sysmanager.h"
+#include "model/datamanager.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/eqlimits.h"
 #include "widgets/slider.h"
@@ -34,14 +35,19 @@ EQSlider::EQSlider(int bandIndex, QWidget *parent)
     gainEdit = new DoubleSpinBox(this);
     gainSlider = new Slider(this);
 
-    // The edits take whole-number limits, so the Q edit accepts 0 … 9.
-    const double gainMin = std::trunc(EqLimits::gainMin);
-    const double gainMax = std::trunc(EqLimits::gainMax);
+    // The model's limits, cut to whole numbers: so the Q edit accepts 0 … 9.
+    const DataManager *model = DataManager::instance();
+    const double gainMin = std::trunc(model ? model->gainMinimum() : EqLimits::gainMin);
+    const double gainMax = std::trunc(model ? model->gainMaximum() : EqLimits::gainMax);
+    const double freqMin = std::trunc(model ? model->freqMinimum() : EqLimits::freqMin);
+    const double freqMax = std::trunc(model ? model->freqMaximum() : EqLimits::freqMax);
+    const double qMin = std::trunc(model ? model->qMinimum() : EqLimits::qMin);
+    const double qMax = std::trunc(model ? model->qMaximum() : EqLimits::qMax);
     gainSlider->setRange(gainMin, gainMax);
     gainSlider->setSingleStep(0.1);
     setUpEdit(gainEdit, gainMin, gainMax, 0.1, 1);
-    setUpEdit(frequencyEdit, std::trunc(EqLimits::freqMin), std::trunc(EqLimits::freqMax), 1.0, 0);
-    setUpEdit(qEdit, std::trunc(EqLimits::qMin), std::trunc(EqLimits::qMax), 0.1, 1);
+    setUpEdit(frequencyEdit, freqMin, freqMax, 1.0, 0);
+    setUpEdit(qEdit, qMin, qMax, 0.1, 1);
     gainSlider->setTrackPixmap(QPixmap(QStringLiteral(":/Resource/PNG/track.png")));
 
     connect(gainSlider, &Slider::valueChanged, this, &EQSlider::doSliderValueChanged);
