@@ -301,6 +301,14 @@ void TestChoiceControls::listSizesAndEntries()
     QCOMPARE(menu.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     menu.resize(300, 300);
     QCOMPARE(menu.size(), size);
+
+    // The scroll bars are off, so every entry must be whole in view.
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    for (int row = 0; row < menu.count(); ++row) {
+        const QRect rect = menu.visualItemRect(menu.item(row));
+        QVERIFY2(menu.viewport()->rect().contains(rect), qPrintable(menu.item(row)->text()));
+    }
 }
 
 void TestChoiceControls::focusLossHidesWithoutChoice()

@@ -74,6 +74,24 @@ void Menu::applySizes()
         setFixedSize(SysManager::scaledWidth(100), SysManager::scaledHeight(60));
     else
         setFixedSize(SysManager::scaledWidth(60), SysManager::scaledHeight(120));
+    fitRows();
+}
+
+void Menu::fitRows()
+{
+    // With the scroll bars off, every entry has to fit: rows taller than the
+    // list allows are made shorter rather than cut off at the bottom.
+    if (items.isEmpty())
+        return;
+    for (QListWidgetItem *item : std::as_const(items))
+        item->setSizeHint(QSize());
+    const int available = height() - 2 * frameWidth();
+    const int natural = sizeHintForRow(0);
+    if (natural <= 0 || natural * items.size() <= available)
+        return;
+    const int row = std::max(1, int(available / items.size()));
+    for (QListWidgetItem *item : std::as_const(items))
+        item->setSizeHint(QSize(natural > 0 ? sizeHintForColumn(0) : 0, row));
 }
 
 void Menu::resizeEvent(QResizeEvent *event)
@@ -90,6 +108,9 @@ void Menu::changeEvent(QEvent *event)
             items.at(i)->setText(names.at(i));
     }
     QListWidget::changeEvent(event);
+    // A style sheet can change the frame and the row padding.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitRows();
 }
 
 void Menu::showEvent(QShowEvent *event)

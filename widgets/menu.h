@@ -30,6 +30,7 @@ private slots:
 
 private:
     void applySizes();
+    void fitRows();
     QStringList entryNames() const;
 
     int kind;
