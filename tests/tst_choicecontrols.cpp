@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
@@ -85,6 +86,7 @@ private slots:
     void typeMenuOrder();
     void typeMenuWrites_data();
     void typeMenuWrites();
+    void typeMenuFollowsLanguage();
     void secondPopupDoesNothing();
     void plainComboBoxOpensItsList();
 
@@ -186,6 +188,22 @@ void TestChoiceControls::typeMenuWrites()
     QCOMPARE(box->openTypeMenu(), nullptr);
     // The strip changes the box's item when the model reports the type.
     QCOMPARE(box->count(), 1);
+}
+
+void TestChoiceControls::typeMenuFollowsLanguage()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/en2ch.qm")));
+    ChnTypeCfgMenu menu(model->channel(kChannel));
+    QCoreApplication::installTranslator(&chinese);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(menu.actions().at(0)->text(), QString::fromUtf8("空"));
+    QCOMPARE(menu.actions().at(10)->text(), QString::fromUtf8("中置全频"));
+    QCoreApplication::removeTranslator(&chinese);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(menu.actions().at(0)->text(), QStringLiteral("NOTUSED"));
+    // The entry keeps its number whatever it reads.
+    QCOMPARE(menu.typeOf(menu.actions().at(10)), 9);
 }
 
 void TestChoiceControls::secondPopupDoesNothing()

@@ -80,6 +80,8 @@ double Knob::angleOf(double v) const
 
 void Knob::setValue(double v)
 {
+    if (std::isnan(v))
+        return;
     const double shownBefore = angleOf(currentValue);
     const bool fullBefore = currentValue > maximum - kFullScaleTolerance;
 

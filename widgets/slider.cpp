@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "app/sysmanager.h"
 
@@ -73,7 +74,7 @@ void Slider::placeHandle()
 
 void Slider::setValue(double v)
 {
-    if (v == currentValue)
+    if (v == currentValue || std::isnan(v))
         return;
     currentValue = std::clamp(v, minimum, std::max(minimum, maximum));
     emit valueChanged(currentValue);
