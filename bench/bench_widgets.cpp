@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "widgets/combobox.h"
+#include "widgets/doublespinbox.h"
 #include "widgets/eqdbrule.h"
 #include "widgets/eqslider.h"
 #include "widgets/knob.h"
@@ -19,8 +20,10 @@
 #include "widgets/slider.h"
 
 namespace {
-constexpr int kDragRounds = 20;
-constexpr int kPaintRounds = 2000;
+// The machine is shared, so each figure is the fastest of several batches.
+constexpr int kDragRounds = 10;
+constexpr int kPaintBatches = 10;
+constexpr int kPaintsPerBatch = 200;
 
 void send(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -45,7 +48,7 @@ struct DragResult
 
 void report(const char *what, const DragResult &r)
 {
-    std::printf("%-34s %8d changes %8d moves  %9.2f us per value change\n", what, r.changes, r.moves,
+    std::printf("%-34s %6d changes %6d moves  %9.2f us per value change\n", what, r.changes, r.moves,
                 r.changes ? r.nanoseconds / 1000.0 / r.changes : 0.0);
 }
 
@@ -66,27 +69,35 @@ DragResult dragKnob(Knob &knob)
         const double polar = qDegreesToRadians(225.0 - dial);
         return QPoint(qRound(centre.x() + radius * std::cos(polar)), qRound(centre.y() - radius * std::sin(polar)));
     };
-    QElapsedTimer timer;
-    timer.start();
+    DragResult best;
     for (int round = 0; round < kDragRounds; ++round) {
+        result = DragResult();
+        QElapsedTimer timer;
+        timer.start();
         send(&knob, QEvent::MouseButtonPress, pointAt(0), Qt::LeftButton, Qt::LeftButton);
         for (double a = 0; a <= 270.0; a += 0.25, ++result.moves)
             moveTo(&knob, pointAt(a));
         for (double a = 270.0; a >= 0.0; a -= 0.25, ++result.moves)
             moveTo(&knob, pointAt(a));
         send(&knob, QEvent::MouseButtonRelease, pointAt(0), Qt::LeftButton, Qt::NoButton);
+        result.nanoseconds = timer.nsecsElapsed();
+        if (round == 0 || result.nanoseconds < best.nanoseconds)
+            best = result;
     }
-    result.nanoseconds = timer.nsecsElapsed();
-    return result;
+    return best;
 }
 
 DragResult dragSlider(Slider &slider)
 {
     DragResult result;
     QObject::connect(&slider, &Slider::valueChanged, &slider, [&](qreal) { ++result.changes; });
-    QElapsedTimer timer;
-    timer.start();
+    DragResult best;
     for (int round = 0; round < kDragRounds; ++round) {
+        slider.setValue(0);
+        QCoreApplication::processEvents();
+        result = DragResult();
+        QElapsedTimer timer;
+        timer.start();
         const QPoint grip = slider.handleRectangle().center();
         send(&slider, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
         for (int y = grip.y(); y >= -10; --y, ++result.moves)
@@ -94,23 +105,28 @@ DragResult dragSlider(Slider &slider)
         for (int y = -10; y <= slider.height() + 10; ++y, ++result.moves)
             moveTo(&slider, QPoint(grip.x(), y));
         send(&slider, QEvent::MouseButtonRelease, QPoint(grip.x(), slider.height()), Qt::LeftButton, Qt::NoButton);
-        slider.setValue(0);
-        QCoreApplication::processEvents();
+        result.nanoseconds = timer.nsecsElapsed();
+        if (round == 0 || result.nanoseconds < best.nanoseconds)
+            best = result;
     }
-    result.nanoseconds = timer.nsecsElapsed();
-    return result;
+    return best;
 }
 
 void timePaint(const char *what, QWidget *widget)
 {
     widget->repaint(); // warm up: the first paint fills the picture caches
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kPaintRounds; ++i)
-        widget->repaint();
-    const qint64 ns = timer.nsecsElapsed();
+    qint64 best = 0;
+    for (int batch = 0; batch < kPaintBatches; ++batch) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kPaintsPerBatch; ++i)
+            widget->repaint();
+        const qint64 ns = timer.nsecsElapsed();
+        if (batch == 0 || ns < best)
+            best = ns;
+    }
     std::printf("%-34s %4d x %-4d %9.2f us per paint\n", what, widget->width(), widget->height(),
-                ns / 1000.0 / kPaintRounds);
+                best / 1000.0 / kPaintsPerBatch);
 }
 }
 
@@ -162,7 +178,8 @@ int main(int argc, char *argv[])
     report("knob drag over 270 degrees", dragKnob(knob));
     report("slider drag over the groove", dragSlider(*slider));
 
-    timePaint("Knob", &knob);
+    timePaint("Knob (with its value edit)", &knob);
+    timePaint("  its value edit alone", knob.spinBox());
     timePaint("Slider", slider);
     timePaint("EQSlider (band control)", band);
     timePaint("EQdBRule", rule);
