@@ -105,15 +105,17 @@ void Knob::setValue(double v)
 
 void Knob::setRange(double min, double max)
 {
+    const double oldMinimum = minimum;
     const double oldMaximum = maximum;
     const double oldValue = currentValue;
     minimum = min;
     maximum = max < min ? min : max;
     currentValue = std::clamp(currentValue, minimum, maximum);
-    if (maximum != oldMaximum || currentValue != oldValue) {
+    if (maximum != oldMaximum || currentValue != oldValue)
         emit valueChanged(currentValue);
+    // The dial position depends on the range too, signal or not.
+    if (minimum != oldMinimum || maximum != oldMaximum || currentValue != oldValue)
         update();
-    }
 }
 
 void Knob::mousePressEvent(QMouseEvent *event)
