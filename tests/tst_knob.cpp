@@ -301,6 +301,7 @@ void TestKnob::kiloRead_data()
     QTest::newRow("three pieces keep the value") << QStringLiteral("1K5K2") << 777.0;
     QTest::newRow("K alone keeps the value") << QStringLiteral("K") << 777.0;
     QTest::newRow("letters before K keep the value") << QStringLiteral("abK") << 777.0;
+    QTest::newRow("a number and letters keep the value") << QStringLiteral("2Kx") << 777.0;
     QTest::newRow("letters keep the value") << QStringLiteral("abc") << 777.0;
 }
 
@@ -327,6 +328,8 @@ void TestKnob::kiloTyping_data()
     QTest::newRow("lower-case k is refused, 2 is below the range") << QStringLiteral("2k") << QStringLiteral("500") << 500.0;
     QTest::newRow("lower-case k is refused") << QStringLiteral("25k") << QStringLiteral("25") << 25.0;
     QTest::newRow("not a number") << QStringLiteral("xyz") << QStringLiteral("500") << 500.0;
+    QTest::newRow("letters after the K are refused") << QStringLiteral("2Kx3") << QStringLiteral("2K3") << 2300.0;
+    QTest::newRow("K alone keeps the value") << QStringLiteral("K") << QStringLiteral("500") << 500.0;
     QTest::newRow("above the range is clamped") << QStringLiteral("30K") << QStringLiteral("20K") << 20000.0;
 }
 

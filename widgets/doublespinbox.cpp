@@ -62,8 +62,18 @@ QValidator::State DoubleSpinBox::validate(QString &text, int &pos) const
     const qsizetype marks = text.count(kiloMark);
     if (marks >= 2)
         return QValidator::Invalid;
-    if (marks == 1)
+    if (marks == 1) {
+        // Only what a number in the kilo form is made of; anything else is
+        // refused as it is typed.
+        const QString body = withoutAffixes(text);
+        const QChar point = locale().decimalPoint().isEmpty() ? QLatin1Char('.') : locale().decimalPoint().at(0);
+        for (const QChar c : body) {
+            if (!c.isDigit() && c != kiloMark && c != point && c != QLatin1Char('.') && c != QLatin1Char('-')
+                && c != QLatin1Char('+') && !c.isSpace())
+                return QValidator::Invalid;
+        }
         return QValidator::Acceptable;
+    }
     // Without the mark it is an ordinary number, checked as one while typing.
     return QDoubleSpinBox::validate(text, pos);
 }
