@@ -54,6 +54,7 @@ private slots:
     void setRange();
     void scaleDots_data();
     void scaleDots();
+    void faceTurnsWithValue();
     void emptyRangeDrawsNothing();
 
     void kiloText_data();
@@ -230,6 +231,22 @@ void TestKnob::scaleDots()
         QVERIFY2(colourDistance(seen, wanted) < 40,
                  qPrintable(QStringLiteral("dot %1 is %2").arg(k).arg(seen.name())));
     }
+}
+
+void TestKnob::faceTurnsWithValue()
+{
+    Knob knob;
+    knob.resize(kKnobSide, kKnobSide);
+    knob.setRange(-40, 6);
+    // Inside the scale and above the value edit: the face alone.
+    const QRect faceTop(30, 12, 28, 20);
+    knob.setValue(-40);
+    const QImage atMinimum = knob.grab(faceTop).toImage();
+    knob.setValue(-17);
+    const QImage turned = knob.grab(faceTop).toImage();
+    QVERIFY(atMinimum != turned);
+    knob.setValue(-40);
+    QCOMPARE(knob.grab(faceTop).toImage(), atMinimum);
 }
 
 void TestKnob::emptyRangeDrawsNothing()
