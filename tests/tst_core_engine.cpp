@@ -15,7 +15,7 @@
 
 namespace {
 // Short per-packet time-out for the cases that wait for time-outs.
-constexpr int kFastTimeoutMs = 60;
+constexpr int kFastTimeoutMs = 300;
 
 QByteArray asBytes(const UCharBuffer &buffer)
 {
