@@ -360,7 +360,7 @@
     </message>
     <message>
         <source>Select scene files ...</source>
-        <translation>选择场景文件 ...</translation>
+        <translation>选择多个场景文件 ...</translation>
     </message>
     <message>
         <source>The selected file is invalid!</source>
@@ -581,11 +581,11 @@
     </message>
     <message>
         <source>RESET</source>
-        <translation>复位</translation>
+        <translation>重置</translation>
     </message>
     <message>
         <source>Reset OutPut</source>
-        <translation>复位输出</translation>
+        <translation>重置输出</translation>
     </message>
 </context>
 <context>
@@ -706,11 +706,11 @@
     </message>
     <message>
         <source>Select scene files ...</source>
-        <translation>选择场景文件 ...</translation>
+        <translation>选择多个场景文件 ...</translation>
     </message>
     <message>
         <source>Select sence files ...</source>
-        <translation>选择场景文件 ...</translation>
+        <translation>选择多个场景文件 ...</translation>
     </message>
 </context>
 <context>

@@ -80,6 +80,19 @@ QImage lockIcon(int w, int h, bool closed, QColor color)
     return image;
 }
 
+// Caption glyphs are engraved into the aluminium caption bar: dark graphite
+// with a light lip below. The same glyph then reads on the dialogs' light
+// grey close button and on the red and grey hover faces.
+const QColor kEngraved(34, 35, 39);
+
+void engrave(QPainter &p, const QPainterPath &path, qreal width)
+{
+    p.setPen(linePen(QColor(255, 255, 255, 150), width + 1));
+    p.drawPath(path.translated(0, 1.4));
+    p.setPen(linePen(kEngraved, width));
+    p.drawPath(path);
+}
+
 QImage closeGlyph(int w, int h, QColor color, int shadowAlpha)
 {
     QImage image = canvas(w, h);
@@ -92,7 +105,10 @@ QImage closeGlyph(int w, int h, QColor color, int shadowAlpha)
     x.lineTo(c + QPointF(s, s));
     x.moveTo(c + QPointF(s, -s));
     x.lineTo(c + QPointF(-s, s));
-    strokeWithShadow(p, x, color, 4.6, shadowAlpha);
+    if (shadowAlpha < 0)
+        engrave(p, x, 4.6);
+    else
+        strokeWithShadow(p, x, color, 4.6, shadowAlpha);
     return image;
 }
 
@@ -225,7 +241,7 @@ QImage paintWindowMin(int w, int h)
     QPainterPath line;
     line.moveTo(w / 2.0 - 12, h / 2.0 + 6);
     line.lineTo(w / 2.0 + 12, h / 2.0 + 6);
-    strokeWithShadow(p, line, kWhite, 4.6);
+    engrave(p, line, 4.6);
     return image;
 }
 
@@ -236,15 +252,13 @@ QImage paintWindowMax(int w, int h)
     beginPainter(p, image);
     QPainterPath box;
     box.addRoundedRect(QRectF(w / 2.0 - 12, h / 2.0 - 10, 24, 20), 2.5, 2.5);
-    strokeWithShadow(p, box, kWhite, 4.0);
+    engrave(p, box, 4.0);
     return image;
 }
 
 QImage paintWindowClose(int w, int h)
 {
-    // Also the dialogs' close button on a light grey face: the shadow keeps
-    // the cross readable there.
-    return closeGlyph(w, h, kWhite, 170);
+    return closeGlyph(w, h, kEngraved, -1);
 }
 
 QImage paintWindowCloseWhite(int w, int h)
