@@ -1,0 +1,214 @@
+#include "widgets/knob.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+#include "app/sysmanager.h"
+#include "widgets/doublespinbox.h"
+
+namespace {
+constexpr double kFirstDotDegrees = -45.0;
+constexpr double kDotSpacingDegrees = 10.8;
+constexpr double kJumpGuardDegrees = 75.0;
+// The bottom of the dial between its two ends: angles (225, 270] stick to
+// the lower-left end, (270, 315) to the lower-right end.
+constexpr double kLowerLeftEnd = 225.0;
+constexpr double kBottom = 270.0;
+constexpr double kLowerRightEnd = 315.0;
+// The edit shows one decimal; a value closer than this is already shown.
+constexpr double kShownTolerance = 0.01;
+constexpr double kFullScaleTolerance = 0.001;
+
+// Stand-in for knob.png: a dark disc with a pointer towards the lower-left
+// end of the dial, where the picture points at the minimum.
+void drawFallbackFace(QPainter &painter, const QRect &rect)
+{
+    // Inset, so that the scale dots on the rim stay visible.
+    const double inset = rect.width() * 0.12;
+    const QRectF disc = QRectF(rect).adjusted(inset, inset, -inset, -inset);
+    QRadialGradient shade(disc.center(), disc.width() / 2);
+    shade.setColorAt(0.0, QColor(70, 70, 74));
+    shade.setColorAt(1.0, QColor(24, 24, 26));
+    painter.setPen(QPen(QColor(110, 110, 116), 1.0));
+    painter.setBrush(shade);
+    painter.drawEllipse(disc);
+    const double r = disc.width() / 2;
+    const QPointF centre = disc.center();
+    const double toward = qDegreesToRadians(45.0);
+    const QPointF tip(centre.x() - std::cos(toward) * r * 0.85, centre.y() + std::sin(toward) * r * 0.85);
+    const QPointF base(centre.x() - std::cos(toward) * r * 0.55, centre.y() + std::sin(toward) * r * 0.55);
+    painter.setPen(QPen(QColor(230, 230, 230), std::max(1.5, r / 14), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(base, tip);
+}
+}
+
+Knob::Knob(QWidget *parent)
+    : QFrame(parent)
+    , face(QStringLiteral(":/Resource/PNG/knob.png"), drawFallbackFace)
+{
+    volSpinBox = new DoubleSpinBox(this);
+    volSpinBox->setObjectName(QStringLiteral("volSpinBox"));
+    volSpinBox->setDecimals(1);
+    volSpinBox->setSingleStep(0.1);
+    volSpinBox->setRange(-40.0, 6.0);
+    volSpinBox->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    volSpinBox->setSuffix(QStringLiteral("dB"));
+    connect(volSpinBox, &QDoubleSpinBox::valueChanged, this, &Knob::setValue);
+}
+
+double Knob::value() const
+{
+    return volSpinBox->value();
+}
+
+void Knob::setSingleStep(double step)
+{
+    singleStep = step;
+}
+
+double Knob::angleOf(double v) const
+{
+    // An empty range has no dial to turn.
+    if (maximum <= minimum)
+        return 0.0;
+    return dialDegrees / (maximum - minimum) * (v - minimum);
+}
+
+void Knob::setValue(double v)
+{
+    if (std::isnan(v))
+        return;
+    const double shownBefore = angleOf(currentValue);
+    const bool fullBefore = currentValue > maximum - kFullScaleTolerance;
+
+    currentValue = v;
+    if (minimum > maximum)
+        maximum = minimum;
+    if (v < minimum)
+        currentValue = minimum;
+    if (maximum < currentValue)
+        currentValue = maximum;
+    angle = angleOf(currentValue);
+
+    emit valueChanged(currentValue);
+
+    if (std::fabs(volSpinBox->value() - currentValue) > kShownTolerance)
+        volSpinBox->setValue(currentValue);
+
+    if (angleOf(currentValue) != shownBefore || (currentValue > maximum - kFullScaleTolerance) != fullBefore)
+        update();
+}
+
+void Knob::setRange(double min, double max)
+{
+    const double oldMinimum = minimum;
+    const double oldMaximum = maximum;
+    const double oldValue = currentValue;
+    minimum = min;
+    maximum = max < min ? min : max;
+    currentValue = std::clamp(currentValue, minimum, maximum);
+    if (maximum != oldMaximum || currentValue != oldValue)
+        emit valueChanged(currentValue);
+    // The dial position depends on the range too, signal or not.
+    if (minimum != oldMinimum || maximum != oldMaximum || currentValue != oldValue)
+        update();
+}
+
+void Knob::mousePressEvent(QMouseEvent *event)
+{
+    // Taking the press is what makes the following drag come to the knob.
+    event->accept();
+}
+
+double Knob::dialAngleAt(const QPoint &pos) const
+{
+    const double dx = pos.x() - centre.x();
+    const double dy = centre.y() - pos.y();
+    double polar = qRadiansToDegrees(std::atan2(dy, dx));
+    if (polar < 0.0)
+        polar += 360.0;
+    if (polar >= 360.0)
+        polar -= 360.0;
+    if (polar > kLowerLeftEnd && polar <= kBottom)
+        polar = kLowerLeftEnd;
+    else if (polar > kBottom && polar < kLowerRightEnd)
+        polar = kLowerRightEnd;
+    double dial = kLowerLeftEnd - polar;
+    if (dial < 0.0)
+        dial += 360.0;
+    return dial;
+}
+
+void Knob::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    const double dial = dialAngleAt(event->position().toPoint());
+    if (std::fabs(angle - dial) >= kJumpGuardDegrees)
+        return;
+    double v = minimum + dial * (maximum - minimum) / dialDegrees;
+    if (singleStep > 0.0)
+        v = singleStep * std::floor(v / singleStep + 0.5);
+    setValue(v);
+}
+
+void Knob::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    centre = QPoint((w - 2) / 2, (h - 2) / 2);
+    radius = (std::min(w, h) - 1) / 2;
+    innerRadius = int(radius - 5 * SysManager::verticalRatio());
+
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(std::max(1, SysManager::scaledFont(12)));
+    volSpinBox->setEditFont(font);
+    const QSize boxSize(SysManager::scaledWidth(48), SysManager::scaledHeight(20));
+    volSpinBox->resize(boxSize);
+    volSpinBox->move(centre - QPoint(boxSize.width() / 2, boxSize.height() / 2));
+    volSpinBox->raise();
+    update();
+}
+
+void Knob::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::EnabledChange)
+        face.invalidate();
+    QFrame::changeEvent(event);
+}
+
+void Knob::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (maximum == minimum || innerRadius <= 0)
+        return;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(centre);
+
+    const double shownAngle = angleOf(currentValue);
+    const bool full = currentValue > maximum - kFullScaleTolerance;
+    const int thickDot = int(5 * SysManager::verticalRatio());
+    const int thinDot = int(2 * SysManager::verticalRatio());
+    for (int k = 0; k < dotCount; ++k) {
+        const bool lit = kDotSpacingDegrees * k < shownAngle || full;
+        QPen pen(lit ? activeColor : inactiveColor, (k % 2) ? thickDot : thinDot, Qt::SolidLine, Qt::RoundCap);
+        painter.save();
+        painter.rotate(kFirstDotDegrees + kDotSpacingDegrees * k);
+        painter.setPen(pen);
+        painter.drawPoint(-innerRadius, 0);
+        painter.restore();
+    }
+
+    painter.rotate(shownAngle);
+    const QRect faceRect(-innerRadius, -innerRadius, 2 * innerRadius, 2 * innerRadius);
+    const QPixmap &picture = face.at(faceRect.size(), devicePixelRatioF());
+    if (!picture.isNull())
+        painter.drawPixmap(faceRect, picture);
+}

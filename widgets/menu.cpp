@@ -1,0 +1,156 @@
+#include "widgets/menu.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "app/sysmanager.h"
+#include "widgets/choicewriter.h"
+
+namespace {
+const char *const kTypeNames[] = {
+    QT_TRANSLATE_NOOP("Menu", "BUTTER_W"),
+    QT_TRANSLATE_NOOP("Menu", "BESSEL"),
+    QT_TRANSLATE_NOOP("Menu", "LINKWITZ"),
+};
+const char *const kSlopeNames[] = {
+    QT_TRANSLATE_NOOP("Menu", "OFF"),  QT_TRANSLATE_NOOP("Menu", "6dB"),  QT_TRANSLATE_NOOP("Menu", "12dB"),
+    QT_TRANSLATE_NOOP("Menu", "18dB"), QT_TRANSLATE_NOOP("Menu", "24dB"), QT_TRANSLATE_NOOP("Menu", "30dB"),
+    QT_TRANSLATE_NOOP("Menu", "36dB"), QT_TRANSLATE_NOOP("Menu", "42dB"), QT_TRANSLATE_NOOP("Menu", "48dB"),
+};
+constexpr int kHighPassBand = 31;
+constexpr int kLowPassBand = 32;
+// A crossover's filter type rides in its Q: base Q plus a step per type, in
+// the unit's single precision.
+constexpr float kTypeBaseQ = 0.70710677f;
+constexpr float kTypeQStep = 0.013f;
+constexpr int kFontPixels = 12;
+}
+
+Menu::Menu(int kind, QAbstractButton *targetButton, QWidget *parent)
+    : QListWidget(parent)
+    , kind(kind)
+    , targetButton(targetButton)
+{
+    for (const QString &name : entryNames()) {
+        auto *item = new QListWidgetItem(name);
+        addItem(item);
+        items.append(item);
+    }
+    connect(this, &QListWidget::itemClicked, this, &Menu::doItemClicked);
+    applySizes();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its sizes are fixed, so a new window scale reaches it only this way.
+    if (SysManager *manager = SysManager::instance())
+        connect(manager, &SysManager::windowRatioChanged, this, &Menu::applySizes);
+}
+
+QStringList Menu::entryNames() const
+{
+    QStringList names;
+    if (kind == LowPassType || kind == HighPassType) {
+        for (const char *name : kTypeNames)
+            names << tr(name);
+    } else if (kind == LowPassSlope || kind == HighPassSlope) {
+        for (const char *name : kSlopeNames)
+            names << tr(name);
+    }
+    return names;
+}
+
+void Menu::applySizes()
+{
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(std::max(1, SysManager::scaledFont(kFontPixels)));
+    for (QListWidgetItem *item : std::as_const(items))
+        item->setFont(font);
+    setFont(font);
+    if (kind == LowPassType || kind == HighPassType)
+        setFixedSize(SysManager::scaledWidth(100), SysManager::scaledHeight(60));
+    else
+        setFixedSize(SysManager::scaledWidth(60), SysManager::scaledHeight(120));
+    fitRows();
+}
+
+void Menu::fitRows()
+{
+    // With the scroll bars off, every entry has to fit: rows taller than the
+    // list allows are made shorter rather than cut off at the bottom.
+    if (items.isEmpty())
+        return;
+    for (QListWidgetItem *item : std::as_const(items))
+        item->setSizeHint(QSize());
+    const int available = height() - 2 * frameWidth();
+    const int natural = sizeHintForRow(0);
+    if (natural <= 0 || natural * items.size() <= available)
+        return;
+    const int row = std::max(1, int(available / items.size()));
+    for (QListWidgetItem *item : std::as_const(items))
+        item->setSizeHint(QSize(natural > 0 ? sizeHintForColumn(0) : 0, row));
+}
+
+void Menu::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    applySizes();
+}
+
+void Menu::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        const QStringList names = entryNames();
+        for (int i = 0; i < items.size() && i < names.size(); ++i)
+            items.at(i)->setText(names.at(i));
+    }
+    QListWidget::changeEvent(event);
+    // A style sheet can change the frame and the row padding.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitRows();
+}
+
+void Menu::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    if (isWindow())
+        activateWindow();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void Menu::focusOutEvent(QFocusEvent *event)
+{
+    QListWidget::focusOutEvent(event);
+    hide();
+}
+
+void Menu::doItemClicked(QListWidgetItem *item)
+{
+    const int r = item ? row(item) : currentRow();
+    if (r < 0)
+        return;
+    ChoiceWriter *writer = ChoiceWriter::current();
+    const float q = float(r) * kTypeQStep + kTypeBaseQ;
+    switch (kind) {
+    case LowPassType:
+        writer->setBandQ(kLowPassBand, double(q));
+        break;
+    case HighPassType:
+        writer->setBandQ(kHighPassBand, double(q));
+        break;
+    case LowPassSlope:
+        writer->setBandEnable(kLowPassBand, r);
+        break;
+    case HighPassSlope:
+        writer->setBandEnable(kHighPassBand, r);
+        break;
+    default:
+        break;
+    }
+    hide();
+    if (targetButton && item)
+        targetButton->setText(item->text());
+}
