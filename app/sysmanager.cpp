@@ -6,9 +6,17 @@
 #include <QMetaType>
 #include <QTranslator>
 
+#include "app/unitaccess.h"
+#include "link/dspdevice.h"
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
 #include "model/devmanager.h"
+#include "panels/mainpanel.h"
+#include "panels/mainwindow.h"
+#include "widgets/dialog.h"
+#include "widgets/dialogsessionui.h"
+#include "widgets/loginpanel.h"
+#include "widgets/msgbox.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
@@ -33,6 +41,20 @@ SysManager::SysManager(QObject *parent)
         new ConfigManger(this);
     if (!DevManager::instance())
         new DevManager(this);
+    // The session's notices and questions appear in the program's dialogs.
+    static DialogSessionUi dialogUi;
+    SessionUi::setCurrent(&dialogUi);
+    if (!DSPDevice::instance())
+        new DSPDevice(this);
+    ConfigManger::instance()->setFactoryResetHandler([] {
+        DSPDevice *device = DSPDevice::instance();
+        return device && device->factoryReset();
+    });
+
+    if (!LoginPanel::instance())
+        (new LoginPanel())->show();
+    // The main window exists from the start but stays hidden behind the start panel.
+    showMainWindow()->hide();
 
     qRegisterMetaType<UCharBuffer>("UCharBuffer");
     loadStyleSheets();
@@ -40,10 +62,27 @@ SysManager::SysManager(QObject *parent)
     g_baseFont = QFont(QString::fromUtf8(kBaseFontFamily));
     g_baseFont.setPixelSize(kBaseFontPixels);
     loadTranslator();
+
+    if (LoginPanel *panel = LoginPanel::instance())
+        connect(panel, &LoginPanel::enterMainWindow, this, &SysManager::doQuestEnterWindow);
+    connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow);
+
+    // Without the udev rule a plugged-in unit only fails to open; say why, once.
+    auto *access = new UnitAccess(DSPDevice::kVendorId, DSPDevice::kProductId, this);
+    connect(access, &UnitAccess::accessDenied, this,
+            [](const QStringList &nodes) { showNotice(UnitAccess::noticeText(nodes), QString(), true); });
+    access->watch([] { return DSPDevice::instance() && DSPDevice::instance()->isConnected(); });
 }
 
 SysManager::~SysManager()
 {
+    // Top-level windows have no parent; they go before the objects they show.
+    delete LoginPanel::instance();
+    if (MainPanel *panel = MainPanel::instance())
+        delete panel->mainWindow;
+    if (MsgBox *box = MsgBox::shared())
+        delete box->dialogWidget();
+    SessionUi::setCurrent(nullptr);
     if (g_sysManager == this)
         g_sysManager = nullptr;
 }
@@ -123,5 +162,5 @@ void SysManager::loadTranslator()
 
 void SysManager::doQuestEnterWindow()
 {
-    // Shows the main window once it exists.
+    showMainWindow();
 }

@@ -1,6 +1,8 @@
 #include "widgets/loginpanel.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +30,13 @@ LoginPanel::LoginPanel(QWidget *parent)
     if (DSPDevice *device = DSPDevice::instance())
         connect(device, &DSPDevice::dspParaLoaded, this, &QWidget::close);
     resize(kWidth, kHeight);
+    // Window managers differ in where they put a new frameless window; the
+    // start panel belongs in the middle of the screen.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(qMax(0, frame.x()), qMax(0, frame.y()));
+    }
     setMouseTracking(true);
     setWindowTitle(QStringLiteral("Corvinta DSP Link"));
     picture = QImage(QStringLiteral(":/Resource/PNG/login.png"));
