@@ -10,6 +10,7 @@
 #include "link/dspdevice.h"
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
+#include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "panels/mainpanel.h"
 #include "panels/mainwindow.h"
@@ -17,6 +18,7 @@
 #include "widgets/dialogsessionui.h"
 #include "widgets/loginpanel.h"
 #include "widgets/msgbox.h"
+#include "model/keycontroler.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
@@ -46,6 +48,8 @@ SysManager::SysManager(QObject *parent)
     SessionUi::setCurrent(&dialogUi);
     if (!DSPDevice::instance())
         new DSPDevice(this);
+    if (!DataManager::instance())
+        new DataManager(DSPDevice::instance(), this);
     ConfigManger::instance()->setFactoryResetHandler([] {
         DSPDevice *device = DSPDevice::instance();
         return device && device->factoryReset();
@@ -55,6 +59,10 @@ SysManager::SysManager(QObject *parent)
         (new LoginPanel())->show();
     // The main window exists from the start but stays hidden behind the start panel.
     showMainWindow()->hide();
+
+    // Keyboard control comes after every window it moves the focus between.
+    if (!KeyControler::instance())
+        new KeyControler(this);
 
     qRegisterMetaType<UCharBuffer>("UCharBuffer");
     loadStyleSheets();

@@ -3,6 +3,7 @@
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
 #include "model/configmanger.h"
+#include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "panels/titlebar.h"
 #include "widgets/msgbox.h"
@@ -26,7 +27,8 @@ MainPanel::MainPanel(QWidget *parent)
     g_mainPanel = this;
     titleBar = new TitleBar(this);
 
-    // TODO(datamodel): select channel 0 in the parameter model.
+    if (DataManager *model = DataManager::instance())
+        model->selectChannel(model->channel(0));
 
     resizeContents();
     if (SysManager *manager = SysManager::instance())
