@@ -70,8 +70,9 @@ void WndTitleBar::resizeContents()
     setFixedHeight(SysManager::scaledHeight(30));
     const int logoSide = int(25 * h);
     logoLabel->setFixedSize(logoSide, logoSide);
-    logoLabel->setPixmap(QPixmap(QString::fromLatin1(kLogoPicture))
-                             .scaled(logoLabel->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const QPixmap logo(QString::fromLatin1(kLogoPicture));
+    if (!logo.isNull())
+        logoLabel->setPixmap(logo.scaled(logoLabel->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
     QFont font = SysManager::baseFont();
     font.setPixelSize(qMax(1, int(15 * h)));
     titleLabel->setFont(font);

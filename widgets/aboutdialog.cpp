@@ -43,8 +43,9 @@ AboutDialog::AboutDialog(QWidget *parent)
     okButton->setFont(buttonFont);
 
     logoLabel->setFixedSize(int(150 * h), int(26 * h));
-    logoLabel->setPixmap(QPixmap(QStringLiteral(":/Resource/PNG/logo.png"))
-                             .scaled(logoLabel->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QPixmap logo(QStringLiteral(":/Resource/PNG/logo.png"));
+    if (!logo.isNull())
+        logoLabel->setPixmap(logo.scaled(logoLabel->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     okButton->setFixedSize(int(90 * h), int(25 * v));
 
     auto *grid = new QGridLayout(this);
