@@ -29,6 +29,9 @@ QFont g_baseFont;
 
 const char *const kBaseFontFamily = "微软雅黑";
 constexpr int kBaseFontPixels = 14;
+
+// The device session reaches its notices and questions through this.
+DialogSessionUi g_dialogUi;
 }
 
 SysManager::SysManager(QObject *parent)
@@ -44,8 +47,7 @@ SysManager::SysManager(QObject *parent)
     if (!DevManager::instance())
         new DevManager(this);
     // The session's notices and questions appear in the program's dialogs.
-    static DialogSessionUi dialogUi;
-    SessionUi::setCurrent(&dialogUi);
+    SessionUi::setCurrent(&g_dialogUi);
     if (!DSPDevice::instance())
         new DSPDevice(this);
     if (!DataManager::instance())
@@ -76,9 +78,8 @@ SysManager::SysManager(QObject *parent)
     connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow);
 
     // Without the udev rule a plugged-in unit only fails to open; say why, once.
-    auto *access = new UnitAccess(DSPDevice::kVendorId, DSPDevice::kProductId, this);
-    connect(access, &UnitAccess::accessDenied, this,
-            [](const QStringList &nodes) { showNotice(UnitAccess::noticeText(nodes), QString(), true); });
+    auto *access = new UnitAccess(this);
+    connect(access, &UnitAccess::accessDenied, this, [] { showNotice(UnitAccess::noticeText(), QString(), true); });
     access->watch([] { return DSPDevice::instance() && DSPDevice::instance()->isConnected(); });
 }
 

@@ -1,42 +1,35 @@
 #pragma once
 
 #include <QObject>
-#include <QStringList>
 
 #include <functional>
 
 class QTimer;
 
-// Finds units that are on the bus but that this user may not open, which on
-// Linux means the udev rule that grants access is not installed. The device
-// session only sees that opening failed; this tells the user why, once.
+// Tells the user, once, when a unit is on the bus but this user may not open
+// it, which on Linux means the udev rule that grants access is missing. The
+// device session only sees that opening failed; the transport records why.
 class UnitAccess : public QObject
 {
     Q_OBJECT
 public:
-    UnitAccess(int vendorId, int productId, QObject *parent = nullptr);
+    explicit UnitAccess(QObject *parent = nullptr);
 
-    // The device nodes of attached units that cannot be opened for reading
-    // and writing by this process; empty when there are none (or off Linux).
-    QStringList blockedNodes() const;
+    // Looks now and, until it has spoken, again every second (a unit may be
+    // plugged in later). `sessionHasUnit` says whether the session holds a
+    // unit, in which case nothing is worth telling.
+    void watch(std::function<bool()> sessionHasUnit);
 
-    // Looks now and, while no notice has been given, again every few seconds
-    // (a unit may be plugged in later). `isOpen` says whether the session
-    // holds a unit, in which case nothing is blocked worth telling.
-    void watch(std::function<bool()> isOpen);
-
-    static QString noticeText(const QStringList &nodes);
+    static QString noticeText();
 
 signals:
-    void accessDenied(const QStringList &nodes);
+    void accessDenied();
 
 private slots:
     void check();
 
 private:
-    int vendorId;
-    int productId;
-    std::function<bool()> sessionHasUnit;
+    std::function<bool()> hasUnit;
     QTimer *timer = nullptr;
     bool told = false;
 };
