@@ -1,0 +1,414 @@
+#include <QtTest>
+#include <QApplication>
+#include <QImageReader>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+
+#include "app/sysmanager.h"
+#include "model/configmanger.h"
+
+// The compiled-in skin: both style sheets parse and every picture they name
+// exists; the pictures have their sizes and alpha; the Chinese catalogue is
+// complete; the stored language picks the translator at start-up.
+class TestLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void styleSheetsParseWithoutWarnings();
+    void styleSheetPicturesExist();
+    void dialogCloseButtonIsStyled();
+    void pictures_data();
+    void pictures();
+    void catalogueHoldsEveryMessage();
+    void catalogueKeepsPlaceholders();
+    void givenTranslations_data();
+    void givenTranslations();
+    void textsThatStayEnglish_data();
+    void textsThatStayEnglish();
+    void englishCatalogueIsEmpty();
+    void storedLanguageAtStart_data();
+    void storedLanguageAtStart();
+    void switchingBackToEnglish();
+
+private:
+    struct Message
+    {
+        QString context, source, translation;
+    };
+    static QList<Message> sourceCatalogue();
+    static QString resourceText(const QString &path);
+
+    QScopedPointer<QTemporaryDir> m_store;
+};
+
+namespace {
+
+QStringList g_warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    // The offscreen platform's own notes ("does not support raise()") are
+    // not about the style sheets.
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << QString::fromLatin1(context.category ? context.category : "") + QLatin1String(": ") + text;
+}
+
+// Numbered place markers (%1, %2) a message needs to keep in translation.
+QStringList markers(const QString &text)
+{
+    QStringList found;
+    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    for (auto it = marker.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+void TestLook::init()
+{
+    // Each case starts from an empty settings store of its own.
+    m_store.reset(new QTemporaryDir);
+    QVERIFY(m_store->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_store->path());
+    g_warnings.clear();
+}
+
+void TestLook::cleanup()
+{
+    qApp->setStyleSheet(QString());
+    m_store.reset();
+}
+
+QString TestLook::resourceText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readAll());
+}
+
+QList<TestLook::Message> TestLook::sourceCatalogue()
+{
+    QList<Message> messages;
+    QFile file(qEnvironmentVariable("DSP_SOURCE_DIR") + QStringLiteral("/translations/en2ch.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    Message current;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("message"))
+            current = Message{context, QString(), QString()};
+        else if (xml.name() == QLatin1String("source"))
+            current.source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation")) {
+            current.translation = xml.readElementText();
+            messages << current;
+        }
+    }
+    return messages;
+}
+
+void TestLook::styleSheetsParseWithoutWarnings()
+{
+    // Qt parses the application sheet when it polishes widgets; a syntax
+    // error or an unloadable picture shows up as a warning then.
+    QVERIFY(!resourceText(QStringLiteral(":/Resource/Qss/common.qss")).isEmpty());
+    QVERIFY(!resourceText(QStringLiteral(":/Resource/Qss/panels.qss")).isEmpty());
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    SysManager::loadStyleSheets();
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        for (const char *name : {"CloseButton", "MinimizeButton", "MaximizeButton", "dialogCloseBtn", "mainMuteBtn",
+                                 "mainLockBtn"}) {
+            auto *button = new QPushButton(QStringLiteral("x"));
+            button->setObjectName(QLatin1String(name));
+            button->setCheckable(true);
+            layout->addWidget(button);
+        }
+        layout->addWidget(new QListWidget);
+        auto *area = new QScrollArea;
+        area->setWidget(new QWidget);
+        layout->addWidget(area);
+        auto *menu = new QMenu(&window);
+        menu->addAction(QStringLiteral("item"));
+        menu->addSeparator();
+        window.show();
+        menu->popup(QPoint(0, 0));
+        for (QPushButton *button : window.findChildren<QPushButton *>())
+            button->setChecked(true);
+        QCoreApplication::processEvents();
+        window.grab();
+        menu->grab();
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    QVERIFY(qApp->styleSheet().contains(QLatin1String("QMenu")));
+    QVERIFY(qApp->styleSheet().contains(QLatin1String("QScrollBar::add-page:horizontal")));
+}
+
+void TestLook::styleSheetPicturesExist()
+{
+    // Most rules only apply inside the program's own panels; check every
+    // picture a rule names directly, so a misspelt name cannot hide.
+    static const QRegularExpression url(QStringLiteral("url\\(\"?([^\")]+)\"?\\)"));
+    int count = 0;
+    for (const char *sheet : {":/Resource/Qss/common.qss", ":/Resource/Qss/panels.qss"}) {
+        const QString text = resourceText(QLatin1String(sheet));
+        for (auto it = url.globalMatch(text); it.hasNext(); ++count) {
+            const QString path = it.next().captured(1);
+            QVERIFY2(path.startsWith(QLatin1String(":/Resource/PNG/")), qPrintable(path));
+            QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+        }
+    }
+    QVERIFY(count > 0);
+}
+
+void TestLook::dialogCloseButtonIsStyled()
+{
+    // A rule that needs none of the program's own classes, drawn for real:
+    // light grey face, with the close cross painted over its middle.
+    SysManager::loadStyleSheets();
+    QPushButton button;
+    button.setObjectName(QStringLiteral("dialogCloseBtn"));
+    button.resize(60, 36);
+    const QImage image = button.grab().toImage();
+    QCOMPARE(QColor(image.pixel(30, 3)), QColor(202, 202, 202));
+    QVERIFY(QColor(image.pixel(30, 18)) != QColor(202, 202, 202));
+}
+
+void TestLook::pictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    const struct
+    {
+        const char *name;
+        int width, height;
+    } table[] = {
+        {"Application.png", 512, 512}, {"background.png", 3291, 2119}, {"backgroundTop.png", 3291, 105},
+        {"backgroundCar.png", 631, 1232}, {"backgroundCH.png", 261, 786}, {"backgroundEQ.png", 631, 598},
+        {"file.png", 38, 48}, {"setting.png", 48, 48}, {"save.png", 49, 48},
+        {"window-min.png", 100, 60}, {"window-max.png", 100, 60}, {"window-close.png", 100, 60},
+        {"window-closeWhite.png", 100, 60}, {"login.png", 840, 576}, {"logo.png", 591, 108},
+        {"knob.png", 202, 202}, {"lineEdit.png", 116, 42}, {"track.png", 25, 299},
+        {"handleBlack.png", 57, 57}, {"handleRed.png", 56, 56}, {"unit.png", 83, 318},
+        {"car.png", 309, 678}, {"subSmall.png", 60, 60}, {"subBig.png", 97, 97},
+        {"ellipseWhite.png", 133, 58}, {"ellipseRed.png", 134, 59}, {"suonaOn.png", 84, 75},
+        {"suonaOff.png", 82, 76}, {"lock.png", 62, 82}, {"lock1.png", 62, 83},
+        {"LinkWhite.png", 140, 50}, {"LinkRed.png", 141, 50}, {"chWhite.png", 89, 50},
+        {"chRed.png", 89, 50}, {"frameWhite0.png", 180, 58}, {"frameWhite2.png", 223, 58},
+        {"frameRed2.png", 223, 58}, {"frameWhite3.png", 127, 50}, {"triangleWhite.png", 27, 27},
+        {"delete.png", 35, 35}, {"delete-disable.png", 35, 35},
+    };
+    for (const auto &row : table)
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QSize(row.width, row.height);
+}
+
+void TestLook::pictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QImageReader reader(QStringLiteral(":/Resource/PNG/") + name);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), size);
+    QVERIFY(image.hasAlphaChannel());
+}
+
+void TestLook::catalogueHoldsEveryMessage()
+{
+    // Every message of the source catalogue made it into the compiled one
+    // (an unfinished or malformed entry would be dropped by the release tool).
+    const QList<Message> messages = sourceCatalogue();
+    QCOMPARE(messages.size(), 191);
+    QSet<QString> contexts;
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/en2ch.qm")));
+    for (const Message &m : messages) {
+        contexts.insert(m.context);
+        QVERIFY2(!m.translation.isEmpty(), qPrintable(m.context + QLatin1Char('/') + m.source));
+        QCOMPARE(translator.translate(m.context.toLatin1(), m.source.toUtf8()), m.translation);
+    }
+    QCOMPARE(contexts.size(), 19);
+}
+
+void TestLook::catalogueKeepsPlaceholders()
+{
+    // A translation that loses "%1" would make arg() drop the number.
+    for (const Message &m : sourceCatalogue())
+        QVERIFY2(markers(m.source) == markers(m.translation), qPrintable(m.context + QLatin1Char('/') + m.source));
+}
+
+void TestLook::givenTranslations_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("chinese");
+    const struct
+    {
+        const char *context, *source, *chinese;
+    } table[] = {
+        {"TitleBar", "File", "文件"},
+        {"TitleBar", "Config", "配置"},
+        {"TitleBar", "Memory", "储存"},
+        {"TitleBar", "Connected", "已连接"},
+        {"TitleBar", "Disconnect", "未连接"},
+        {"TitleBar", "Firmware Upgrade", "固件更新"},
+        {"TitleBar", "Factory Reset", "恢复出厂设置"},
+        {"MainPanel", "Tips", "提示"},
+        {"MainPanel", "The device is not matched", "设备不匹配"},
+        {"ChnTypeCfgMenu", "NOTUSED", "空"},
+        {"ChnTypeCfgMenu", "SUB1", "超低音1"},
+        {"ChnTypeCfgMenu", "F CENTER FULL", "中置全频"},
+        {"SourSelWidget", "HIGH IN", "高输入"},
+        {"SourSelWidget", "BT", "蓝牙"},
+        {"MsgBox", "Notice", "消息"},
+        {"MsgBox", "OK", "确认"},
+    };
+    for (const auto &row : table)
+        QTest::newRow(QByteArray(row.context) + '/' + row.source)
+            << QString::fromLatin1(row.context) << QString::fromLatin1(row.source) << QString::fromUtf8(row.chinese);
+}
+
+void TestLook::givenTranslations()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, chinese);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/en2ch.qm")));
+    QCOMPARE(translator.translate(context.toLatin1(), source.toUtf8()), chinese);
+}
+
+void TestLook::textsThatStayEnglish_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    const struct
+    {
+        const char *context, *source;
+    } table[] = {
+        {"TitleBar", "Remote Firmware Upgrade"}, {"TitleBar", "Load Preset From File"},
+        {"TitleBar", "Save Preset To File"},     {"TitleBar", "Load Whole Preset"},
+        {"TitleBar", "Save Whole Preset"},       {"TitleBar", "DEVICE CONNECTED"},
+        {"TitleBar", "DEVICE DISCONNECTED"},     {"TitleBar", "English"},
+        {"SourSelWidget", "SOURCE"},             {"MsgBox", "NO"},
+        {"AboutDialog", "Corvinta Audio"},
+        // Lookups use the class context only: a text of one class is not
+        // translated under another.
+        {"MainPanel", "File"},
+    };
+    for (const auto &row : table)
+        QTest::newRow(QByteArray(row.context) + '/' + row.source)
+            << QString::fromLatin1(row.context) << QString::fromLatin1(row.source);
+}
+
+void TestLook::textsThatStayEnglish()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/en2ch.qm")));
+    QVERIFY(translator.translate(context.toLatin1(), source.toUtf8()).isEmpty());
+}
+
+void TestLook::englishCatalogueIsEmpty()
+{
+    QFile file(QStringLiteral(":/ch2en.qm"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), 16);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/ch2en.qm")));
+    QVERIFY(translator.isEmpty());
+}
+
+void TestLook::storedLanguageAtStart_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("highIn");
+    QTest::newRow("Chinese") << 1 << QStringLiteral("文件") << QStringLiteral("高输入");
+    QTest::newRow("English") << 0 << QStringLiteral("File") << QStringLiteral("HIGH IN");
+    QTest::newRow("unknown 2") << 2 << QStringLiteral("File") << QStringLiteral("HIGH IN");
+    QTest::newRow("unknown -1") << -1 << QStringLiteral("File") << QStringLiteral("HIGH IN");
+}
+
+void TestLook::storedLanguageAtStart()
+{
+    QFETCH(int, language);
+    QFETCH(QString, file);
+    QFETCH(QString, highIn);
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvinta"),
+                        QStringLiteral("ixel"));
+        store.setValue(QStringLiteral("Start/Language"), language);
+    }
+    SysManager manager(qApp);
+    QCOMPARE(QCoreApplication::translate("TitleBar", "File"), file);
+    QCOMPARE(QCoreApplication::translate("SourSelWidget", "HIGH IN"), highIn);
+}
+
+void TestLook::switchingBackToEnglish()
+{
+    // Start in Chinese, switch to English from the menu: the empty catalogue
+    // brings the source texts back, every window hears of the change, and
+    // the choice is stored for next time.
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvinta"),
+                        QStringLiteral("ixel"));
+        store.setValue(QStringLiteral("Start/Language"), 1);
+    }
+    SysManager manager(qApp);
+    QCOMPARE(QCoreApplication::translate("TitleBar", "Memory"), QStringLiteral("储存"));
+    QWidget probe;
+    int languageEvents = 0;
+    struct Counter : QObject
+    {
+        int *count;
+        explicit Counter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::LanguageChange)
+                ++*count;
+            return false;
+        }
+    } counter(&languageEvents);
+    probe.installEventFilter(&counter);
+    manager.setLanguage(0);
+    QCOMPARE(QCoreApplication::translate("TitleBar", "Memory"), QStringLiteral("Memory"));
+    QTRY_VERIFY(languageEvents > 0);
+    QCOMPARE(ConfigManger::instance()->language(), 0);
+    manager.setLanguage(1);
+    QCOMPARE(QCoreApplication::translate("TitleBar", "Memory"), QStringLiteral("储存"));
+    // A language the program does not know takes the translator away
+    // altogether, rather than leaving the last catalogue in place.
+    languageEvents = 0;
+    manager.setLanguage(2);
+    QCOMPARE(QCoreApplication::translate("TitleBar", "Memory"), QStringLiteral("Memory"));
+    QTRY_VERIFY(languageEvents > 0);
+}
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"
