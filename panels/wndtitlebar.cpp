@@ -12,6 +12,8 @@
 namespace {
 const char *const kLogoPicture = ":/Resource/PNG/Application.png";
 constexpr int kLogoSpacing = 15;
+const QColor kTitleColour(230, 230, 230);
+const QColor kDebugMarkColour(252, 89, 1);
 }
 
 WndTitleBar::WndTitleBar(QWidget *parent)
@@ -20,9 +22,13 @@ WndTitleBar::WndTitleBar(QWidget *parent)
     logoLabel = new QLabel(this);
     titleLabel = new QLabel(QStringLiteral("Corvinta DSP Link"), this);
     debugLabel = new QLabel(this);
-    QPalette palette = debugLabel->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, Qt::black);
-    debugLabel->setPalette(palette);
+    // The caption picture is dark: dark text on it cannot be read.
+    QPalette titlePalette = titleLabel->palette();
+    titlePalette.setColor(QPalette::All, QPalette::WindowText, kTitleColour);
+    titleLabel->setPalette(titlePalette);
+    QPalette debugPalette = debugLabel->palette();
+    debugPalette.setColor(QPalette::All, QPalette::WindowText, kDebugMarkColour);
+    debugLabel->setPalette(debugPalette);
 
     minimizeButton = new QPushButton(this);
     minimizeButton->setObjectName(QStringLiteral("MinimizeButton"));
@@ -82,6 +88,7 @@ void WndTitleBar::resizeContents()
     auto *box = static_cast<QHBoxLayout *>(layout());
     box->setContentsMargins(int(10 * h), 0, int(10 * h), 0);
     box->setSpacing(0);
+    debugLabel->setContentsMargins(0, 0, int(10 * h), 0);
 }
 
 void WndTitleBar::mousePressEvent(QMouseEvent *event)
