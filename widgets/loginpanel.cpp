@@ -29,6 +29,8 @@ LoginPanel::LoginPanel(QWidget *parent)
     connect(closeButton, &QPushButton::pressed, this, &LoginPanel::doCloseBtnClicked);
     if (DSPDevice *device = DSPDevice::instance())
         connect(device, &DSPDevice::dspParaLoaded, this, &QWidget::close);
+    // Closed when the parameters arrive, or by the window manager: either way it is done.
+    setAttribute(Qt::WA_DeleteOnClose);
     resize(kWidth, kHeight);
     // Window managers differ in where they put a new frameless window; the
     // start panel belongs in the middle of the screen.
