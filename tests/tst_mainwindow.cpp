@@ -91,6 +91,11 @@ private slots:
     void init();
 
     void startsWithStartPanelAndHiddenMainWindow();
+    // The start panel goes away on entering and on the first parameter load,
+    // so its cases come before any case that loads.
+    void startPanelPressOutsideDoesNothing();
+    void startPanelDragsByTopStrip();
+    void startPanelEnterShowsMainWindow();
     void ratiosAtNormalSize();
     void ratioSignal_data();
     void ratioSignal();
@@ -106,9 +111,6 @@ private slots:
     void notBuiltFunctionsSayNotAvailable_data();
     void notBuiltFunctionsSayNotAvailable();
     void captionDoesNotMoveMaximisedWindow();
-    void startPanelPressOutsideDoesNothing();
-    void startPanelDragsByTopStrip();
-    void startPanelEnterShowsMainWindow();
 
 private:
     QTemporaryDir settingsDir;
