@@ -4,6 +4,7 @@
 #include "app/delaycloser.h"
 #include "app/qsingleapplication.h"
 #include "app/sysmanager.h"
+#include "link/packettrace.h"
 #include "sim/simulate.h"
 
 namespace {
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
         DelayCloser closer;
         return app.exec();
     }
+    PacketTrace::startFromArguments(app.arguments());
     attachVirtualUnitFromArguments(app.arguments());
     SysManager manager(&app);
     return app.exec();
