@@ -50,12 +50,11 @@ SysManager::SysManager(QObject *parent)
     SessionUi::setCurrent(&g_dialogUi);
     if (!DSPDevice::instance())
         new DSPDevice(this);
-    if (!DataManager::instance())
-        new DataManager(DSPDevice::instance(), this);
-    ConfigManger::instance()->setFactoryResetHandler([] {
-        DSPDevice *device = DSPDevice::instance();
-        return device && device->factoryReset();
-    });
+    if (!DataManager::instance()) {
+        DataManager *model = new DataManager(DSPDevice::instance(), this);
+        ConfigManger::instance()->setEqTypeReceiver([model](int type) { model->setEqType(type); });
+        ConfigManger::instance()->setFactoryResetHandler([model] { return model->factoryReset(); });
+    }
 
     if (!LoginPanel::instance())
         (new LoginPanel())->show();
