@@ -39,6 +39,7 @@ private slots:
     void storedLanguageAtStart_data();
     void storedLanguageAtStart();
     void switchingBackToEnglish();
+    void baseFontRendersChinese();
 
 private:
     struct Message
@@ -408,6 +409,24 @@ void TestLook::switchingBackToEnglish()
     manager.setLanguage(2);
     QCOMPARE(QCoreApplication::translate("TitleBar", "Memory"), QStringLiteral("Memory"));
     QTRY_VERIFY(languageEvents > 0);
+}
+
+void TestLook::baseFontRendersChinese()
+{
+    // The design font is a Windows font; elsewhere a substitute must still
+    // carry Chinese glyphs, or the Chinese texts show as empty boxes.
+    SysManager manager(qApp);
+    const QFont font = SysManager::baseFont();
+    QCOMPARE(font.pixelSize(), 14);
+    const QString family = QStringLiteral("微软雅黑");
+    QCOMPARE(font.family(), family);
+    const QString resolved = QFontInfo(font).family();
+    // Qt keeps substitute names in lower case.
+    QVERIFY2(resolved == family || QFont::substitutes(family).contains(resolved, Qt::CaseInsensitive),
+             qPrintable(resolved));
+    const QFontMetrics metrics(font);
+    for (QChar c : QStringLiteral("文件配置储存"))
+        QVERIFY2(metrics.inFont(c), qPrintable(resolved));
 }
 
 QTEST_MAIN(TestLook)

@@ -360,7 +360,7 @@
     </message>
     <message>
         <source>Select scene files ...</source>
-        <translation>选择场景文件 ...</translation>
+        <translation>选择多个场景文件 ...</translation>
     </message>
     <message>
         <source>The selected file is invalid!</source>
@@ -706,11 +706,11 @@
     </message>
     <message>
         <source>Select scene files ...</source>
-        <translation>选择场景文件 ...</translation>
+        <translation>选择多个场景文件 ...</translation>
     </message>
     <message>
         <source>Select sence files ...</source>
-        <translation>选择场景文件 ...</translation>
+        <translation>选择多个场景文件 ...</translation>
     </message>
 </context>
 <context>

@@ -37,7 +37,7 @@ void panelRim(QPainter &p, int w, int h)
 QImage paintBackground(int w, int h)
 {
     QImage image = canvas(w, h);
-    brushedMetal(image, image.rect(), QColor(33, 34, 37), 5, 0x5eed0001);
+    brushedMetal(image, image.rect(), QColor(40, 41, 45), 7, 0x5eed0001);
     QPainter p;
     beginPainter(p, image);
     // A broad sheen across the window's design area, as from a strip light.

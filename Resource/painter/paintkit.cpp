@@ -50,8 +50,9 @@ void brushedMetal(QImage &image, const QRect &area, QColor base, int strength, q
 
 void carbonWeave(QImage &image, const QRect &area, QColor base, int cell, int strength, quint32 seed)
 {
-    // A 2/2 twill: each cell is a bundle of fibres running across or along,
-    // lit like a shallow cylinder, with the pattern stepping one cell per row.
+    // A 2/2 twill: every tow floats over two cells, across in one place and
+    // along in the next, stepping one cell per row so the floats form the
+    // diagonal steps of woven carbon. Each float is lit like a flat cylinder.
     QRandomGenerator rng(seed);
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -61,15 +62,17 @@ void carbonWeave(QImage &image, const QRect &area, QColor base, int cell, int st
         for (int x = r.left(); x <= r.right(); ++x) {
             const int cx = x / cell;
             const double fx = double(x % cell) / cell;
-            const bool across = ((cx + cy) / 2) % 2 == 0;
-            const double t = across ? fy : fx;
-            const double along = across ? fx : fy;
-            double shade = qSin(t * M_PI);                // round bundle
-            shade = shade * 0.8 + 0.2 * qSin(along * M_PI); // weave crossing
-            int level = int((shade - 0.55) * 2.0 * strength);
-            if (t < 0.08 || t > 0.92)
-                level -= strength / 2;                  // gap between bundles
-            level += int(rng.bounded(3)) - 1;           // fibre grain
+            const int phase = (cx + cy) % 4;
+            const bool across = phase < 2;
+            const double t = across ? fy : fx;                               // across the tow
+            const double along = across ? (phase + fx) / 2 : (phase - 2 + fy) / 2; // along its float
+            double shade = 0.75 * qSin(t * M_PI) + 0.25 * qSin(along * M_PI);
+            if (!across)
+                shade *= 0.7;                                               // the other direction catches less light
+            int level = int((shade - 0.45) * 2.0 * strength);
+            if (t < 0.07 || t > 0.93 || along < 0.03 || along > 0.97)
+                level -= strength / 2;                                      // gaps between tows
+            level += int(rng.bounded(3)) - 1;                               // fibre grain
             line[x] = qRgba(clampByte(base.red() + level), clampByte(base.green() + level),
                             clampByte(base.blue() + level + 2), 255);
         }
