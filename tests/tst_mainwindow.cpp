@@ -1,7 +1,9 @@
 // The main window as the start-up sequence builds it: window ratios, the
 // debug access word, the File menu after loads and debug-mode changes, the
 // about box and the start panel. One application manager serves all cases;
-// the unit is absent (model id 0, which counts as served).
+// the unit is absent (model id 0, which counts as served): a virtual unit
+// that is not plugged in stands in for the hardware, so a real unit on the
+// test machine changes nothing.
 
 #include <QAction>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include "panels/mainwindow.h"
 #include "panels/titlebar.h"
 #include "panels/wndtitlebar.h"
+#include "sim/virtualunit.h"
 #include "widgets/aboutdialog.h"
 #include "widgets/dialog.h"
 #include "widgets/loginpanel.h"
@@ -107,6 +110,7 @@ private slots:
     void defaultSceneItemsStayHidden_data();
     void defaultSceneItemsStayHidden();
     void indicatorFollowsConnection();
+    void languageItemsSwitchTheTexts();
     void oneAboutBoxAtATime();
     void notBuiltFunctionsSayNotAvailable_data();
     void notBuiltFunctionsSayNotAvailable();
@@ -114,6 +118,7 @@ private slots:
 
 private:
     QTemporaryDir settingsDir;
+    VirtualUnit *unit = nullptr;
     SysManager *manager = nullptr;
 };
 
@@ -121,13 +126,18 @@ void TestMainWindow::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    unit = new VirtualUnit();
+    unit->attach();
+    unit->pullOut();
     manager = new SysManager(qApp);
     QVERIFY(mainWindow());
+    QVERIFY(!DSPDevice::instance()->isConnected());
 }
 
 void TestMainWindow::cleanupTestCase()
 {
     delete manager;
+    delete unit;
     QVERIFY(!MainPanel::instance());
     QVERIFY(!LoginPanel::instance());
 }
@@ -321,6 +331,35 @@ void TestMainWindow::indicatorFollowsConnection()
     menuBar()->setDeviceState(false);
     QCOMPARE(indicator->text(), QStringLiteral("DEVICE DISCONNECTED"));
     QVERIFY(!indicator->isChecked());
+}
+
+void TestMainWindow::languageItemsSwitchTheTexts()
+{
+    QAction *english = menuBar()->configAction(TitleBar::EnglishItem);
+    QAction *chinese = menuBar()->configAction(TitleBar::ChineseItem);
+    QCOMPARE(english->text(), QStringLiteral("English"));
+    QVERIFY(english->isChecked());
+    QVERIFY(!chinese->isChecked());
+    QVERIFY(!chinese->isVisible());
+
+    chinese->trigger();
+    QCOMPARE(ConfigManger::instance()->language(), 1);
+    QVERIFY(chinese->isChecked());
+    QVERIFY(!english->isChecked());
+    // The language change reaches the widgets as a posted event.
+    QTRY_COMPARE(menuBar()->button(0)->text(), QString::fromUtf8("文件"));
+    QCOMPARE(menuBar()->configAction(TitleBar::AboutItem)->text(), QString::fromUtf8("关于"));
+    QCOMPARE(menuBar()->fileAction(TitleBar::FirmwareUpgradeItem)->text(), QString::fromUtf8("固件更新"));
+    QVERIFY(!menuBar()->fileAction(TitleBar::LoadDefaultSceneItem)->isVisible());
+    // The language names themselves are never translated.
+    QCOMPARE(english->text(), QStringLiteral("English"));
+
+    english->trigger();
+    QCOMPARE(ConfigManger::instance()->language(), 0);
+    QVERIFY(english->isChecked());
+    QVERIFY(!chinese->isChecked());
+    QTRY_COMPARE(menuBar()->button(0)->text(), QStringLiteral("File"));
+    QCOMPARE(menuBar()->fileAction(TitleBar::FirmwareUpgradeItem)->text(), QStringLiteral("Firmware Upgrade"));
 }
 
 void TestMainWindow::oneAboutBoxAtATime()

@@ -1,5 +1,6 @@
 #include "widgets/aboutdialog.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,11 +29,11 @@ AboutDialog::AboutDialog(QWidget *parent)
 
     logoLabel = new QLabel(this);
     versionLabel = new QLabel(this);
-    pcVersionLabel = new QLabel(tr("PC SW Version: %1").arg(QLatin1String(kPcVersion)), this);
-    buildLabel = new QLabel(tr("Built in %1").arg(QLatin1String(kBuildDate) + QLatin1Char(' ')
-                                                    + QLatin1String(kBuildTime)), this);
-    companyLabel = new QLabel(tr("Corvinta Audio"), this);
-    okButton = new QPushButton(tr("OK"), this);
+    pcVersionLabel = new QLabel(this);
+    buildLabel = new QLabel(this);
+    companyLabel = new QLabel(this);
+    okButton = new QPushButton(this);
+    retranslate();
 
     QFont labelFont = SysManager::baseFont();
     labelFont.setPixelSize(qMax(1, SysManager::scaledFont(12)));
@@ -90,6 +91,24 @@ AboutDialog *AboutDialog::instance() { return g_aboutDialog; }
 QSize AboutDialog::designSize() const { return QSize(400, 210); }
 
 QString AboutDialog::versionText() const { return versionLabel->text(); }
+
+void AboutDialog::retranslate()
+{
+    pcVersionLabel->setText(tr("PC SW Version: %1").arg(QLatin1String(kPcVersion)));
+    buildLabel->setText(
+        tr("Built in %1").arg(QLatin1String(kBuildDate) + QLatin1Char(' ') + QLatin1String(kBuildTime)));
+    companyLabel->setText(tr("Corvinta Audio"));
+    okButton->setText(tr("OK"));
+}
+
+void AboutDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        updateVersion();
+    }
+    DialogContent::changeEvent(event);
+}
 
 void AboutDialog::doOkBtnClicked()
 {

@@ -21,11 +21,16 @@ public:
 
     static constexpr const char *kPcVersion = "V2.0.24";
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private slots:
     void doOkBtnClicked();
     void updateVersion();
 
 private:
+    void retranslate();
+
     QLabel *logoLabel = nullptr;
     QLabel *versionLabel = nullptr;
     QLabel *pcVersionLabel = nullptr;
