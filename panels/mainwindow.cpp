@@ -76,6 +76,10 @@ MainWindow *showMainWindow()
         panel->mainWindow = new MainWindow(panel);
     }
     MainWindow *window = panel->mainWindow;
+    // Every parameter load asks for the window; one the user already has in
+    // front of him stays where he put it.
+    if (window->isVisible())
+        return window;
     if (!window->isMaximized()) {
         window->setFixedSize(MainWindow::kNormalWidth, MainWindow::kNormalHeight);
         QRect area;

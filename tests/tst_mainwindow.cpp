@@ -115,6 +115,7 @@ private slots:
     void notBuiltFunctionsSayNotAvailable_data();
     void notBuiltFunctionsSayNotAvailable();
     void captionDoesNotMoveMaximisedWindow();
+    void loadLeavesVisibleWindowWhereItIs();
 
 private:
     QTemporaryDir settingsDir;
@@ -203,6 +204,7 @@ void TestMainWindow::ratioSignal()
     // Setting the same three values again announces nothing.
     manager->setWindowRatio(SysManager::horizontalRatio(), SysManager::verticalRatio(), SysManager::fontRatio());
     QCOMPARE(spy.count(), emits);
+    window->hide();
     showMainWindow();
     QTRY_COMPARE(window->size(), QSize(1198, 750));
     window->hide();
@@ -489,6 +491,25 @@ void TestMainWindow::startPanelEnterShowsMainWindow()
     QVERIFY(mainWindow()->isVisible());
     QTRY_VERIFY(!panel);
     QVERIFY(!LoginPanel::instance());
+}
+
+void TestMainWindow::loadLeavesVisibleWindowWhereItIs()
+{
+    MainWindow *window = showMainWindow();
+    const QPoint centred = window->pos();
+    sendMouse(window->captionBar(), QEvent::MouseButtonPress, QPoint(300, 10));
+    sendMouse(window->captionBar(), QEvent::MouseMove, QPoint(250, 5));
+    sendMouse(window->captionBar(), QEvent::MouseButtonRelease, QPoint(250, 5));
+    QTRY_COMPARE(window->pos(), centred - QPoint(50, 5));
+    emit DSPDevice::instance()->dspParaLoaded();
+    QTest::qWait(20);
+    QCOMPARE(window->pos(), centred - QPoint(50, 5));
+    // Hidden and asked for again, it comes back centred.
+    window->hide();
+    emit DSPDevice::instance()->dspParaLoaded();
+    QVERIFY(window->isVisible());
+    QTRY_COMPARE(window->pos(), centred);
+    window->hide();
 }
 
 QTEST_MAIN(TestMainWindow)
