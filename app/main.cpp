@@ -31,7 +31,9 @@ int main(int argc, char *argv[])
         return app.exec();
     }
     PacketTrace::startFromArguments(app.arguments());
-    attachVirtualUnitFromArguments(app.arguments());
+    // A mistyped --simulate must not quietly fall back on the hardware.
+    if (!attachVirtualUnitFromArguments(app.arguments()) && parseSimulateOption(app.arguments()).present)
+        return 2;
     SysManager manager(&app);
     return app.exec();
 }
