@@ -77,7 +77,7 @@ SysManager::SysManager(QObject *parent)
     connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow);
 
     // Without the udev rule a plugged-in unit only fails to open; say why, once.
-    auto *access = new UnitAccess(this);
+    auto *access = new UnitAccess({}, this);
     connect(access, &UnitAccess::accessDenied, this, [] { showNotice(UnitAccess::noticeText(), QString(), true); });
     access->watch([] { return DSPDevice::instance() && DSPDevice::instance()->isConnected(); });
 }

@@ -9,9 +9,12 @@ namespace {
 constexpr int kRecheckIntervalMs = 1000;
 }
 
-UnitAccess::UnitAccess(QObject *parent)
+UnitAccess::UnitAccess(std::function<bool()> permissionDenied, QObject *parent)
     : QObject(parent)
+    , denied(std::move(permissionDenied))
 {
+    if (!denied)
+        denied = [] { return HidDevice::lastOpenProblem() == HidDevice::PermissionDenied; };
 }
 
 void UnitAccess::watch(std::function<bool()> sessionHasUnit)
@@ -31,7 +34,7 @@ void UnitAccess::check()
 {
     if (told || (hasUnit && hasUnit()))
         return;
-    if (HidDevice::lastOpenProblem() != HidDevice::PermissionDenied)
+    if (!denied())
         return;
     told = true;
     timer->stop();

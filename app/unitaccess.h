@@ -13,7 +13,9 @@ class UnitAccess : public QObject
 {
     Q_OBJECT
 public:
-    explicit UnitAccess(QObject *parent = nullptr);
+    // `permissionDenied` tells whether the last attempt to open a unit failed
+    // for lack of permission; by default the transport's own diagnosis.
+    explicit UnitAccess(std::function<bool()> permissionDenied = {}, QObject *parent = nullptr);
 
     // Looks now and, until it has spoken, again every second (a unit may be
     // plugged in later). `sessionHasUnit` says whether the session holds a
@@ -29,6 +31,7 @@ private slots:
     void check();
 
 private:
+    std::function<bool()> denied;
     std::function<bool()> hasUnit;
     QTimer *timer = nullptr;
     bool told = false;
