@@ -31,8 +31,9 @@ int main(int argc, char *argv[])
         return app.exec();
     }
     PacketTrace::startFromArguments(app.arguments());
-    // A mistyped --simulate must not quietly fall back on the hardware.
-    if (!attachVirtualUnitFromArguments(app.arguments()) && parseSimulateOption(app.arguments()).present)
+    bool badSimulateOption = false;
+    attachVirtualUnitFromArguments(app.arguments(), &badSimulateOption);
+    if (badSimulateOption)
         return 2;
     SysManager manager(&app);
     return app.exec();

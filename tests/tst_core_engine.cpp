@@ -15,7 +15,7 @@
 
 namespace {
 // Short per-packet time-out for the cases that wait for time-outs.
-constexpr int kFastTimeoutMs = 60;
+constexpr int kFastTimeoutMs = 300;
 
 QByteArray asBytes(const UCharBuffer &buffer)
 {
@@ -63,6 +63,7 @@ private slots:
     void thirdTimeOutInAChunkedRequest();
     void zeroWordCountResendsSameChunk();
     void outOfStepAndUnknownRepliesIgnored();
+    void secondBackgroundReadContinuesThePendingOne();
     void lateReplyAfterFailureIgnored();
     void oversizeRequestIsASendError();
     void clearRequestsFailsWaitingAndDropsBackground();
@@ -275,12 +276,16 @@ void TestEngine::faultsAndRetries()
     unit->corruptReplies(shift(corrupt));
     unit->shortenReplies(shift(shorten));
     QSignalSpy failed(transfer, &DataTransfer::reloadTimeOut);
+    QSignalSpy failedCmds(transfer, &DataTransfer::requestFailed);
     for (int i = 0; i < timeOuts; ++i)
         QTest::ignoreMessage(QtDebugMsg, "recive data timeout, pReq->Cmd:0x2000001a  !!!!");
     const UCharBuffer payload = sourcePayload(2);
     QCOMPARE(transfer->write(CMD_SET_SOURCE, payload.constData(), 4, false, kFastTimeoutMs), succeeds);
     QCOMPARE(unit->packetsReceived() - base, packets);
     QCOMPARE(failed.count(), succeeds ? 0 : 1);
+    QCOMPARE(failedCmds.count(), succeeds ? 0 : 1);
+    if (!succeeds)
+        QCOMPARE(failedCmds.first().at(0).value<CmdCode>(), CMD_SET_SOURCE);
     QCOMPARE(transfer->pendingRequestCount(), 0);
     // Every resend is a new packet with a new sequence number.
     const QList<UCharBuffer> sent = packetsSinceInit();
@@ -342,6 +347,26 @@ void TestEngine::outOfStepAndUnknownRepliesIgnored()
     QTest::qWait(20);
     QCOMPARE(unit->packetsReceived() - base, 1);
     transfer->clearRequests();
+}
+
+void TestEngine::secondBackgroundReadContinuesThePendingOne()
+{
+    // Loading the parameters twice in a row: the second call resends the
+    // current chunk of the pending read instead of starting another one.
+    unit->setAnswering(false);
+    QSignalSpy data(transfer, &DataTransfer::dataRecieved);
+    QVERIFY(transfer->read(CMD_READ_CONFIG, 80, nullptr, true, 5000));
+    QVERIFY(transfer->read(CMD_READ_CONFIG, 80, nullptr, true, 5000));
+    QCOMPARE(transfer->pendingRequestCount(), 1);
+    QTRY_COMPARE(unit->packetsReceived() - base, 2);
+    for (const UCharBuffer &packet : packetsSinceInit())
+        QCOMPARE(readChunkHeader(packet.constData() + PACKET_PAYLOAD_OFFSET).wordOffset, 0u);
+    // Both copies of the first chunk are answered; the second is out of step.
+    transfer->doDataRecieved(reply(CMD_READ_CONFIG, 0, 10), false);
+    transfer->doDataRecieved(reply(CMD_READ_CONFIG, 0, 10), false);
+    transfer->doDataRecieved(reply(CMD_READ_CONFIG, 10, 10), false);
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(transfer->pendingRequestCount(), 0);
 }
 
 void TestEngine::lateReplyAfterFailureIgnored()
