@@ -83,6 +83,7 @@ private slots:
     void cleanupTestCase();
     void edits_data();
     void edits();
+    void sceneSlots();
 
 private:
     QList<Sent> sentSinceInit() const;
@@ -230,6 +231,43 @@ void TestDataManagerWire::edits()
         QCOMPARE(sent.at(i).cmd, expected.at(i).cmd);
         QCOMPARE(sent.at(i).payload.toHex(' '), expected.at(i).payload.toHex(' '));
     }
+}
+
+void TestDataManagerWire::sceneSlots()
+{
+    DataManager &m = *model;
+    QSignalSpy state(&m, &DataManager::paramStateChanged);
+
+    QVERIFY(m.saveScene(4));
+    QCOMPARE(state.count(), 1);
+    QCOMPARE(m.currentScene(), 4);
+    QVERIFY(m.usedSceneSlots().at(4));
+    QCOMPARE(m.selectedSlot(), 4);
+    QVERIFY(unit->sceneMask() & (1u << 4));
+
+    // A scene written into slot 6 is what a later read of slot 6 returns.
+    UCharBuffer scene(DspLayout::kSceneDataSize, 0);
+    for (int i = 0; i < scene.size(); ++i)
+        scene[i] = uchar(i * 7);
+    QVERIFY(m.writeScene(scene, 6));
+    QCOMPARE(state.count(), 2);
+    QVERIFY(m.usedSceneSlots().at(6));
+    UCharBuffer back;
+    QVERIFY(m.readScene(back, 6));
+    QCOMPARE(back, scene);
+    QCOMPARE(state.count(), 2); // reading changes no slot state
+
+    QVERIFY(m.selectScene(6));
+    QCOMPARE(state.count(), 3);
+    QCOMPARE(m.currentScene(), 6);
+    QTRY_COMPARE(unit->currentScene(), 6);
+
+    QVERIFY(m.loadScene(4));
+    QCOMPARE(m.selectedSlot(), 4);
+    QVERIFY(m.deleteScene(4));
+    QCOMPARE(state.count(), 5);
+    QVERIFY(!m.usedSceneSlots().at(4));
+    QCOMPARE(m.selectedSlot(), -1);
 }
 
 QTEST_GUILESS_MAIN(TestDataManagerWire)
