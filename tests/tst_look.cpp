@@ -46,6 +46,7 @@ private:
     {
         QString context, source, translation;
     };
+    static QString sourceCataloguePath();
     static QList<Message> sourceCatalogue();
     static QString resourceText(const QString &path);
 
@@ -102,10 +103,15 @@ QString TestLook::resourceText(const QString &path)
     return QString::fromLatin1(file.readAll());
 }
 
+QString TestLook::sourceCataloguePath()
+{
+    return qEnvironmentVariable("DSP_SOURCE_DIR") + QStringLiteral("/translations/en2ch.ts");
+}
+
 QList<TestLook::Message> TestLook::sourceCatalogue()
 {
     QList<Message> messages;
-    QFile file(qEnvironmentVariable("DSP_SOURCE_DIR") + QStringLiteral("/translations/en2ch.ts"));
+    QFile file(sourceCataloguePath());
     if (!file.open(QIODevice::ReadOnly))
         return messages;
     QXmlStreamReader xml(&file);
@@ -242,6 +248,7 @@ void TestLook::catalogueHoldsEveryMessage()
 {
     // Every message of the source catalogue made it into the compiled one
     // (an unfinished or malformed entry would be dropped by the release tool).
+    QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
     const QList<Message> messages = sourceCatalogue();
     QCOMPARE(messages.size(), 191);
     QSet<QString> contexts;
@@ -258,6 +265,7 @@ void TestLook::catalogueHoldsEveryMessage()
 void TestLook::catalogueKeepsPlaceholders()
 {
     // A translation that loses "%1" would make arg() drop the number.
+    QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
     for (const Message &m : sourceCatalogue())
         QVERIFY2(markers(m.source) == markers(m.translation), qPrintable(m.context + QLatin1Char('/') + m.source));
 }

@@ -581,11 +581,11 @@
     </message>
     <message>
         <source>RESET</source>
-        <translation>复位</translation>
+        <translation>重置</translation>
     </message>
     <message>
         <source>Reset OutPut</source>
-        <translation>复位输出</translation>
+        <translation>重置输出</translation>
     </message>
 </context>
 <context>

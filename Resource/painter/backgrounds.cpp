@@ -59,18 +59,24 @@ QImage paintBackground(int w, int h)
 
 QImage paintBackgroundTop(int w, int h)
 {
+    // The caption bar is a brushed aluminium strip: the caption's own texts
+    // are dark (the title keeps the palette's text colour, the debug mark is
+    // black), so the bar is the one light surface of the skin.
     QImage image = canvas(w, h);
-    brushedMetal(image, image.rect(), QColor(22, 22, 25), 3, 0x5eed0002);
+    brushedMetal(image, image.rect(), QColor(192, 194, 199), 7, 0x5eed0002);
     QPainter p;
     beginPainter(p, image);
-    QLinearGradient shade(0, 0, 0, 44);
-    shade.setColorAt(0, QColor(255, 255, 255, 22));
-    shade.setColorAt(0.1, QColor(255, 255, 255, 10));
-    shade.setColorAt(1, QColor(0, 0, 0, 40));
-    p.fillRect(QRect(0, 0, w, 44), shade);
-    p.fillRect(QRect(0, 44, w, h - 44), QColor(0, 0, 0, 40));
-    // Hairline highlight along the very top edge of the window.
-    p.fillRect(QRect(0, 0, w, 1), QColor(255, 255, 255, 40));
+    const int bar = 32; // the bar's design height, plus a little
+    QLinearGradient face(0, 0, 0, bar);
+    face.setColorAt(0, QColor(255, 255, 255, 90));
+    face.setColorAt(0.45, QColor(255, 255, 255, 10));
+    face.setColorAt(1, QColor(0, 0, 0, 45));
+    p.fillRect(QRect(0, 0, w, bar), face);
+    QLinearGradient beyond(0, bar, 0, h);
+    beyond.setColorAt(0, QColor(0, 0, 0, 45));
+    beyond.setColorAt(1, QColor(0, 0, 0, 90));
+    p.fillRect(QRect(0, bar, w, h - bar), beyond);
+    p.fillRect(QRect(0, 0, w, 1), QColor(255, 255, 255, 160));
     return image;
 }
 

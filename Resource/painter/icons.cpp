@@ -80,6 +80,19 @@ QImage lockIcon(int w, int h, bool closed, QColor color)
     return image;
 }
 
+// Caption glyphs are engraved into the aluminium caption bar: dark graphite
+// with a light lip below. The same glyph then reads on the dialogs' light
+// grey close button and on the red and grey hover faces.
+const QColor kEngraved(34, 35, 39);
+
+void engrave(QPainter &p, const QPainterPath &path, qreal width)
+{
+    p.setPen(linePen(QColor(255, 255, 255, 150), width + 1));
+    p.drawPath(path.translated(0, 1.4));
+    p.setPen(linePen(kEngraved, width));
+    p.drawPath(path);
+}
+
 QImage closeGlyph(int w, int h, QColor color, int shadowAlpha)
 {
     QImage image = canvas(w, h);
@@ -92,15 +105,30 @@ QImage closeGlyph(int w, int h, QColor color, int shadowAlpha)
     x.lineTo(c + QPointF(s, s));
     x.moveTo(c + QPointF(s, -s));
     x.lineTo(c + QPointF(-s, s));
-    strokeWithShadow(p, x, color, 4.6, shadowAlpha);
+    if (shadowAlpha < 0)
+        engrave(p, x, 4.6);
+    else
+        strokeWithShadow(p, x, color, 4.6, shadowAlpha);
     return image;
 }
 
-QImage trashIcon(int w, int h, QColor color, int shadowAlpha)
+QImage trashIcon(int w, int h, QColor color, QColor ring)
 {
+    // The scene box's delete button: its style sheet gives it a border image,
+    // which replaces the drawn border, so the ring that matches the "Write"
+    // and "Read" buttons beside it is part of the picture.
     QImage image = canvas(w, h);
     QPainter p;
     beginPainter(p, image);
+    const qreal ringWidth = w * 0.09;
+    p.setPen(QPen(ring, ringWidth));
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawEllipse(QRectF(0, 0, w, h).adjusted(ringWidth / 2 + 0.5, ringWidth / 2 + 0.5, -ringWidth / 2 - 0.5,
+                                                -ringWidth / 2 - 0.5));
+    // The can, drawn on a 35-unit grid around the centre, a little enlarged.
+    p.translate(w / 2.0, h / 2.0);
+    p.scale(1.15, 1.15);
+    p.translate(-w / 2.0, -h / 2.0 + 0.6);
     const qreal u = w / 35.0;
     QPainterPath path;
     path.moveTo(10 * u, 12 * u);
@@ -117,7 +145,9 @@ QImage trashIcon(int w, int h, QColor color, int shadowAlpha)
     path.lineTo(16 * u, 23 * u);
     path.moveTo(19.2 * u, 16.5 * u);
     path.lineTo(19 * u, 23 * u);                 // ribs
-    strokeWithShadow(p, path, color, 1.9 * u, shadowAlpha);
+    p.setPen(linePen(color, 2.0 * u));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
     return image;
 }
 
@@ -225,7 +255,7 @@ QImage paintWindowMin(int w, int h)
     QPainterPath line;
     line.moveTo(w / 2.0 - 12, h / 2.0 + 6);
     line.lineTo(w / 2.0 + 12, h / 2.0 + 6);
-    strokeWithShadow(p, line, kWhite, 4.6);
+    engrave(p, line, 4.6);
     return image;
 }
 
@@ -236,15 +266,13 @@ QImage paintWindowMax(int w, int h)
     beginPainter(p, image);
     QPainterPath box;
     box.addRoundedRect(QRectF(w / 2.0 - 12, h / 2.0 - 10, 24, 20), 2.5, 2.5);
-    strokeWithShadow(p, box, kWhite, 4.0);
+    engrave(p, box, 4.0);
     return image;
 }
 
 QImage paintWindowClose(int w, int h)
 {
-    // Also the dialogs' close button on a light grey face: the shadow keeps
-    // the cross readable there.
-    return closeGlyph(w, h, kWhite, 170);
+    return closeGlyph(w, h, kEngraved, -1);
 }
 
 QImage paintWindowCloseWhite(int w, int h)
@@ -329,10 +357,10 @@ QImage paintTriangle(int w, int h)
 
 QImage paintDelete(int w, int h)
 {
-    return trashIcon(w, h, kWhite, 120);
+    return trashIcon(w, h, kWhite, kOrange);
 }
 
 QImage paintDeleteDisabled(int w, int h)
 {
-    return trashIcon(w, h, QColor(110, 110, 110), 0);
+    return trashIcon(w, h, QColor(110, 110, 110), QColor(0, 0, 0));
 }
