@@ -12,8 +12,6 @@
 namespace {
 const char *const kLogoPicture = ":/Resource/PNG/Application.png";
 constexpr int kLogoSpacing = 15;
-const QColor kTitleColour(230, 230, 230);
-const QColor kDebugMarkColour(252, 89, 1);
 }
 
 WndTitleBar::WndTitleBar(QWidget *parent)
@@ -22,13 +20,9 @@ WndTitleBar::WndTitleBar(QWidget *parent)
     logoLabel = new QLabel(this);
     titleLabel = new QLabel(QStringLiteral("Corvinta DSP Link"), this);
     debugLabel = new QLabel(this);
-    // The caption picture is dark: dark text on it cannot be read.
-    QPalette titlePalette = titleLabel->palette();
-    titlePalette.setColor(QPalette::All, QPalette::WindowText, kTitleColour);
-    titleLabel->setPalette(titlePalette);
-    QPalette debugPalette = debugLabel->palette();
-    debugPalette.setColor(QPalette::All, QPalette::WindowText, kDebugMarkColour);
-    debugLabel->setPalette(debugPalette);
+    QPalette palette = debugLabel->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, Qt::black);
+    debugLabel->setPalette(palette);
 
     minimizeButton = new QPushButton(this);
     minimizeButton->setObjectName(QStringLiteral("MinimizeButton"));
