@@ -6,13 +6,19 @@
 #include <QMetaType>
 #include <QTranslator>
 
+#include "app/unitaccess.h"
 #include "link/dspdevice.h"
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/keycontroler.h"
+#include "panels/mainpanel.h"
+#include "panels/mainwindow.h"
+#include "widgets/dialog.h"
 #include "widgets/dialogsessionui.h"
+#include "widgets/loginpanel.h"
+#include "widgets/msgbox.h"
+#include "model/keycontroler.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
@@ -40,6 +46,7 @@ SysManager::SysManager(QObject *parent)
         new ConfigManger(this);
     if (!DevManager::instance())
         new DevManager(this);
+    // The session's notices and questions appear in the program's dialogs.
     SessionUi::setCurrent(&g_dialogUi);
     if (!DSPDevice::instance())
         new DSPDevice(this);
@@ -48,6 +55,11 @@ SysManager::SysManager(QObject *parent)
         ConfigManger::instance()->setEqTypeReceiver([model](int type) { model->setEqType(type); });
         ConfigManger::instance()->setFactoryResetHandler([model] { return model->factoryReset(); });
     }
+
+    if (!LoginPanel::instance())
+        (new LoginPanel())->show();
+    // The main window exists from the start but stays hidden behind the start panel.
+    showMainWindow()->hide();
 
     // Keyboard control comes after every window it moves the focus between.
     if (!KeyControler::instance())
@@ -60,13 +72,25 @@ SysManager::SysManager(QObject *parent)
     g_baseFont.setPixelSize(kBaseFontPixels);
     loadTranslator();
 
-    // A unit's parameters arriving bring the main window up.
-    connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow,
-            Qt::UniqueConnection);
+    if (LoginPanel *panel = LoginPanel::instance())
+        connect(panel, &LoginPanel::enterMainWindow, this, &SysManager::doQuestEnterWindow);
+    connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow);
+
+    // Without the udev rule a plugged-in unit only fails to open; say why, once.
+    auto *access = new UnitAccess({}, this);
+    connect(access, &UnitAccess::accessDenied, this, [] { showNotice(UnitAccess::noticeText(), QString(), true); });
+    access->watch([] { return DSPDevice::instance() && DSPDevice::instance()->isConnected(); });
 }
 
 SysManager::~SysManager()
 {
+    // Top-level windows have no parent; they go before the objects they show.
+    delete LoginPanel::instance();
+    if (MainPanel *panel = MainPanel::instance())
+        delete panel->mainWindow;
+    if (MsgBox *box = MsgBox::shared())
+        delete box->dialogWidget();
+    SessionUi::setCurrent(nullptr);
     if (g_sysManager == this)
         g_sysManager = nullptr;
 }
@@ -146,5 +170,5 @@ void SysManager::loadTranslator()
 
 void SysManager::doQuestEnterWindow()
 {
-    // Shows the main window once it exists.
+    showMainWindow();
 }

@@ -1,0 +1,50 @@
+#include "app/unitaccess.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "link/hiddevice.h"
+
+namespace {
+constexpr int kRecheckIntervalMs = 1000;
+}
+
+UnitAccess::UnitAccess(std::function<bool()> permissionDenied, QObject *parent)
+    : QObject(parent)
+    , denied(std::move(permissionDenied))
+{
+    if (!denied)
+        denied = [] { return HidDevice::lastOpenProblem() == HidDevice::PermissionDenied; };
+}
+
+void UnitAccess::watch(std::function<bool()> sessionHasUnit)
+{
+    hasUnit = std::move(sessionHasUnit);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setInterval(kRecheckIntervalMs);
+        connect(timer, &QTimer::timeout, this, &UnitAccess::check);
+    }
+    check();
+    if (!told)
+        timer->start();
+}
+
+void UnitAccess::check()
+{
+    if (told || (hasUnit && hasUnit()))
+        return;
+    if (!denied())
+        return;
+    told = true;
+    timer->stop();
+    emit accessDenied();
+}
+
+QString UnitAccess::noticeText()
+{
+    return QCoreApplication::translate("UnitAccess",
+                                       "A unit is attached, but this user has no permission to open it. "
+                                       "Install the udev rule packaging/69-corvinta-dsp.rules into "
+                                       "/etc/udev/rules.d/ and plug the unit in again (see README.md).");
+}

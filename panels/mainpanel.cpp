@@ -1,0 +1,116 @@
+#include "panels/mainpanel.h"
+
+#include "app/sysmanager.h"
+#include "link/dspdevice.h"
+#include "model/configmanger.h"
+#include "model/datamanager.h"
+#include "model/devmanager.h"
+#include "panels/titlebar.h"
+#include "widgets/msgbox.h"
+
+namespace {
+MainPanel *g_mainPanel = nullptr;
+
+const QPoint kPanelPositions[MainPanel::PlaceCount] = {
+    {0, 30},    // car speakers
+    {250, 30},  // channel strips
+    {0, 480},   // EQ settings
+    {250, 310}, // channel colours
+    {250, 500}, // EQ configuration
+    {280, 310}, // response graph
+};
+}
+
+MainPanel::MainPanel(QWidget *parent)
+    : QFrame(parent)
+{
+    g_mainPanel = this;
+    titleBar = new TitleBar(this);
+
+    if (DataManager *model = DataManager::instance())
+        model->selectChannel(model->channel(0));
+
+    resizeContents();
+    if (SysManager *manager = SysManager::instance())
+        connect(manager, &SysManager::windowRatioChanged, this, &MainPanel::resizeContents);
+    if (DSPDevice *device = DSPDevice::instance()) {
+        connect(device, &DSPDevice::dspParaLoaded, this, &MainPanel::syncDisplay);
+        connect(device, &DSPDevice::dspParaLoaded, this, &MainPanel::updateVersion);
+    }
+    if (ConfigManger *config = ConfigManger::instance())
+        connect(config, &ConfigManger::debugModeChanged, this, &MainPanel::updateVersion);
+    updateVersion();
+}
+
+MainPanel::~MainPanel()
+{
+    if (g_mainPanel == this)
+        g_mainPanel = nullptr;
+}
+
+MainPanel *MainPanel::instance() { return g_mainPanel; }
+
+QPoint MainPanel::designPosition(PanelPlace place) { return kPanelPositions[place]; }
+
+void MainPanel::setPanel(PanelPlace place, QWidget *panel)
+{
+    panels[place] = panel;
+    if (!panel)
+        return;
+    panel->setParent(this);
+    // Later places lie on top where they overlap.
+    for (int p = place + 1; p < PlaceCount; ++p) {
+        if (panels[p]) {
+            panel->stackUnder(panels[p]);
+            break;
+        }
+    }
+    panel->move(SysManager::scaledWidth(kPanelPositions[place].x()),
+                SysManager::scaledHeight(kPanelPositions[place].y()));
+    panel->show();
+}
+
+void MainPanel::resizeContents()
+{
+    titleBar->move(0, 0);
+    for (int p = 0; p < PlaceCount; ++p) {
+        if (panels[p])
+            panels[p]->move(SysManager::scaledWidth(kPanelPositions[p].x()),
+                            SysManager::scaledHeight(kPanelPositions[p].y()));
+    }
+    titleBar->resizeContents();
+}
+
+void MainPanel::syncDisplay()
+{
+    DSPDevice *device = DSPDevice::instance();
+    DevManager *registry = DevManager::instance();
+    if (!device || !registry)
+        return;
+    const int family = DevManager::familyOfModel(device->modelId());
+    if (family != DevManager::kNoFamily)
+        registry->setFamily(family);
+}
+
+void MainPanel::lockOutput(bool enabled)
+{
+    for (PanelPlace place : {EqGraphPlace, AllChannelsPlace, EqConfigPlace}) {
+        if (panels[place])
+            panels[place]->setEnabled(enabled);
+    }
+}
+
+void MainPanel::updateVersion()
+{
+    DSPDevice *device = DSPDevice::instance();
+    ConfigManger *config = ConfigManger::instance();
+    const bool matched = (config && config->isDebugMode())
+                         || DevManager::isServedModel(device ? device->modelId() : 0);
+    for (const QPointer<QWidget> &panel : panels) {
+        if (panel)
+            panel->setEnabled(matched);
+    }
+    if (!matched)
+        showNotice(tr("The device is not matched"), tr("Tips"), true, false);
+    titleBar->updateForDevice();
+}

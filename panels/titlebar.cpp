@@ -1,0 +1,343 @@
+#include "panels/titlebar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app/sysmanager.h"
+#include "link/dspdevice.h"
+#include "model/configmanger.h"
+#include "model/devmanager.h"
+#include "widgets/aboutdialog.h"
+#include "widgets/dialog.h"
+#include "widgets/msgbox.h"
+
+namespace {
+// One of each menu for the whole process; owned by the bar that built it.
+QPointer<QMenu> g_fileMenu;
+QPointer<QMenu> g_configMenu;
+
+constexpr int kMenuFontPixels = 12;
+constexpr int kButtonFontPixels = 14;
+
+const char *const kFileItemTexts[TitleBar::FileItemCount] = {
+    QT_TRANSLATE_NOOP("TitleBar", "Firmware Upgrade"),
+    QT_TRANSLATE_NOOP("TitleBar", "Remote Firmware Upgrade"),
+    QT_TRANSLATE_NOOP("TitleBar", "Load Default Scene"),
+    QT_TRANSLATE_NOOP("TitleBar", "Save As Default Scene"),
+    QT_TRANSLATE_NOOP("TitleBar", "Delete Default Scene"),
+    QT_TRANSLATE_NOOP("TitleBar", "Load Preset From File"),
+    QT_TRANSLATE_NOOP("TitleBar", "Save Preset To File"),
+    QT_TRANSLATE_NOOP("TitleBar", "Load Whole Preset"),
+    QT_TRANSLATE_NOOP("TitleBar", "Save Whole Preset"),
+};
+
+QFont menuFont()
+{
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(qMax(1, SysManager::scaledFont(kMenuFontPixels)));
+    return font;
+}
+
+bool unitConnected()
+{
+    DSPDevice *device = DSPDevice::instance();
+    return device && device->isConnected();
+}
+
+quint32 unitModelId()
+{
+    DSPDevice *device = DSPDevice::instance();
+    return device ? device->modelId() : 0;
+}
+
+bool debugMode()
+{
+    ConfigManger *config = ConfigManger::instance();
+    return config && config->isDebugMode();
+}
+}
+
+TitleBar::TitleBar(QWidget *parent)
+    : QFrame(parent)
+{
+    fileButton = new QPushButton(QIcon(QStringLiteral(":/Resource/PNG/file.png")), QString(), this);
+    configButton = new QPushButton(QIcon(QStringLiteral(":/Resource/PNG/setting.png")), QString(), this);
+    memoryButton = new QPushButton(QIcon(QStringLiteral(":/Resource/PNG/save.png")), QString(), this);
+    for (QPushButton *b : {fileButton, configButton, memoryButton})
+        b->setCursor(Qt::PointingHandCursor);
+    stateButton = new QPushButton(this);
+    stateButton->setObjectName(QStringLiteral("DeviceState"));
+    stateButton->setCheckable(true);
+    stateButton->setEnabled(false);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(fileButton);
+    layout->addWidget(configButton);
+    layout->addWidget(memoryButton);
+    layout->addStretch(1);
+    layout->addWidget(stateButton);
+
+    buildFileMenu();
+    buildConfigMenu();
+    fileButton->setMenu(g_fileMenu);
+    configButton->setMenu(g_configMenu);
+
+    connect(memoryButton, &QPushButton::clicked, this, &TitleBar::doBtnClicked);
+    if (DSPDevice *device = DSPDevice::instance())
+        connect(device, &DSPDevice::connectStateChanged, this, &TitleBar::updateConnectState);
+
+    retranslate();
+    resizeContents();
+}
+
+QPushButton *TitleBar::button(int index) const
+{
+    switch (index) {
+    case 0: return fileButton;
+    case 1: return configButton;
+    case 2: return memoryButton;
+    case 3: return stateButton;
+    default: return nullptr;
+    }
+}
+
+QMenu *TitleBar::fileMenu() { return g_fileMenu; }
+QMenu *TitleBar::configMenu() { return g_configMenu; }
+
+void TitleBar::buildFileMenu()
+{
+    if (g_fileMenu) {
+        fileActions.clear();
+        const auto actions = g_fileMenu->actions();
+        for (QAction *action : actions) {
+            if (!action->isSeparator())
+                fileActions.append(action);
+        }
+        return;
+    }
+    g_fileMenu = new QMenu(this);
+    g_fileMenu->setFont(menuFont());
+    using Slot = void (TitleBar::*)();
+    const Slot handlers[FileItemCount] = {
+        &TitleBar::firmwareUpgrade, &TitleBar::remoteFirmwareUpgrade, &TitleBar::loadDefaultScene,
+        &TitleBar::saveAsDefaultScene, &TitleBar::delDefaultScene, &TitleBar::importScene,
+        &TitleBar::exportScene, &TitleBar::importAllScene, &TitleBar::exportAllScene,
+    };
+    fileActions.clear();
+    for (int i = 0; i < FileItemCount; ++i) {
+        if (i == LoadDefaultSceneItem)
+            g_fileMenu->addSeparator();
+        fileActions.append(g_fileMenu->addAction(tr(kFileItemTexts[i]), this, handlers[i]));
+    }
+    DSPDevice *device = DSPDevice::instance();
+    const int usedSlots = device ? int(device->usedSceneSlots().count(true)) : 0;
+    fileActions[DeleteDefaultSceneItem]->setEnabled(usedSlots >= 2);
+    hideDefaultSceneItems();
+}
+
+void TitleBar::buildConfigMenu()
+{
+    if (g_configMenu) {
+        configActions.clear();
+        languageMenu = nullptr;
+        const auto actions = g_configMenu->actions();
+        for (QAction *action : actions) {
+            if (QMenu *sub = action->menu()) {
+                languageMenu = sub;
+                configActions += sub->actions().toVector();
+            } else if (!action->isSeparator()) {
+                configActions.append(action);
+            }
+        }
+        return;
+    }
+    g_configMenu = new QMenu(this);
+    g_configMenu->setFont(menuFont());
+    languageMenu = g_configMenu->addMenu(tr("Language"));
+    languageMenu->setFont(menuFont());
+    QAction *english = languageMenu->addAction(QStringLiteral("English"), this, &TitleBar::switchToEnglish);
+    QAction *chinese = languageMenu->addAction(QString::fromUtf8("中文"), this, &TitleBar::switchToChinese);
+    english->setCheckable(true);
+    chinese->setCheckable(true);
+    ConfigManger *config = ConfigManger::instance();
+    const int language = config ? config->language() : 0;
+    english->setChecked(language == 0);
+    chinese->setChecked(language == 1);
+    chinese->setVisible(false);
+    QAction *reset = g_configMenu->addAction(tr("Factory Reset"), this, &TitleBar::factoryReset);
+    QAction *about = g_configMenu->addAction(tr("About"), this, &TitleBar::showAbout);
+    configActions = {english, chinese, reset, about};
+}
+
+void TitleBar::resizeContents()
+{
+    const double h = SysManager::horizontalRatio();
+    setFixedWidth(SysManager::scaledWidth(1160));
+    setFixedHeight(SysManager::scaledHeight(30));
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(qMax(1, SysManager::scaledFont(kButtonFontPixels)));
+    for (QPushButton *b : {fileButton, configButton, memoryButton, stateButton})
+        b->setFont(font);
+    auto *box = static_cast<QHBoxLayout *>(layout());
+    box->setContentsMargins(int(20 * h), 0, 0, 0);
+    box->setSpacing(int(20 * h));
+    fileButton->setFixedWidth(int(110 * h));
+    configButton->setFixedWidth(int(110 * h));
+    memoryButton->setFixedWidth(int(130 * h));
+    stateButton->setFixedWidth(int(180 * h));
+    stateButton->setFixedHeight(SysManager::scaledHeight(28));
+    if (g_fileMenu)
+        g_fileMenu->setFont(menuFont());
+    if (g_configMenu)
+        g_configMenu->setFont(menuFont());
+    if (languageMenu)
+        languageMenu->setFont(menuFont());
+}
+
+void TitleBar::setDeviceState(bool connected)
+{
+    stateButton->setText(connected ? tr("DEVICE CONNECTED") : tr("DEVICE DISCONNECTED"));
+    stateButton->setChecked(connected);
+}
+
+void TitleBar::updateConnectState()
+{
+    const bool connected = unitConnected();
+    stateButton->setText(connected ? tr("Connected") : tr("Disconnect"));
+    stateButton->setChecked(connected);
+}
+
+void TitleBar::updateForDevice()
+{
+    const bool connected = unitConnected();
+    if (debugMode()) {
+        if (connected)
+            setDeviceState(true);
+        fileButton->setEnabled(true);
+        configButton->setEnabled(true);
+        memoryButton->setEnabled(true);
+        notMatched = false;
+        setFileItemsVisible(true);
+    } else if (DevManager::isServedModel(unitModelId())) {
+        if (connected)
+            setDeviceState(true);
+        fileButton->setEnabled(true);
+        configButton->setEnabled(true);
+        memoryButton->setEnabled(true);
+        notMatched = false;
+        setFileItemsVisible(true);
+    } else {
+        setDeviceState(false);
+        fileButton->setEnabled(true);
+        configButton->setEnabled(false);
+        memoryButton->setEnabled(false);
+        notMatched = true;
+        setFileItemsVisible(false);
+    }
+    hideDefaultSceneItems();
+}
+
+void TitleBar::setFileItemsVisible(bool visible)
+{
+    for (int i = RemoteFirmwareUpgradeItem; i < fileActions.size(); ++i)
+        fileActions[i]->setVisible(visible);
+}
+
+void TitleBar::hideDefaultSceneItems()
+{
+    for (int i : {LoadDefaultSceneItem, SaveAsDefaultSceneItem, DeleteDefaultSceneItem}) {
+        if (i < fileActions.size())
+            fileActions[i]->setVisible(false);
+    }
+}
+
+void TitleBar::retranslate()
+{
+    fileButton->setText(tr("File"));
+    configButton->setText(tr("Config"));
+    memoryButton->setText(tr("Memory"));
+    updateConnectState();
+    if (fileActions.size() == FileItemCount) {
+        for (int i = 0; i < FileItemCount; ++i)
+            fileActions[i]->setText(tr(kFileItemTexts[i]));
+        hideDefaultSceneItems();
+    }
+    if (languageMenu)
+        languageMenu->setTitle(tr("Language"));
+    if (configActions.size() == ConfigItemCount) {
+        configActions[FactoryResetItem]->setText(tr("Factory Reset"));
+        configActions[AboutItem]->setText(tr("About"));
+    }
+    updateConnectState();
+}
+
+void TitleBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        return;
+    }
+    QFrame::changeEvent(event);
+}
+
+void TitleBar::doBtnClicked()
+{
+    if (sender() == memoryButton)
+        showNotAvailableYet(tr("Memory"));
+}
+
+void TitleBar::switchToEnglish()
+{
+    if (SysManager *manager = SysManager::instance())
+        manager->setLanguage(0);
+    if (configActions.size() == ConfigItemCount) {
+        configActions[EnglishItem]->setChecked(true);
+        configActions[ChineseItem]->setChecked(false);
+    }
+}
+
+void TitleBar::switchToChinese()
+{
+    if (SysManager *manager = SysManager::instance())
+        manager->setLanguage(1);
+    if (configActions.size() == ConfigItemCount) {
+        configActions[ChineseItem]->setChecked(true);
+        configActions[EnglishItem]->setChecked(false);
+    }
+}
+
+void TitleBar::showNotAvailableYet(const QString &function)
+{
+    showNotice(tr("%1 is not available in this version yet.").arg(function), tr("Tips"), true);
+}
+
+void TitleBar::firmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[FirmwareUpgradeItem])); }
+void TitleBar::remoteFirmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[RemoteFirmwareUpgradeItem])); }
+void TitleBar::loadDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[LoadDefaultSceneItem])); }
+void TitleBar::saveAsDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[SaveAsDefaultSceneItem])); }
+void TitleBar::delDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[DeleteDefaultSceneItem])); }
+void TitleBar::importScene() { showNotAvailableYet(tr(kFileItemTexts[LoadPresetItem])); }
+void TitleBar::exportScene() { showNotAvailableYet(tr(kFileItemTexts[SavePresetItem])); }
+void TitleBar::importAllScene() { showNotAvailableYet(tr(kFileItemTexts[LoadWholePresetItem])); }
+void TitleBar::exportAllScene() { showNotAvailableYet(tr(kFileItemTexts[SaveWholePresetItem])); }
+
+void TitleBar::factoryReset()
+{
+    if (ConfigManger *config = ConfigManger::instance())
+        config->factoryReset();
+}
+
+void TitleBar::showAbout()
+{
+    if (AboutDialog::instance())
+        return;
+    auto *about = new AboutDialog();
+    auto *dialog = new Dialog(about, QCoreApplication::translate("AboutDialog", "About"), nullptr);
+    dialog->show();
+}

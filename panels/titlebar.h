@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QFrame>
+#include <QVector>
+
+class QAction;
+class QMenu;
+class QPushButton;
+
+// The menu bar of the main panel: the "File", "Config" and "Memory" buttons
+// with their menus, and the connection indicator.
+class TitleBar : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TitleBar(QWidget *parent = nullptr);
+
+    // File menu items, in menu order.
+    enum FileItem {
+        FirmwareUpgradeItem,
+        RemoteFirmwareUpgradeItem,
+        LoadDefaultSceneItem,
+        SaveAsDefaultSceneItem,
+        DeleteDefaultSceneItem,
+        LoadPresetItem,
+        SavePresetItem,
+        LoadWholePresetItem,
+        SaveWholePresetItem,
+        FileItemCount
+    };
+    enum ConfigItem { EnglishItem, ChineseItem, FactoryResetItem, AboutItem, ConfigItemCount };
+
+    void setDeviceState(bool connected);
+    void updateForDevice();
+    void resizeContents();
+
+    bool isNotMatched() const { return notMatched; }
+    QPushButton *button(int index) const; // 0 File, 1 Config, 2 Memory, 3 the indicator
+    QAction *fileAction(FileItem item) const { return fileActions.value(item); }
+    QAction *configAction(ConfigItem item) const { return configActions.value(item); }
+
+    static QMenu *fileMenu();
+    static QMenu *configMenu();
+
+    // The menu items whose functions this build does not have yet say so
+    // through this one notice.
+    static void showNotAvailableYet(const QString &function);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void doBtnClicked();
+    void switchToEnglish();
+    void switchToChinese();
+    void firmwareUpgrade();
+    void remoteFirmwareUpgrade();
+    void factoryReset();
+    void loadDefaultScene();
+    void saveAsDefaultScene();
+    void delDefaultScene();
+    void importScene();
+    void exportScene();
+    void importAllScene();
+    void exportAllScene();
+    void updateConnectState();
+    void showAbout();
+
+private:
+    void buildFileMenu();
+    void buildConfigMenu();
+    void retranslate();
+    void hideDefaultSceneItems();
+    void setFileItemsVisible(bool visible);
+
+    QPushButton *fileButton = nullptr;
+    QPushButton *configButton = nullptr;
+    QPushButton *memoryButton = nullptr;
+    QPushButton *stateButton = nullptr;
+    QVector<QAction *> fileActions;
+    QVector<QAction *> configActions;
+    QMenu *languageMenu = nullptr;
+    bool notMatched = false;
+};
