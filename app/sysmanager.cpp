@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "link/uchar_buffer.h"
+#include "model/devmanager.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
@@ -27,6 +28,8 @@ SysManager::SysManager(QObject *parent)
 
     // The program-wide objects, in the order they depend on each other.
     // (Each later part of the program adds its creator here.)
+    if (!DevManager::instance())
+        new DevManager(this);
 
     qRegisterMetaType<UCharBuffer>("UCharBuffer");
     loadStyleSheets();
