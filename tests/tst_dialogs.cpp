@@ -1,0 +1,241 @@
+// The shared message box, the OK/Cancel question and the dialog frame.
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "widgets/dialog.h"
+#include "widgets/dialogcontent.h"
+#include "widgets/msgbox.h"
+#include "widgets/optiondialog.h"
+
+namespace {
+// Runs once the next modal loop is up.
+void later(std::function<void()> action)
+{
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+// Lets the deferred delete of a closed dialog run.
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QPushButton *closeButtonOf(Dialog *dialog)
+{
+    return dialog->findChild<QPushButton *>(QStringLiteral("dialogCloseBtn"));
+}
+
+class FixedContent : public DialogContent
+{
+public:
+    QSize designSize() const override { return QSize(300, 200); }
+};
+}
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        if (Dialog *dialog = messageDialog())
+            dialog->done(1);
+        flushDeletes();
+        QVERIFY(!MsgBox::shared());
+    }
+
+    void noticeWithEmptyTitleClosesWithZeroOnOk()
+    {
+        showNotice(QStringLiteral("Done"), QString(), true);
+        QPointer<Dialog> dialog = messageDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isWindow());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->title(), QStringLiteral("Notice"));
+        QCOMPARE(MsgBox::shared()->okButtonWidget()->text(), QStringLiteral("OK"));
+        QVERIFY(!MsgBox::shared()->noButtonWidget()->isVisible());
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+        QTest::mouseClick(MsgBox::shared()->okButtonWidget(), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), 0);
+        flushDeletes();
+        QVERIFY(!dialog);
+        QVERIFY(!MsgBox::shared());
+        QVERIFY(!messageDialog());
+    }
+
+    void openBoxIsReusedAndItsTimerStopped()
+    {
+        showNotice(QStringLiteral("first"), QStringLiteral("One"), true);
+        Dialog *dialog = messageDialog();
+        MsgBox *box = MsgBox::shared();
+        closeNoticeLater(60000);
+        QVERIFY(box->isClosePending());
+        showNotice(QStringLiteral("second"), QStringLiteral("Two"), true);
+        QCOMPARE(messageDialog(), dialog);
+        QCOMPARE(MsgBox::shared(), box);
+        QCOMPARE(box->text(), QStringLiteral("second"));
+        QCOMPARE(dialog->title(), QStringLiteral("Two"));
+        QVERIFY(!box->isClosePending());
+    }
+
+    void closingFollowsTheOkButton_data()
+    {
+        QTest::addColumn<bool>("withButton");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("progress text, no button") << false << false;
+        QTest::newRow("with button") << true << true;
+    }
+    void closingFollowsTheOkButton()
+    {
+        QFETCH(bool, withButton);
+        QFETCH(bool, closes);
+        // Shown once before, so the close button reflects the state at once.
+        showNotice(QStringLiteral("before"), QString(), true);
+        showNotice(QStringLiteral("Loading ... 5%"), QString(), withButton);
+        QPointer<Dialog> dialog = messageDialog();
+        QCOMPARE(MsgBox::shared()->canClose(), closes);
+        QCOMPARE(closeButtonOf(dialog)->isVisible(), closes);
+
+        dismissNotice();
+        flushDeletes();
+        QCOMPARE(dialog.isNull(), closes);
+        if (closes)
+            return;
+        closeNoticeLater(1);
+        QTest::qWait(30);
+        QVERIFY(dialog);
+        closeButtonOf(dialog)->click();
+        flushDeletes();
+        QVERIFY(dialog);
+
+        // The next text brings the button, and then the timer closes it.
+        showNotice(QStringLiteral("Loading ... 100%"), QString(), true);
+        QVERIFY(closeButtonOf(dialog)->isVisible());
+        closeNoticeLater(1);
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    void firstShowStartsWithoutCloseButton()
+    {
+        // The OK button was not yet on screen when the state was taken.
+        showNotice(QStringLiteral("text"), QString(), true);
+        QVERIFY(MsgBox::shared()->canClose());
+        QVERIFY(!closeButtonOf(messageDialog())->isVisible());
+    }
+
+    void dismissAndLaterWithoutBoxDoNothing()
+    {
+        QVERIFY(!MsgBox::shared());
+        dismissNotice();
+        closeNoticeLater(1);
+        QVERIFY(!messageDialog());
+    }
+
+    void questionResults_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("result");
+        QTest::newRow("YES") << "yes" << 0;
+        QTest::newRow("NO") << "no" << 1;
+        QTest::newRow("close button") << "close" << 1;
+    }
+    void questionResults()
+    {
+        QFETCH(QString, press);
+        QFETCH(int, result);
+        showNotice(QStringLiteral("before"), QString(), true);
+        showNotice(QStringLiteral("Reset all bands?"), QStringLiteral("EQ"), true, true);
+        Dialog *dialog = messageDialog();
+        MsgBox *box = MsgBox::shared();
+        QCOMPARE(box->okButtonWidget()->text(), QStringLiteral("YES"));
+        QCOMPARE(box->noButtonWidget()->text(), QStringLiteral("NO"));
+        QVERIFY(box->noButtonWidget()->isVisible());
+        later([=] {
+            if (press == QLatin1String("yes"))
+                QTest::mouseClick(box->okButtonWidget(), Qt::LeftButton);
+            else if (press == QLatin1String("no"))
+                QTest::mouseClick(box->noButtonWidget(), Qt::LeftButton);
+            else
+                QTest::mouseClick(closeButtonOf(dialog), Qt::LeftButton);
+        });
+        QCOMPARE(dialog->exec(), result);
+        QVERIFY(!MsgBox::shared());
+    }
+
+    void askQuestionResults_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("close button") << "close" << false;
+    }
+    void askQuestionResults()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, answer);
+        QString title;
+        QString okText;
+        later([&] {
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            title = dialog->title();
+            auto *content = qobject_cast<OptionDialog *>(dialog->contentWidget());
+            QVERIFY(content);
+            okText = content->okButtonWidget()->text();
+            if (press == QLatin1String("ok"))
+                QTest::mouseClick(content->okButtonWidget(), Qt::LeftButton);
+            else if (press == QLatin1String("cancel"))
+                QTest::mouseClick(content->cancelButtonWidget(), Qt::LeftButton);
+            else
+                QTest::mouseClick(closeButtonOf(dialog), Qt::LeftButton);
+        });
+        QCOMPARE(askQuestion(QStringLiteral("Continue?")), answer);
+        QCOMPARE(title, QStringLiteral("Notice"));
+        QCOMPARE(okText, QStringLiteral("OK"));
+    }
+
+    void dragMovesOnlyByTheTitle_data()
+    {
+        QTest::addColumn<bool>("onTitle");
+        QTest::newRow("title strip") << true;
+        QTest::newRow("content area") << false;
+    }
+    void dragMovesOnlyByTheTitle()
+    {
+        QFETCH(bool, onTitle);
+        auto *dialog = new Dialog(new FixedContent, QStringLiteral("Drag"));
+        dialog->move(100, 100);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->size(), QSize(300, 200));
+        const QPoint start = dialog->pos();
+        const QPoint press = onTitle ? QPoint(40, 10) : QPoint(40, 120);
+        const QPoint globalPress = dialog->mapToGlobal(press);
+        const QPoint globalTo = globalPress + QPoint(50, 30);
+
+        QMouseEvent down(QEvent::MouseButtonPress, press, globalPress, Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(dialog, &down);
+        QMouseEvent move(QEvent::MouseMove, press + QPoint(50, 30), globalTo, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(dialog, &move);
+        QMouseEvent up(QEvent::MouseButtonRelease, press + QPoint(50, 30), globalTo, Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &up);
+
+        QCOMPARE(dialog->pos(), onTitle ? start + QPoint(50, 30) : start);
+        dialog->close();
+        flushDeletes();
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

@@ -1,0 +1,119 @@
+#include "widgets/dialog.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/sysmanager.h"
+#include "widgets/dialogcontent.h"
+
+namespace {
+constexpr int kTitleHeight = 32;
+constexpr int kTitleFontPixels = 14;
+constexpr int kCloseWidth = 23;
+constexpr int kCloseHeight = 17;
+constexpr int kTitleSideMargin = 10;
+constexpr int kRowSpacing = 2;
+}
+
+Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::SubWindow)
+    , content(dialogContent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+
+    titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("DialogTitle"));
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titleLabel->setFixedHeight(SysManager::scaledHeight(kTitleHeight));
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(qMax(1, SysManager::scaledFont(kTitleFontPixels)));
+    titleLabel->setFont(font);
+    QPalette palette = titleLabel->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
+    titleLabel->setPalette(palette);
+
+    closeButton = new QPushButton(this);
+    closeButton->setObjectName(QStringLiteral("DialogClose"));
+    closeButton->setObjectName(QStringLiteral("dialogCloseBtn"));
+    closeButton->setFixedSize(SysManager::scaledWidth(kCloseWidth), SysManager::scaledHeight(kCloseHeight));
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(SysManager::scaledWidth(kTitleSideMargin), 0,
+                                 SysManager::scaledWidth(kTitleSideMargin), 0);
+    titleRow->addWidget(titleLabel, 1);
+    titleRow->addWidget(closeButton, 0);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kRowSpacing);
+    column->addLayout(titleRow);
+    content->setParent(this);
+    column->addWidget(content, 1);
+
+    closeButton->setVisible(content->canClose());
+    const QSize design = content->designSize();
+    setFixedSize(SysManager::scaledWidth(design.width()), SysManager::scaledHeight(design.height()));
+
+    connect(closeButton, &QPushButton::clicked, this, [this] { closeDialog(); });
+    connect(content, &DialogContent::closeRequest, this, &Dialog::closeDialog);
+    connect(content, &DialogContent::stateChanged, this, &Dialog::syncState);
+}
+
+QString Dialog::title() const
+{
+    return titleLabel->text();
+}
+
+void Dialog::setTitle(const QString &title)
+{
+    titleLabel->setText(title);
+}
+
+void Dialog::closeDialog(int r)
+{
+    if (content->canClose())
+        done(r);
+}
+
+void Dialog::syncState()
+{
+    closeButton->setVisible(content->canClose());
+}
+
+void Dialog::mousePressEvent(QMouseEvent *event)
+{
+    pressOffset = event->position().toPoint();
+    QDialog::mousePressEvent(event);
+}
+
+void Dialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    pressOffset = QPoint();
+    QDialog::mouseReleaseEvent(event);
+}
+
+void Dialog::mouseMoveEvent(QMouseEvent *event)
+{
+    // Only a drag that started on the title strip moves the window.
+    if (pressOffset.isNull() || !titleLabel->geometry().contains(pressOffset))
+        return;
+    move(event->globalPosition().toPoint() - pressOffset);
+}
+
+void Dialog::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    const QRect strip = titleLabel->geometry();
+    QLinearGradient gradient(0, strip.top(), 0, strip.bottom());
+    gradient.setColorAt(0, QColor(69, 69, 69));
+    gradient.setColorAt(0.62, QColor(43, 42, 42));
+    gradient.setColorAt(0.67, QColor(33, 33, 33));
+    gradient.setColorAt(1, QColor(0, 0, 0));
+    QPainter painter(this);
+    painter.fillRect(QRect(0, strip.top(), width(), strip.height()), gradient);
+}

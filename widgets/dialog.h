@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+class DialogContent;
+class QLabel;
+class QPushButton;
+
+// The frameless frame every dialog of the program shares: a dark title strip
+// with the title and a close button, dragged by its title, holding one
+// DialogContent. It is application-modal and deletes itself when it closes.
+class Dialog : public QDialog
+{
+    Q_OBJECT
+public:
+    Dialog(DialogContent *content, const QString &title, QWidget *parent = nullptr);
+
+    DialogContent *contentWidget() const { return content; }
+    QString title() const;
+    void setTitle(const QString &title);
+    // For tests and callers that need to press it.
+    QPushButton *closeButtonWidget() const { return closeButton; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void closeDialog(int r = 1);
+    void syncState();
+
+private:
+    QPoint pressOffset;
+    DialogContent *content = nullptr;
+    QLabel *titleLabel = nullptr;
+    QPushButton *closeButton = nullptr;
+};

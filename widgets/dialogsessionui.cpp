@@ -1,0 +1,31 @@
+#include "widgets/dialogsessionui.h"
+
+#include <QFileDialog>
+
+#include "widgets/msgbox.h"
+#include "widgets/optiondialog.h"
+
+void DialogSessionUi::showNotice(const QString &text, const QString &title, bool withButton, bool question)
+{
+    ::showNotice(text, title, withButton, question);
+}
+
+void DialogSessionUi::dismissNotice()
+{
+    ::dismissNotice();
+}
+
+void DialogSessionUi::closeNoticeLater(int milliseconds)
+{
+    ::closeNoticeLater(milliseconds);
+}
+
+bool DialogSessionUi::askQuestion(const QString &text)
+{
+    return ::askQuestion(text);
+}
+
+QString DialogSessionUi::chooseOpenFile(const QString &caption)
+{
+    return QFileDialog::getOpenFileName(nullptr, caption);
+}

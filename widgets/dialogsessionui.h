@@ -1,0 +1,15 @@
+#pragma once
+
+#include "link/sessionui.h"
+
+// Fills the device session's UI seam with the program's own dialogs.
+class DialogSessionUi : public SessionUi
+{
+public:
+    void showNotice(const QString &text, const QString &title, bool withButton,
+                    bool question = false) override;
+    void dismissNotice() override;
+    void closeNoticeLater(int milliseconds) override;
+    bool askQuestion(const QString &text) override;
+    QString chooseOpenFile(const QString &caption) override;
+};

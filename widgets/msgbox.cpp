@@ -1,0 +1,164 @@
+#include "widgets/msgbox.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/sysmanager.h"
+#include "widgets/dialog.h"
+
+namespace {
+MsgBox *g_sharedBox = nullptr;
+
+constexpr int kDesignWidth = 360;
+constexpr int kDesignHeight = 190;
+constexpr int kTextFontPixels = 12;
+constexpr int kButtonFontPixels = 13;
+constexpr int kButtonWidth = 90;
+constexpr int kButtonHeight = 25;
+constexpr int kSideMargin = 9;
+constexpr int kBottomMargin = 16;
+constexpr int kButtonSpacing = 30;
+
+QFont scaledFont(int designPixels)
+{
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(qMax(1, SysManager::scaledFont(designPixels)));
+    return font;
+}
+}
+
+MsgBox::MsgBox()
+{
+    g_sharedBox = this;
+
+    closeTimer = new QTimer(this);
+    closeTimer->setSingleShot(true);
+    connect(closeTimer, &QTimer::timeout, this, &MsgBox::closeBox);
+
+    textLabel = new QLabel(this);
+    textLabel->setAlignment(Qt::AlignCenter);
+    textLabel->setWordWrap(true);
+    textLabel->setFont(scaledFont(kTextFontPixels));
+    QPalette palette = textLabel->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
+    textLabel->setPalette(palette);
+
+    okButton = new QPushButton(tr("OK"), this);
+    noButton = new QPushButton(tr("NO"), this);
+    for (QPushButton *button : {okButton, noButton}) {
+        button->setFont(scaledFont(kButtonFontPixels));
+        button->setFixedSize(SysManager::scaledWidth(kButtonWidth), SysManager::scaledHeight(kButtonHeight));
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(SysManager::scaledWidth(kButtonSpacing));
+    buttons->addWidget(okButton);
+    buttons->addWidget(noButton);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(SysManager::scaledWidth(kSideMargin), 0, SysManager::scaledWidth(kSideMargin),
+                               SysManager::scaledHeight(kBottomMargin));
+    column->addWidget(textLabel, 1);
+    column->addLayout(buttons);
+
+    connect(okButton, &QPushButton::clicked, this, &MsgBox::comfirm);
+    connect(noButton, &QPushButton::clicked, this, &MsgBox::closeBox);
+}
+
+MsgBox::~MsgBox()
+{
+    if (g_sharedBox == this)
+        g_sharedBox = nullptr;
+}
+
+MsgBox *MsgBox::shared()
+{
+    return g_sharedBox;
+}
+
+bool MsgBox::canClose() const
+{
+    return okButton->isVisible();
+}
+
+QSize MsgBox::designSize() const
+{
+    return QSize(kDesignWidth, kDesignHeight);
+}
+
+QString MsgBox::text() const
+{
+    return textLabel->text();
+}
+
+bool MsgBox::isClosePending() const
+{
+    return closeTimer->isActive();
+}
+
+void MsgBox::closeBox()
+{
+    emit closeRequest(1);
+}
+
+void MsgBox::comfirm()
+{
+    emit closeRequest(0);
+}
+
+void MsgBox::setButtons(bool withButton)
+{
+    // YES and OK are shown as they are in every language.
+    if (askMode) {
+        noButton->show();
+        okButton->setText(QStringLiteral("YES"));
+    } else {
+        noButton->hide();
+        okButton->setText(QStringLiteral("OK"));
+    }
+    okButton->setVisible(withButton);
+    emit stateChanged();
+}
+
+void MsgBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        noButton->setText(tr("NO"));
+    DialogContent::changeEvent(event);
+}
+
+void showNotice(const QString &text, const QString &title, bool withButton, bool askMode)
+{
+    MsgBox *box = MsgBox::shared();
+    if (!box) {
+        box = new MsgBox;
+        box->dialog = new Dialog(box, QString());
+    }
+    box->askMode = askMode;
+    box->dialog->setTitle(title.isEmpty() ? MsgBox::tr("Notice") : title);
+    box->textLabel->setText(text);
+    box->setButtons(withButton);
+    box->closeTimer->stop();
+    box->dialog->show();
+}
+
+void dismissNotice()
+{
+    if (MsgBox *box = MsgBox::shared())
+        emit box->closeRequest(1);
+}
+
+void closeNoticeLater(int milliseconds)
+{
+    if (MsgBox *box = MsgBox::shared())
+        box->closeTimer->start(milliseconds);
+}
+
+Dialog *messageDialog()
+{
+    MsgBox *box = MsgBox::shared();
+    return box ? box->dialogWidget() : nullptr;
+}

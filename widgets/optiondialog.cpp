@@ -1,0 +1,94 @@
+#include "widgets/optiondialog.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/sysmanager.h"
+#include "widgets/dialog.h"
+
+namespace {
+constexpr int kDesignWidth = 360;
+constexpr int kDesignHeight = 190;
+constexpr int kTextFontPixels = 12;
+constexpr int kButtonFontPixels = 13;
+constexpr int kButtonWidth = 90;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonSpacing = 30;
+}
+
+OptionDialog::OptionDialog(const QString &questionText, QWidget *parent)
+    : DialogContent(parent)
+    , text(questionText)
+{
+    textLabel = new QLabel(text, this);
+    textLabel->setAlignment(Qt::AlignCenter);
+    textLabel->setWordWrap(true);
+    QFont textFont = SysManager::baseFont();
+    textFont.setPixelSize(qMax(1, SysManager::scaledFont(kTextFontPixels)));
+    textLabel->setFont(textFont);
+    QPalette palette = textLabel->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
+    textLabel->setPalette(palette);
+
+    okButton = new QPushButton(this);
+    cancelButton = new QPushButton(this);
+    QFont buttonFont = SysManager::baseFont();
+    buttonFont.setPixelSize(qMax(1, SysManager::scaledFont(kButtonFontPixels)));
+    for (QPushButton *button : {okButton, cancelButton}) {
+        button->setFont(buttonFont);
+        button->setFixedSize(SysManager::scaledWidth(kButtonWidth), SysManager::scaledHeight(kButtonHeight));
+    }
+    retranslate();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addSpacing(SysManager::scaledWidth(kButtonSpacing));
+    buttons->addWidget(cancelButton);
+    buttons->addStretch();
+
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(textLabel, 1);
+    column->addLayout(buttons);
+
+    connect(okButton, &QPushButton::clicked, this, &OptionDialog::doOkBtnClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &OptionDialog::doCancelBtnClicked);
+}
+
+QSize OptionDialog::designSize() const
+{
+    return QSize(kDesignWidth, kDesignHeight);
+}
+
+void OptionDialog::doOkBtnClicked()
+{
+    emit closeRequest(0);
+}
+
+void OptionDialog::doCancelBtnClicked()
+{
+    emit closeRequest(1);
+}
+
+void OptionDialog::retranslate()
+{
+    okButton->setText(tr("OK"));
+    cancelButton->setText(tr("Cancel"));
+}
+
+void OptionDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    DialogContent::changeEvent(event);
+}
+
+bool askQuestion(const QString &text)
+{
+    auto *content = new OptionDialog(text);
+    Dialog dialog(content, OptionDialog::tr("Notice"));
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    return dialog.exec() == 0;
+}
