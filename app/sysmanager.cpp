@@ -7,7 +7,9 @@
 #include <QTranslator>
 
 #include "link/uchar_buffer.h"
+#include "model/configmanger.h"
 #include "model/devmanager.h"
+#include "model/keycontroler.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
@@ -28,8 +30,14 @@ SysManager::SysManager(QObject *parent)
 
     // The program-wide objects, in the order they depend on each other.
     // (Each later part of the program adds its creator here.)
+    if (!ConfigManger::instance())
+        new ConfigManger(this);
     if (!DevManager::instance())
         new DevManager(this);
+
+    // Keyboard control comes after every window it moves the focus between.
+    if (!KeyControler::instance())
+        new KeyControler(this);
 
     qRegisterMetaType<UCharBuffer>("UCharBuffer");
     loadStyleSheets();
@@ -93,8 +101,8 @@ void SysManager::registerFontSubstitutes()
 
 void SysManager::setLanguage(int language)
 {
-    Q_UNUSED(language);
-    // Stored by the settings store once it exists.
+    if (ConfigManger *config = ConfigManger::instance())
+        config->setLanguage(language);
     loadTranslator();
 }
 
@@ -102,7 +110,8 @@ void SysManager::loadTranslator()
 {
     if (!translator)
         translator = new QTranslator(this);
-    const int language = 2; // read from the settings store once it exists
+    const ConfigManger *config = ConfigManger::instance();
+    const int language = config ? config->language() : ConfigManger::kLanguageEnglish;
     QString catalogue;
     if (language == 1)
         catalogue = QStringLiteral(":/en2ch.qm");

@@ -1,0 +1,583 @@
+#include "model/datamanager.h"
+
+#include <cmath>
+
+#include "link/dspdevice.h"
+#include "link/sessionui.h"
+#include "model/delayunitconver.h"
+#include "model/devmanager.h"
+#include "model/dspconfig.h"
+#include "model/outputchannel.h"
+#include "model/speakertypes.h"
+
+namespace {
+DataManager *g_dataManager = nullptr;
+
+// Q changes smaller than this are the graph's rounding, not an edit.
+constexpr double kMinQStep = 0.001;
+// A switch value this close to the wanted one counts as already set.
+constexpr double kEnableTolerance = 0.01;
+
+constexpr int kStartOutputCount = 12;
+constexpr int kStartInputCount = 8;
+
+bool isNumber(double v)
+{
+    return std::isfinite(v);
+}
+
+int wholeHz(double f)
+{
+    return int(std::lround(f));
+}
+}
+
+DataManager::DataManager(DSPDevice *session, QObject *parent)
+    : QObject(parent), device(session)
+{
+    const DevManager *registry = DevManager::instance();
+    const int count = registry ? registry->outputCount() : kStartOutputCount;
+    channels.reserve(count);
+    for (int i = 0; i < count; ++i)
+        channels.append(new OutputChannel(i, this));
+
+    if (device) {
+        connect(device, &DSPDevice::dspParaLoaded, this, &DataManager::doDspParaLoaded);
+        connect(device, &DSPDevice::micSpectrumChanged, this, &DataManager::micSpectrumChanged);
+        connect(device, &DSPDevice::freqSweepChanged, this, &DataManager::freqSweepChanged);
+        connect(device, &DSPDevice::speakerStateChanged, this, &DataManager::speakerStateChanged);
+    }
+    g_dataManager = this;
+}
+
+DataManager::~DataManager()
+{
+    if (g_dataManager == this)
+        g_dataManager = nullptr;
+}
+
+DataManager *DataManager::instance()
+{
+    return g_dataManager;
+}
+
+// ---------------------------------------------------------------- helpers
+
+const DspConfig &DataManager::live() const
+{
+    static const DspConfig empty;
+    return device ? device->config() : empty;
+}
+
+const DspConfig &DataManager::flat() const
+{
+    static const DspConfig empty;
+    return device ? device->defaultConfig() : empty;
+}
+
+bool DataManager::validChannel(int ch) const
+{
+    const DevManager *registry = DevManager::instance();
+    const int count = registry ? registry->outputCount() : kStartOutputCount;
+    return ch >= 0 && ch < count && ch < channels.size();
+}
+
+bool DataManager::validInput(int input) const
+{
+    const DevManager *registry = DevManager::instance();
+    const int count = registry ? registry->inputCount() : kStartInputCount;
+    return input >= 0 && input < count;
+}
+
+bool DataManager::isLinked(int ch) const
+{
+    for (const OutputChannel *c : linked) {
+        if (c->index() == ch)
+            return true;
+    }
+    return false;
+}
+
+OutputChannel *DataManager::channel(int index) const
+{
+    return index >= 0 && index < channels.size() ? channels.at(index) : nullptr;
+}
+
+// ---------------------------------------------------------------- readings
+
+double DataManager::mainVolume() const
+{
+    return live().mainVolume();
+}
+
+bool DataManager::mainOn() const
+{
+    return live().mainOn() != 0.0f;
+}
+
+double DataManager::channelVolume(int ch) const
+{
+    return validChannel(ch) ? live().volume(ch) : 0.0;
+}
+
+double DataManager::channelDelay(int ch) const
+{
+    return validChannel(ch) ? live().delay(ch) : 0.0;
+}
+
+double DataManager::channelPhase(int ch) const
+{
+    return validChannel(ch) ? live().phase(ch) : 0.0;
+}
+
+bool DataManager::channelOn(int ch) const
+{
+    return validChannel(ch) && live().outputOn(ch) != 0.0f;
+}
+
+bool DataManager::eqBypass(int ch) const
+{
+    return validChannel(ch) && live().eqBypass(ch) != 0.0f;
+}
+
+double DataManager::bandGain(int ch, int band) const
+{
+    if (!validChannel(ch) || !validBand(band))
+        return 0.0;
+    return flatViewBand(live(), flat(), ch, band).gain;
+}
+
+double DataManager::bandQ(int ch, int band) const
+{
+    if (!validChannel(ch) || !validBand(band))
+        return 0.0;
+    return flatViewBand(live(), flat(), ch, band).q;
+}
+
+int DataManager::bandFreq(int ch, int band) const
+{
+    if (!validChannel(ch) || !validBand(band))
+        return 0;
+    return wholeHz(flatViewBand(live(), flat(), ch, band).freq);
+}
+
+int DataManager::bandKind(int ch, int band) const
+{
+    if (!validChannel(ch) || !validBand(band))
+        return 0;
+    return int(std::lround(live().band(ch, band).kind));
+}
+
+double DataManager::bandEnable(int ch, int band) const
+{
+    if (!validChannel(ch) || !validBand(band))
+        return 0.0;
+    return live().band(ch, band).enable;
+}
+
+bool DataManager::isRouted(int ch, int input) const
+{
+    if (!validChannel(ch) || !validInput(input))
+        return false;
+    const int s = live().source();
+    if (s == 0 || s == 1)
+        return live().analogRouted(ch, s, input) != 0.0f;
+    if (s >= 2 && s < kSourceCount) {
+        const StereoMix mix = live().digitalMix(ch, s - 2);
+        return (input % 2 == 0 ? mix.routedL : mix.routedR) != 0.0f;
+    }
+    return false;
+}
+
+int DataManager::source() const
+{
+    const int s = live().source();
+    return s >= 0 && s < kSourceCount ? s : 1;
+}
+
+int DataManager::speakerType(int ch) const
+{
+    return validChannel(ch) ? live().speakerType(ch) : 0;
+}
+
+int DataManager::currentScene() const
+{
+    const int scene = live().currentScene();
+    return scene >= 0 && scene < kSlotCount ? scene : 0;
+}
+
+QVector<bool> DataManager::usedSceneSlots() const
+{
+    QVector<bool> used(kSlotCount, false);
+    const quint32 mask = live().sceneMask();
+    for (int n = 0; n < kSlotCount; ++n)
+        used[n] = (mask >> n) & 1u;
+    return used;
+}
+
+int DataManager::selectedSlot() const
+{
+    return device ? device->selectedSlot() : -1;
+}
+
+// ---------------------------------------------------------------- edits
+
+void DataManager::setMainVolume(int dB, bool on)
+{
+    if (!device || dB < kMainVolumeMin || dB > kMainVolumeMax)
+        return;
+    const DspConfig &block = live();
+    device->writeMain(block.mainWord0(), dB, block.mainWord2() != 0.0f, on);
+}
+
+void DataManager::setChannelVolume(int ch, double dB, bool on)
+{
+    if (!device || !validChannel(ch) || !isNumber(dB))
+        return;
+    device->writeChannelVolume(ch, dB, on);
+    emit eqParamChanged();
+}
+
+void DataManager::setChannelDelay(int ch, double ms)
+{
+    if (!device || !validChannel(ch) || !isNumber(ms))
+        return;
+    // The unit takes 0 ... 10 ms; the converters already hold delays there.
+    device->writeChannelDelay(ch, qBound(0.0, ms, delayUnitConver::kMaxMs));
+    emit outputDelayChanged(ch);
+}
+
+void DataManager::setChannelPhase(int ch, double degrees)
+{
+    // Polarity is normal (0) or inverted (180); nothing in between exists.
+    if (!device || !validChannel(ch) || (degrees != 0.0 && degrees != 180.0))
+        return;
+    device->writeChannelPhase(ch, degrees);
+    emit outputPhaseChanged(ch);
+}
+
+void DataManager::setEqBypass(int ch, bool on)
+{
+    if (!device || !validChannel(ch))
+        return;
+    device->writeEqBypass(ch, on);
+    emit eqByPassChanged(on);
+    emit eqParamChanged();
+}
+
+void DataManager::setRoutingGain(int ch, int input, double dB)
+{
+    if (!device || !validChannel(ch) || !validInput(input) || !isNumber(dB))
+        return;
+    device->writeMixGain(ch, input, dB);
+}
+
+void DataManager::setRoutingMask(int ch, quint32 mask)
+{
+    if (!device || !validChannel(ch))
+        return;
+    device->writeMixRouting(ch, int(mask));
+}
+
+void DataManager::setSource(int code)
+{
+    if (device && code >= 0 && code < kSourceCount)
+        device->writeSource(code);
+    emit sourceChanged();
+}
+
+void DataManager::setEqType(int type)
+{
+    if (type != Parametric && type != Graphic)
+        return;
+    if (type == eqMode)
+        return;
+    eqMode = type;
+    emit eqTypeChanged();
+}
+
+void DataManager::setSpeakerType(int ch, int type, int aux)
+{
+    if (!device || !validChannel(ch))
+        return;
+    device->writeSpeakerType(ch, type, aux);
+    const SpeakerTypeRow &row = SpeakerTypes::row(type);
+    device->writeBandFull(ch, kHighPassBand, row.highPassFreq, kCrossoverGain, kCrossoverBaseQ,
+                          row.highPassOn ? SpeakerTypes::kOnSlope : SpeakerTypes::kOffSlope);
+    device->writeBandFull(ch, kLowPassBand, row.lowPassFreq, kCrossoverGain, kCrossoverBaseQ,
+                          row.lowPassOn ? SpeakerTypes::kOnSlope : SpeakerTypes::kOffSlope);
+    emit speakerTypeChanged();
+    emit eqParamChanged();
+}
+
+// ---------------------------------------------------------------- group EQ edits
+
+void DataManager::setBandGain(int band, double gain)
+{
+    if (!device || !selected || !validBand(band) || !isNumber(gain))
+        return;
+    const int sel = selected->index();
+    if (band >= kHighPassBand) {
+        // A crossover's gain is fixed: only re-send the selected channel's filter.
+        device->writeBand(sel, band, bandFreq(sel, band), kCrossoverGain, bandQ(sel, band), true);
+        emit eqParamChanged();
+        return;
+    }
+    const double d = gain - bandGain(sel, band);
+    const int freq = bandFreq(sel, band);
+    for (const OutputChannel *c : linked) {
+        const int ch = c->index();
+        const double newGain = qBound(gainMin, bandGain(ch, band) + d, gainMax);
+        device->writeBand(ch, band, freq, newGain, bandQ(ch, band), true);
+    }
+    emit eqParamChanged();
+}
+
+void DataManager::setBandFreq(int band, double freq)
+{
+    if (!device || eqMode == Graphic || !validBand(band) || linked.isEmpty() || !isNumber(freq))
+        return;
+    const int value = wholeHz(qBound(freqMin, freq, freqMax));
+    for (const OutputChannel *c : linked) {
+        if (bandFreq(c->index(), band) != freq)
+            device->writeBandFreq(c->index(), band, value);
+    }
+    emit eqParamChanged();
+}
+
+void DataManager::setBandQ(int band, double q)
+{
+    if (!device || eqMode == Graphic || !validBand(band) || linked.isEmpty() || !selected || !isNumber(q))
+        return;
+    const int sel = selected->index();
+    const double d = q - bandQ(sel, band);
+    if (std::fabs(d) < kMinQStep)
+        return;
+    const int freq = bandFreq(sel, band);
+    for (const OutputChannel *c : linked) {
+        const int ch = c->index();
+        const double newQ = qBound(qMin, bandQ(ch, band) + d, qMax);
+        device->writeBand(ch, band, freq, bandGain(ch, band), newQ, true);
+    }
+    emit eqParamChanged();
+}
+
+void DataManager::setBandEnable(int band, double value)
+{
+    if (!device || !validBand(band) || linked.isEmpty() || !isNumber(value))
+        return;
+    // Linked channels are switched together, so one that already holds the
+    // value means the rest were switched by the same gesture before.
+    for (const OutputChannel *c : linked) {
+        if (std::fabs(bandEnable(c->index(), band) - value) <= kEnableTolerance)
+            return;
+        device->writeBandEnable(c->index(), band, value);
+    }
+    emit eqParamChanged();
+}
+
+void DataManager::setBandKind(int band, int kind)
+{
+    if (!device || linked.isEmpty() || !selected || !validBand(band))
+        return;
+    const int sel = selected->index();
+    if (bandKind(sel, band) == kind)
+        return;
+    device->writeBandKind(sel, band, kind);
+    emit eqParamChanged();
+}
+
+void DataManager::setBandFromGraph(int ch, int band, int freq, double gain, double q)
+{
+    if (!device || !isLinked(ch) || !validBand(band) || !isNumber(gain) || !isNumber(q))
+        return;
+    const double dg = gain - bandGain(ch, band);
+    const double dq = q - bandQ(ch, band);
+    const int newFreq = wholeHz(qBound(freqMin, double(freq), freqMax));
+    for (const OutputChannel *c : linked) {
+        const int target = c->index();
+        const double newGain = qBound(gainMin, bandGain(target, band) + dg, gainMax);
+        if (eqMode == Graphic && band < kBandCount) {
+            device->writeBand(target, band, bandFreq(target, band), newGain, bandQ(target, band), true);
+        } else {
+            const double newQ = qBound(qMin, bandQ(target, band) + dq, qMax);
+            device->writeBand(target, band, newFreq, band < kBandCount ? newGain : kCrossoverGain, newQ, true);
+        }
+    }
+    emit eqParamChanged();
+}
+
+// ---------------------------------------------------------------- resets
+
+void DataManager::crossoversOffAll()
+{
+    if (!device)
+        return;
+    for (const OutputChannel *c : channels) {
+        if (!validChannel(c->index()))
+            continue;
+        device->writeBandEnable(c->index(), kHighPassBand, SpeakerTypes::kOffSlope);
+        device->writeBandEnable(c->index(), kLowPassBand, SpeakerTypes::kOffSlope);
+    }
+    emit eqParamChanged();
+}
+
+void DataManager::resetChannelEq(int ch)
+{
+    DspConfig defaults;
+    makeDefaultConfig(defaults);
+    for (int b = 0; b < kBandCount; ++b) {
+        const EqBand d = defaults.band(ch, b);
+        if (eqMode == Graphic)
+            device->writeBand(ch, b, bandFreq(ch, b), d.gain, bandQ(ch, b), true);
+        else
+            device->writeBand(ch, b, wholeHz(d.freq), d.gain, d.q, true);
+    }
+}
+
+void DataManager::resetEq(int ch)
+{
+    if (!device || !validChannel(ch))
+        return;
+    resetChannelEq(ch);
+    emit eqParamChanged();
+}
+
+void DataManager::resetAllEq()
+{
+    if (!device)
+        return;
+    for (const OutputChannel *c : channels) {
+        if (validChannel(c->index()))
+            resetChannelEq(c->index());
+    }
+    emit allEqReset();
+}
+
+bool DataManager::resetAll()
+{
+    if (!SessionUi::current()->askQuestion(tr("Are you sure you want to reset ALL settings to default?")))
+        return false;
+    resetAllEq();
+    QVector<delayUnitConver *> &converters = delayConverters();
+    for (const OutputChannel *c : channels) {
+        const int ch = c->index();
+        if (ch < converters.size())
+            converters.at(ch)->setMs(0.0);
+        setChannelDelay(ch, 0.0);
+        setChannelPhase(ch, 0.0);
+        setChannelVolume(ch, 0.0, true);
+        setSpeakerType(ch, 0, 0);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- scenes and unit
+
+bool DataManager::selectScene(int slot)
+{
+    if (!device || slot < 0 || slot >= kSlotCount)
+        return false;
+    const bool ok = device->setCurrentScene(slot);
+    emit paramStateChanged();
+    return ok;
+}
+
+bool DataManager::saveScene(int slot)
+{
+    if (!device || slot < 0 || slot >= kSlotCount)
+        return false;
+    const bool ok = device->sceneCommand(DSPDevice::SceneSave, slot);
+    emit paramStateChanged();
+    return ok;
+}
+
+bool DataManager::loadScene(int slot)
+{
+    if (!device || slot < 0 || slot >= kSlotCount)
+        return false;
+    const bool ok = device->sceneCommand(DSPDevice::SceneRecall, slot);
+    emit paramStateChanged();
+    return ok;
+}
+
+bool DataManager::deleteScene(int slot)
+{
+    if (!device || slot < 0 || slot >= kSlotCount)
+        return false;
+    const bool ok = device->sceneCommand(DSPDevice::SceneDelete, slot);
+    emit paramStateChanged();
+    return ok;
+}
+
+bool DataManager::readScene(UCharBuffer &buffer, int slot)
+{
+    // A negative slot stands for the live parameters.
+    if (!device || slot >= kSlotCount)
+        return false;
+    return device->readSceneData(buffer, slot);
+}
+
+bool DataManager::writeScene(const UCharBuffer &data, int slot)
+{
+    if (!device || slot >= kSlotCount)
+        return false;
+    const bool ok = device->writeSceneData(data, slot);
+    if (ok)
+        emit paramStateChanged();
+    return ok;
+}
+
+void DataManager::loadDspConfigs()
+{
+    if (device)
+        device->loadDspConfigs();
+}
+
+bool DataManager::factoryReset()
+{
+    return device && device->factoryReset();
+}
+
+
+// ---------------------------------------------------------------- selection
+
+void DataManager::selectChannel(OutputChannel *c)
+{
+    if (!c || c == selected || !channels.contains(c))
+        return;
+    selected = c;
+    QList<OutputChannel *> list = linked;
+    if (list.contains(c)) {
+        list.removeAll(c);
+        list.append(c);
+        setLinkedSet(list);
+    } else {
+        setLinkedSet({c});
+    }
+    emit selectedChannelChanged(c);
+}
+
+void DataManager::setLinkedSet(QList<OutputChannel *> list)
+{
+    // Only this model's own handles, each once: a stray or repeated entry
+    // would send the same edit twice or to nowhere.
+    QList<OutputChannel *> kept;
+    for (OutputChannel *c : list) {
+        if (c && channels.contains(c) && !kept.contains(c))
+            kept.append(c);
+    }
+    if (selected && kept.contains(selected)) {
+        kept.removeAll(selected);
+        kept.append(selected);
+    }
+    linked = kept;
+    emit eqChannelChanged();
+}
+
+void DataManager::doDspParaLoaded()
+{
+    emit dspParamLoaded();
+    emit eqParamChanged();
+    emit sourceChanged();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QVector>
+
+#include "link/uchar_buffer.h"
+
+class DSPDevice;
+class DspConfig;
+class OutputChannel;
+
+// The one object through which every panel reads and edits the unit's
+// parameters. Values live in the session's live block; each edit becomes one
+// session write (which sends it to the unit and stores it). On top of that the
+// model keeps what the unit does not know: the selected channel, the linked
+// set that EQ edits spread over, the EQ mode and the value limits.
+class DataManager : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kBandCount = 31;
+    static constexpr int kHighPassBand = 31;
+    static constexpr int kLowPassBand = 32;
+    static constexpr int kSlotCount = 10;
+    static constexpr int kSourceCount = 5;
+    static constexpr int kMainVolumeMin = -40;
+    static constexpr int kMainVolumeMax = 6;
+    static constexpr double kCrossoverGain = -3.0;
+    // Q of a crossover filter of type 0 (BUTTER_W); each further type adds 0.013.
+    static constexpr double kCrossoverBaseQ = 0.70710677;
+    static constexpr double kCrossoverTypeStep = 0.013;
+
+    enum EqType { Parametric = 0, Graphic = 1 };
+
+    explicit DataManager(DSPDevice *device, QObject *parent = nullptr);
+    ~DataManager() override;
+
+    static DataManager *instance();
+
+    // --- editing state ---
+    OutputChannel *channel(int index) const;
+    const QVector<OutputChannel *> &allChannels() const { return channels; }
+    OutputChannel *selectedChannel() const { return selected; }
+    QList<OutputChannel *> linkedSet() const { return linked; }
+    int eqType() const { return eqMode; }
+    int bandCount() const { return kBandCount; }
+    double gainMinimum() const { return gainMin; }
+    double gainMaximum() const { return gainMax; }
+    double freqMinimum() const { return freqMin; }
+    double freqMaximum() const { return freqMax; }
+    double qMinimum() const { return qMin; }
+    double qMaximum() const { return qMax; }
+
+    // --- readings of the live block (0 for channels out of range) ---
+    double mainVolume() const;
+    bool mainOn() const;
+    double channelVolume(int ch) const;
+    double channelDelay(int ch) const;
+    double channelPhase(int ch) const;
+    bool channelOn(int ch) const;
+    bool eqBypass(int ch) const;
+    // Bypassed channels read frequency, gain and Q of bands 0 ... 30 from the
+    // default block; a crossover gain always reads -3; bands above 32 read 0.
+    double bandGain(int ch, int band) const;
+    double bandQ(int ch, int band) const;
+    int bandFreq(int ch, int band) const;
+    int bandKind(int ch, int band) const;
+    double bandEnable(int ch, int band) const;
+    bool isRouted(int ch, int input) const;
+    int source() const;
+    int speakerType(int ch) const;
+    int currentScene() const;
+    QVector<bool> usedSceneSlots() const;
+    int selectedSlot() const;
+
+    // --- edits ---
+    void setMainVolume(int dB, bool on);
+    void setChannelVolume(int ch, double dB, bool on);
+    void setChannelDelay(int ch, double ms);
+    void setChannelPhase(int ch, double degrees);
+    void setEqBypass(int ch, bool on);
+    void setRoutingGain(int ch, int input, double dB);
+    void setRoutingMask(int ch, quint32 mask);
+    void setSource(int code);
+    void setEqType(int type);
+    void setSpeakerType(int ch, int type, int aux = 0);
+
+    // Group EQ edits: spread over the linked set (see each for the rules).
+    void setBandGain(int band, double gain);
+    void setBandFreq(int band, double freq);
+    void setBandQ(int band, double q);
+    void setBandEnable(int band, double value);
+    void setBandKind(int band, int kind);
+    void setBandFromGraph(int ch, int band, int freq, double gain, double q);
+
+    void crossoversOffAll();
+    void resetEq(int ch);
+    void resetAllEq();
+    // "Reset All": asks first; on confirmation resets every channel's EQ,
+    // delay, phase, volume and speaker type. Returns whether it was confirmed.
+    bool resetAll();
+
+    // --- scene slots and whole-unit operations, passed to the session ---
+    bool selectScene(int slot);
+    bool saveScene(int slot);
+    bool loadScene(int slot);
+    bool deleteScene(int slot);
+    bool readScene(UCharBuffer &buffer, int slot);
+    bool writeScene(const UCharBuffer &data, int slot);
+    void loadDspConfigs();
+    bool factoryReset();
+
+    // --- selection ---
+    void selectChannel(OutputChannel *c);
+    void setLinkedSet(QList<OutputChannel *> list);
+
+signals:
+    void dspParamLoaded();
+    void eqChannelChanged();
+    void eqParamChanged();
+    void eqTypeChanged();
+    void speakerTypeChanged();
+    void sourceChanged();
+    void paramStateChanged();
+    void micSpectrumChanged();
+    void freqSweepChanged();
+    void speakerStateChanged();
+    void selectedChannelChanged(OutputChannel *channel);
+    void outputDelayChanged(int channel);
+    void outputPhaseChanged(int channel);
+    void allEqReset();
+    void eqByPassChanged(bool on);
+
+private slots:
+    void doDspParaLoaded();
+
+private:
+    const DspConfig &live() const;
+    const DspConfig &flat() const;
+    bool validChannel(int ch) const;
+    bool validInput(int input) const;
+    static bool validBand(int band) { return band >= 0 && band <= kLowPassBand; }
+    bool isLinked(int ch) const;
+    void resetChannelEq(int ch);
+
+    QVector<OutputChannel *> channels;
+    QList<OutputChannel *> linked;
+    DSPDevice *device = nullptr;
+    OutputChannel *selected = nullptr;
+    double gainMin = -18.0;
+    double gainMax = 12.0;
+    double freqMin = 20.0;
+    double freqMax = 20000.0;
+    double qMin = 0.7;
+    double qMax = 9.0;
+    int eqMode = Parametric;
+};

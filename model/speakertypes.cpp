@@ -1,0 +1,39 @@
+#include "model/speakertypes.h"
+
+#include <QtGlobal>
+
+namespace {
+const SpeakerTypeRow kRows[SpeakerTypes::kCount] = {
+    {0, QT_TRANSLATE_NOOP("SpeakerType", "NOTUSED"), 20, false, 20000, false},
+    {1, QT_TRANSLATE_NOOP("SpeakerType", "FL FULL"), 20, false, 20000, false},
+    {2, QT_TRANSLATE_NOOP("SpeakerType", "FR FULL"), 20, false, 20000, false},
+    {3, QT_TRANSLATE_NOOP("SpeakerType", "FL TW"), 5000, true, 20000, false},
+    {4, QT_TRANSLATE_NOOP("SpeakerType", "FR TW"), 5000, true, 20000, false},
+    {5, QT_TRANSLATE_NOOP("SpeakerType", "FL MR"), 500, true, 6000, false},
+    {6, QT_TRANSLATE_NOOP("SpeakerType", "FR MR"), 500, true, 6000, false},
+    {7, QT_TRANSLATE_NOOP("SpeakerType", "FL WF"), 60, true, 800, true},
+    {8, QT_TRANSLATE_NOOP("SpeakerType", "FR WF"), 60, true, 800, true},
+    {9, QT_TRANSLATE_NOOP("SpeakerType", "F CENTER FULL"), 20, true, 20000, false},
+    {10, QT_TRANSLATE_NOOP("SpeakerType", "F CENTER HIGH"), 2000, true, 20000, false},
+    {11, QT_TRANSLATE_NOOP("SpeakerType", "RL TW"), 5000, true, 20000, false},
+    {12, QT_TRANSLATE_NOOP("SpeakerType", "RR TW"), 5000, true, 20000, false},
+    {13, QT_TRANSLATE_NOOP("SpeakerType", "RL MR"), 500, true, 6000, false},
+    {14, QT_TRANSLATE_NOOP("SpeakerType", "RR MR"), 500, true, 6000, false},
+    {15, QT_TRANSLATE_NOOP("SpeakerType", "RL WF"), 60, true, 800, true},
+    {16, QT_TRANSLATE_NOOP("SpeakerType", "RR WF"), 60, true, 800, true},
+    {17, QT_TRANSLATE_NOOP("SpeakerType", "SUB1"), 20, false, 150, true},
+    {18, QT_TRANSLATE_NOOP("SpeakerType", "SUB2"), 20, false, 150, true},
+};
+}
+
+const SpeakerTypeRow &SpeakerTypes::row(int code)
+{
+    if (code < 0 || code >= kCount)
+        return kRows[0];
+    return kRows[code];
+}
+
+const char *SpeakerTypes::name(int code)
+{
+    return row(code).name;
+}
