@@ -4,6 +4,7 @@
 #include "app/delaycloser.h"
 #include "app/qsingleapplication.h"
 #include "app/sysmanager.h"
+#include "sim/simulate.h"
 
 namespace {
 // Without a display Qt only prints a dump of its platform plugins; say
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
         DelayCloser closer;
         return app.exec();
     }
+    attachVirtualUnitFromArguments(app.arguments());
     SysManager manager(&app);
     return app.exec();
 }

@@ -6,10 +6,12 @@
 #include <QMetaType>
 #include <QTranslator>
 
+#include "link/dspdevice.h"
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
 #include "model/devmanager.h"
 #include "model/keycontroler.h"
+#include "widgets/dialogsessionui.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
@@ -20,6 +22,9 @@ QFont g_baseFont;
 
 const char *const kBaseFontFamily = "微软雅黑";
 constexpr int kBaseFontPixels = 14;
+
+// The device session reaches its notices and questions through this.
+DialogSessionUi g_dialogUi;
 }
 
 SysManager::SysManager(QObject *parent)
@@ -34,6 +39,9 @@ SysManager::SysManager(QObject *parent)
         new ConfigManger(this);
     if (!DevManager::instance())
         new DevManager(this);
+    SessionUi::setCurrent(&g_dialogUi);
+    if (!DSPDevice::instance())
+        new DSPDevice(this);
 
     // Keyboard control comes after every window it moves the focus between.
     if (!KeyControler::instance())

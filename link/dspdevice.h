@@ -5,11 +5,10 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include "link/cmdcode.h"
 #include "link/uchar_buffer.h"
 #include "model/dspconfig.h"
 
-// The same alias the command-code table declares.
-using CmdCode = quint32;
 
 class DataTransfer;
 class HidDevice;

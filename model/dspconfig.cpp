@@ -168,6 +168,23 @@ bool DspConfig::setPhase(int ch, float v) { return setFloatAt(channelFieldOffset
 bool DspConfig::setOutputOn(int ch, float v) { return setFloatAt(channelFieldOffset(ch, kChOutputOn), v); }
 bool DspConfig::setEqBypass(int ch, float v) { return setFloatAt(channelFieldOffset(ch, kChEqBypass), v); }
 
+OutputRecord DspConfig::outputRecord(int ch) const
+{
+    return {volume(ch), delay(ch), phase(ch), outputOn(ch), eqBypass(ch)};
+}
+
+bool DspConfig::setOutputRecord(int ch, const OutputRecord &r)
+{
+    if (!isValidChannel(ch))
+        return false;
+    setVolume(ch, r.volume);
+    setDelay(ch, r.delay);
+    setPhase(ch, r.phase);
+    setOutputOn(ch, r.outputOn);
+    setEqBypass(ch, r.eqBypass);
+    return true;
+}
+
 float DspConfig::analogGain(int ch, int source, int input) const
 {
     return floatAt(analogGainOffset(ch, source, input));
@@ -207,6 +224,78 @@ bool DspConfig::setDigitalMix(int ch, int index, const StereoMix &m)
     setFloatAt(at + kStereoRoutedL, m.routedL);
     setFloatAt(at + kStereoRoutedR, m.routedR);
     return true;
+}
+
+namespace {
+bool isDigitalSource(int source) { return source >= kAnalogMixCount && source < kSourceCount; }
+bool isMixInput(int input) { return input >= 0 && input < kAnalogSlots; }
+}
+
+float DspConfig::mixGain(int ch, int source, int input) const
+{
+    if (!isDigitalSource(source))
+        return analogGain(ch, source, input);
+    if (!isMixInput(input))
+        return 0.0f;
+    const StereoMix m = digitalMix(ch, source - kAnalogMixCount);
+    return input % 2 == 0 ? m.gainL : m.gainR;
+}
+
+bool DspConfig::setMixGain(int ch, int source, int input, float gain)
+{
+    if (!isDigitalSource(source))
+        return setAnalogGain(ch, source, input, gain);
+    if (!isMixInput(input))
+        return false;
+    const int at = digitalMixOffset(ch, source - kAnalogMixCount);
+    return setFloatAt(at < 0 ? -1 : at + (input % 2 == 0 ? kStereoGainL : kStereoGainR), gain);
+}
+
+bool DspConfig::isMixRouted(int ch, int source, int input) const
+{
+    if (!isDigitalSource(source))
+        return analogRouted(ch, source, input) != 0.0f;
+    if (!isMixInput(input))
+        return false;
+    const StereoMix m = digitalMix(ch, source - kAnalogMixCount);
+    return (input % 2 == 0 ? m.routedL : m.routedR) != 0.0f;
+}
+
+bool DspConfig::setMixRouting(int ch, int source, quint32 bits, int inputCount)
+{
+    if (!isValidChannel(ch) || source < 0 || source >= kSourceCount)
+        return false;
+    if (isDigitalSource(source)) {
+        const int at = digitalMixOffset(ch, source - kAnalogMixCount);
+        setFloatAt(at + kStereoRoutedL, flag(bits & (1u << (2 * source))));
+        setFloatAt(at + kStereoRoutedR, flag(bits & (1u << (2 * source + 1))));
+        return true;
+    }
+    const int inputs = qBound(0, inputCount, kAnalogSlots);
+    for (int i = 0; i < inputs; ++i)
+        setAnalogRouted(ch, source, i, flag(bits & (1u << i)));
+    return true;
+}
+
+quint32 DspConfig::mixRouting(int ch, int source, int inputCount) const
+{
+    if (!isValidChannel(ch) || source < 0 || source >= kSourceCount)
+        return 0;
+    quint32 bits = 0;
+    if (isDigitalSource(source)) {
+        const StereoMix m = digitalMix(ch, source - kAnalogMixCount);
+        if (m.routedL != 0.0f)
+            bits |= 1u << (2 * source);
+        if (m.routedR != 0.0f)
+            bits |= 1u << (2 * source + 1);
+        return bits;
+    }
+    const int inputs = qBound(0, inputCount, kAnalogSlots);
+    for (int i = 0; i < inputs; ++i) {
+        if (analogRouted(ch, source, i) != 0.0f)
+            bits |= 1u << i;
+    }
+    return bits;
 }
 
 qint32 DspConfig::speakerType(int ch) const { return int32At(channelFieldOffset(ch, kChSpeakerType)); }

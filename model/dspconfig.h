@@ -155,6 +155,22 @@ struct StereoMix
     }
 };
 
+// The first five words of a channel record, which one output command carries.
+struct OutputRecord
+{
+    float volume = 0.0f;
+    float delay = 0.0f;
+    float phase = 0.0f;
+    float outputOn = 0.0f;
+    float eqBypass = 0.0f;
+
+    friend bool operator==(const OutputRecord &a, const OutputRecord &b)
+    {
+        return a.volume == b.volume && a.delay == b.delay && a.phase == b.phase && a.outputOn == b.outputOn
+            && a.eqBypass == b.eqBypass;
+    }
+};
+
 // The four words one main-output command carries as a whole.
 struct MainRecord
 {
@@ -242,6 +258,9 @@ public:
     bool setOutputOn(int ch, float v);
     bool setEqBypass(int ch, float v);
 
+    OutputRecord outputRecord(int ch) const;
+    bool setOutputRecord(int ch, const OutputRecord &r);
+
     // Analog routing for source 0 or 1, input slot 0 … 13.
     float analogGain(int ch, int source, int input) const;
     float analogRouted(int ch, int source, int input) const;
@@ -251,6 +270,19 @@ public:
     // Digital routing entry 0 … 4 (source − 2; 3 and 4 reserved).
     StereoMix digitalMix(int ch, int index) const;
     bool setDigitalMix(int ch, int index, const StereoMix &m);
+
+    // Routing under an input source 0 … 4, the way the mix commands address
+    // it: sources 0 and 1 use analogMix[source] slot `input`; a digital
+    // source s uses digitalMix[s − 2], left for an even input, right for an
+    // odd one. Source or input (0 … 13) out of range: 0 / false.
+    float mixGain(int ch, int source, int input) const;
+    bool setMixGain(int ch, int source, int input, float gain);
+    bool isMixRouted(int ch, int source, int input) const;
+    // Routing bits: for source 0 or 1 bit i sets routed[i] for every input
+    // i < inputCount; for source s of 2 … 4 bits 2s and 2s + 1 set the left and
+    // right flag of digitalMix[s − 2].
+    bool setMixRouting(int ch, int source, quint32 bits, int inputCount);
+    quint32 mixRouting(int ch, int source, int inputCount) const;
 
     qint32 speakerType(int ch) const;
     qint32 speakerTypeAux(int ch) const;

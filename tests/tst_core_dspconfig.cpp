@@ -104,6 +104,11 @@ private slots:
     void outOfRangeIsRefused_data();
     void outOfRangeIsRefused();
     void wholeBlockAndSceneData();
+    void outputRecord();
+    void mixGainAddressesSourceField_data();
+    void mixGainAddressesSourceField();
+    void mixRouting_data();
+    void mixRouting();
     void defaultBlock_data();
     void defaultBlock();
     void defaultBlockRouting();
@@ -212,6 +217,87 @@ void TestDspConfig::wholeBlockAndSceneData()
     DspConfig copy = block;
     copy.setVolume(0, 4);
     QCOMPARE(block.volume(0), 0.0f);
+}
+
+void TestDspConfig::outputRecord()
+{
+    DspConfig block;
+    const OutputRecord r{-6.0f, 2.5f, 180.0f, 1.0f, 1.0f};
+    QVERIFY(block.setOutputRecord(4, r));
+    QCOMPARE(block.outputRecord(4), r);
+    QCOMPARE(block.bytes().mid(4 * 992, 20),
+             leFloat(-6.0f) + leFloat(2.5f) + leFloat(180.0f) + leFloat(1.0f) + leFloat(1.0f));
+    QVERIFY(!block.setOutputRecord(12, r));
+}
+
+void TestDspConfig::mixGainAddressesSourceField_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("input");
+    QTest::addColumn<int>("offset");   // within channel 2's record; -1: refused
+    QTest::newRow("HIGH IN input 0") << 0 << 0 << 20;
+    QTest::newRow("HIGH IN input 7") << 0 << 7 << 20 + 28;
+    QTest::newRow("LOW IN input 5") << 1 << 5 << 132 + 20;
+    QTest::newRow("BT even input: left") << 2 << 4 << 244;
+    QTest::newRow("BT odd input: right") << 2 << 1 << 244 + 4;
+    QTest::newRow("SPDIF left") << 3 << 0 << 260;
+    QTest::newRow("COAX right") << 4 << 3 << 276 + 4;
+    QTest::newRow("source 5") << 5 << 0 << -1;
+    QTest::newRow("source -1") << -1 << 0 << -1;
+    QTest::newRow("input 14") << 0 << 14 << -1;
+    QTest::newRow("digital input 14") << 2 << 14 << -1;
+}
+
+void TestDspConfig::mixGainAddressesSourceField()
+{
+    QFETCH(int, source);
+    QFETCH(int, input);
+    QFETCH(int, offset);
+
+    DspConfig block;
+    QCOMPARE(block.setMixGain(2, source, input, kProbe), offset >= 0);
+    if (offset < 0) {
+        QCOMPARE(block.bytes(), DspConfig().bytes());
+        QCOMPARE(block.mixGain(2, source, input), 0.0f);
+        return;
+    }
+    QCOMPARE(block.bytes().mid(2 * 992 + offset, 4), leFloat(kProbe));
+    QVERIFY(allZeroExcept(block.bytes(), 2 * 992 + offset, 4));
+    QCOMPARE(block.mixGain(2, source, input), kProbe);
+}
+
+void TestDspConfig::mixRouting_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<quint32>("bits");
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<QList<int>>("routedInputs");   // inputs 0 … 7 that read routed afterwards
+    QTest::addColumn<quint32>("readBack");
+    QTest::newRow("HIGH IN, inputs 0 and 2") << 0 << 0x5u << 8 << QList<int>{0, 2} << 0x5u;
+    QTest::newRow("LOW IN clears the rest") << 1 << 0x80u << 8 << QList<int>{7} << 0x80u;
+    QTest::newRow("bits beyond the input count ignored") << 0 << 0xFFu << 4 << QList<int>{0, 1, 2, 3} << 0x0Fu;
+    QTest::newRow("BT left and right") << 2 << 0x30u << 8 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << 0x30u;
+    QTest::newRow("SPDIF right only") << 3 << 0x80u << 8 << QList<int>{1, 3, 5, 7} << 0x80u;
+    QTest::newRow("COAX left, other sources' bits ignored") << 4 << 0x13Fu << 8 << QList<int>{0, 2, 4, 6} << 0x100u;
+}
+
+void TestDspConfig::mixRouting()
+{
+    QFETCH(int, source);
+    QFETCH(quint32, bits);
+    QFETCH(int, inputs);
+    QFETCH(QList<int>, routedInputs);
+    QFETCH(quint32, readBack);
+
+    DspConfig block;
+    makeDefaultConfig(block, 12, 8);
+    QVERIFY(block.setMixRouting(1, source, bits, inputs));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(block.isMixRouted(1, source, i) == routedInputs.contains(i) || i >= inputs,
+                 qPrintable(QStringLiteral("input %1").arg(i)));
+    QCOMPARE(block.mixRouting(1, source, inputs), readBack);
+    QVERIFY(!block.setMixRouting(1, 5, bits, inputs));
+    QVERIFY(!block.setMixRouting(12, source, bits, inputs));
 }
 
 void TestDspConfig::defaultBlock_data()

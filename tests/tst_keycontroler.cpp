@@ -46,6 +46,7 @@ private slots:
     void focusMoves_data();
     void focusMoves();
     void otherWindowsAndClosedDialogs();
+    void withoutFocusStartsAtTheWindow();
     void otherKeysPassThrough();
 
 private:
@@ -175,6 +176,28 @@ void TestKeyControler::otherWindowsAndClosedDialogs()
     QTest::keyClick(knob, Qt::Key_PageDown);
     // The control in the other window took the focus within its window.
     QCOMPARE(other.focusWidget(), far);
+}
+
+void TestKeyControler::withoutFocusStartsAtTheWindow()
+{
+    // Seen from the window's top-left corner, the right control is in the
+    // nearer row but the lower-left one is closer; the corner window's control
+    // lies above and to the left, so it would win only from another origin.
+    QWidget corner;
+    corner.setGeometry(0, 0, 40, 40);
+    addControl(QStringLiteral("button"), {20, 20}, &corner)->setFocusPolicy(Qt::NoFocus);
+    corner.show();
+    QWidget *right = addControl(QStringLiteral("button"), {400, 20}, m_window.data());
+    QWidget *lowerLeft = addControl(QStringLiteral("button"), {20, 300}, m_window.data());
+    right->setFocusPolicy(Qt::NoFocus);
+    lowerLeft->setFocusPolicy(Qt::NoFocus);
+    m_window->show();
+    QApplication::setActiveWindow(m_window.data());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+
+    QTest::keyClick(m_window.data(), Qt::Key_PageDown);
+    QCOMPARE(m_window->focusWidget(), lowerLeft);
 }
 
 void TestKeyControler::otherKeysPassThrough()

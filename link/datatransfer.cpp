@@ -1,0 +1,313 @@
+#include "link/datatransfer.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEventLoop>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <cstring>
+
+#include "link/commandpacket.h"
+#include "link/datareader.h"
+#include "link/datawriter.h"
+#include "link/dspevents.h"
+#include "link/payloads.h"
+#include "link/reqinfo.h"
+
+namespace {
+void registerMetaTypes()
+{
+    static const bool done = [] {
+        qRegisterMetaType<UCharBuffer>("UCharBuffer");
+        qRegisterMetaType<CmdCode>("CmdCode");
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+int largestChunk(CmdCode cmd)
+{
+    return isFirmwareImageCmd(cmd) ? CHUNK_MAX_IMAGE_WORDS : CHUNK_MAX_WORDS;
+}
+}
+
+DataTransfer::DataTransfer(QObject *parent)
+    : QObject(parent)
+    , reader(new DataReader(this))
+    , writer(new DataWriter)
+    , writerThread(new QThread(this))
+{
+    registerMetaTypes();
+    writer->moveToThread(writerThread);
+    writerThread->setObjectName(QStringLiteral("DSP writer"));
+    reader->setObjectName(QStringLiteral("DSP reader"));
+    writerThread->start();
+    connect(reader, &DataReader::dataRecieved, this, &DataTransfer::doDataRecieved, Qt::QueuedConnection);
+}
+
+DataTransfer::~DataTransfer()
+{
+    reader->stopReading();
+    writerThread->quit();
+    writerThread->wait();
+    delete writer;
+}
+
+int DataTransfer::pendingRequestCount() const
+{
+    return int(QSet<ReqInfo *>(requests.cbegin(), requests.cend()).size());
+}
+
+void DataTransfer::setDevice(const HidDeviceRef &device)
+{
+    reader->setDevice(device);
+    const HidDevicePtr strong = device.toStrongRef();
+    if (strong && strong->isOpen() && !reader->isRunning())
+        reader->startReading();
+    QCoreApplication::postEvent(writer, new HidChangeEvent(device));
+}
+
+bool DataTransfer::read(CmdCode cmd, int count, unsigned char *buffer, bool forceMulti, int timeoutMs)
+{
+    return request({ cmd }, UCharBuffer(), false, count, buffer, nullptr, forceMulti, timeoutMs);
+}
+
+bool DataTransfer::readWithRequest(CmdCode cmd, const unsigned char *requestData, int requestCount, int replyCount,
+                                   unsigned char *replyBuffer, bool forceMulti, int timeoutMs)
+{
+    UCharBuffer payload;
+    if (requestData && requestCount > 0) {
+        payload.resize(requestCount);
+        std::memcpy(payload.data(), requestData, size_t(requestCount));
+    }
+    return request({ cmd }, payload, false, replyCount, replyBuffer, nullptr, forceMulti, timeoutMs);
+}
+
+bool DataTransfer::write(CmdCode cmd, const unsigned char *data, int count, bool forceMulti, int timeoutMs)
+{
+    return request({ cmd }, UCharBuffer(), true, count, const_cast<unsigned char *>(data), nullptr, forceMulti,
+                   timeoutMs);
+}
+
+bool DataTransfer::request(const QList<CmdCode> &cmds, const UCharBuffer &sendPayload, bool isWrite, int count,
+                           unsigned char *buffer, CmdCode *resultCmd, bool forceMulti, int timeoutMs)
+{
+    if (cmds.isEmpty())
+        return false;
+    count = qMax(count, 0);
+    const bool waits = isWrite || buffer != nullptr;
+    ReqInfo *pending = requests.value(cmds.first());
+    // Another background read of the same code continues the pending one; any
+    // other kind of call starts afresh and takes the code over, so a caller
+    // never ends up waiting on a request whose result goes elsewhere.
+    if (pending && !waits && !pending->waits && !pending->isWrite)
+        return continueRequest(pending);
+
+    auto *req = new ReqInfo(this);
+    req->cmds = cmds;
+    req->sendPayload = sendPayload;
+    req->data = UCharBuffer(count, 0);
+    if (isWrite && buffer && count > 0)
+        std::memcpy(req->data.data(), buffer, size_t(count));
+    req->timeout = timeoutMs;
+    req->totalWords = qMax(1, (count + 3) / 4);
+    req->curWord = 0;
+    req->Cmd = cmds.first();
+    req->isWrite = isWrite;
+    req->multi = count > PACKET_PAYLOAD_SIZE || forceMulti;
+    req->waits = waits;
+    for (CmdCode code : cmds)
+        requests.insert(code, req);
+    connect(req, &ReqInfo::reload, this, &DataTransfer::reloadData);
+
+    if (!sendPacket(req)) {
+        emit cmdSendError(req->cmds.first());
+        forget(req);
+        discard(req);
+        return false;
+    }
+    if (req->timeout > 0)
+        req->timer->start(req->timeout);
+    if (!req->waits)
+        return true;
+
+    QEventLoop loop;
+    req->loop = &loop;
+    QPointer<ReqInfo> guard(req);
+    loop.exec();
+    if (!guard)
+        return false; // the engine itself went away meanwhile
+    const bool ok = req->outcome > 0;
+    if (ok) {
+        if (resultCmd)
+            *resultCmd = req->Cmd;
+        if (!isWrite && buffer && count > 0)
+            std::memcpy(buffer, req->data.constData(), size_t(count));
+    }
+    req->loop = nullptr;
+    forget(req);
+    discard(req);
+    return ok;
+}
+
+bool DataTransfer::continueRequest(ReqInfo *req)
+{
+    if (req->curWord < req->totalWords) {
+        if (!sendPacket(req)) {
+            if (req->loop) {
+                finish(req, false);
+                return false;
+            }
+            emit cmdSendError(req->cmds.first());
+            forget(req);
+            discard(req);
+            return false;
+        }
+        if (req->timeout > 0)
+            req->timer->start(req->timeout);
+        return true;
+    }
+    if (req->loop) {
+        finish(req, true);
+        return true;
+    }
+    // The request leaves the table before its data is announced, so that a
+    // receiver may at once start a new request under the same code.
+    forget(req);
+    if (!req->isWrite)
+        emit dataRecieved(req->Cmd, req->data);
+    discard(req);
+    return true;
+}
+
+bool DataTransfer::sendPacket(ReqInfo *req)
+{
+    const CmdCode cmd = req->cmds.first();
+    if (!req->multi) {
+        const UCharBuffer &payload = req->isWrite ? req->data : req->sendPayload;
+        return writer->sendCmd(cmd, payload.constData(), int(payload.size()));
+    }
+    const bool image = isFirmwareImageCmd(cmd);
+    const int largest = largestChunk(cmd);
+    UCharBuffer payload;
+    if (req->isWrite) {
+        const int words = qMin(req->totalWords - req->curWord, largest);
+        const int start = req->curWord * 4;
+        const int available = qBound(0, int(req->data.size()) - start, words * 4);
+        req->chunkWords = words;
+        payload = chunkPayload(quint32(req->curWord), quint32(words),
+                               available > 0 ? req->data.constData() + start : nullptr, available,
+                               image ? req->totalWords : -1);
+    } else {
+        req->chunkWords = largest;
+        payload = chunkPayload(quint32(req->curWord), quint32(largest), nullptr, 0, -1);
+    }
+    return writer->sendCmd(cmd, payload.constData(), int(payload.size()));
+}
+
+void DataTransfer::doDataRecieved(UCharBuffer dat, bool bError)
+{
+    const CmdCode cmd = packetCommand(dat);
+    ReqInfo *req = requests.value(cmd);
+    if (!req || req->outcome != 0)
+        return;
+    req->Cmd = cmd;
+    const unsigned char *payload = dat.constData() + PACKET_PAYLOAD_OFFSET;
+    if (req->multi) {
+        const ChunkHeader header = bError ? ChunkHeader() : readChunkHeader(payload);
+        if (!bError && header.wordOffset != quint32(req->curWord))
+            return; // out of step: the timer keeps running
+        req->timer->stop();
+        if (!bError) {
+            const int remaining = req->totalWords - req->curWord;
+            const int start = req->curWord * 4;
+            if (!req->isWrite) {
+                int bytes = int(qMin<quint32>(header.wordCount, quint32(CHUNK_MAX_WORDS))) * 4;
+                bytes = qMin(bytes, remaining * 4);
+                bytes = qMin(bytes, int(req->data.size()) - start);
+                if (bytes > 0)
+                    std::memcpy(req->data.data() + start, payload + CHUNK_DATA_OFFSET, size_t(bytes));
+            }
+            // A unit never takes or returns more than the chunk asked for;
+            // a larger count must not skip words that were never moved.
+            const int advance = int(qMin<quint32>(header.wordCount, quint32(qMin(req->chunkWords, remaining))));
+            req->curWord += advance;
+        }
+        QPointer<ReqInfo> guard(req);
+        emit progressChanged(req->cmds.first(), req->curWord, req->totalWords);
+        if (!guard || req->outcome != 0)
+            return;
+        continueRequest(req);
+        return;
+    }
+    req->timer->stop();
+    if (!bError) {
+        if (!req->isWrite && !req->data.isEmpty())
+            std::memcpy(req->data.data(), payload, size_t(qMin(int(req->data.size()), PACKET_PAYLOAD_SIZE)));
+        req->curWord = req->totalWords;
+    }
+    continueRequest(req);
+}
+
+void DataTransfer::reloadData()
+{
+    auto *req = qobject_cast<ReqInfo *>(sender());
+    if (!req || req->outcome != 0)
+        return;
+    qDebug("recive data timeout, pReq->Cmd:%#x  !!!!", req->cmds.first());
+    if (req->retries >= kMaxRetries) {
+        if (req->loop) {
+            finish(req, false);
+        } else {
+            forget(req);
+            discard(req);
+        }
+        emit reloadTimeOut();
+        return;
+    }
+    req->retries += 1;
+    continueRequest(req);
+}
+
+void DataTransfer::clearRequests()
+{
+    const QSet<ReqInfo *> pending(requests.cbegin(), requests.cend());
+    requests.clear();
+    for (ReqInfo *req : pending) {
+        if (req->loop)
+            finish(req, false);
+        else
+            discard(req);
+    }
+}
+
+void DataTransfer::finish(ReqInfo *req, bool ok)
+{
+    req->timer->stop();
+    req->outcome = ok ? 1 : -1;
+    // A finished request no longer takes replies, also while its caller is
+    // still unwinding nested event loops.
+    forget(req);
+    if (req->loop)
+        req->loop->exit(ok ? 0 : 1);
+}
+
+void DataTransfer::forget(ReqInfo *req)
+{
+    for (auto it = requests.begin(); it != requests.end();) {
+        if (it.value() == req)
+            it = requests.erase(it);
+        else
+            ++it;
+    }
+}
+
+void DataTransfer::discard(ReqInfo *req)
+{
+    req->timer->stop();
+    req->outcome = req->outcome != 0 ? req->outcome : -1;
+    disconnect(req, nullptr, this, nullptr);
+    req->deleteLater();
+}

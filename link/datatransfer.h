@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+#include "link/cmdcode.h"
+#include "link/hiddevice.h"
+#include "link/uchar_buffer.h"
+
+class DataReader;
+class DataWriter;
+class QThread;
+class ReqInfo;
+
+// The request engine: turns the packet link into requests. Short requests
+// travel in one packet, long ones in chunks of at most 10 words (8 for
+// firmware images) that the unit acknowledges one by one. Replies are matched
+// by command code; a packet without a reply is resent twice, then the request
+// fails. Owns the reader thread, the writer and the writer thread.
+class DataTransfer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxRetries = 2;
+
+    explicit DataTransfer(QObject *parent = nullptr);
+    ~DataTransfer() override;
+
+    // The general form. A write always waits; a read waits when buffer is
+    // given (the data is copied there) and otherwise reports it through
+    // dataRecieved. Returns, for a waiting request, whether it completed;
+    // for one that does not wait, whether its first packet was posted.
+    bool request(const QList<CmdCode> &cmds, const UCharBuffer &sendPayload, bool isWrite, int count,
+                 unsigned char *buffer, CmdCode *resultCmd, bool forceMulti, int timeoutMs);
+    bool read(CmdCode cmd, int count, unsigned char *buffer, bool forceMulti, int timeoutMs);
+    bool readWithRequest(CmdCode cmd, const unsigned char *requestData, int requestCount, int replyCount,
+                         unsigned char *replyBuffer, bool forceMulti, int timeoutMs);
+    bool write(CmdCode cmd, const unsigned char *data, int count, bool forceMulti, int timeoutMs);
+
+    // Abandons every pending request: waiting callers return false.
+    void clearRequests();
+    // Hands the device to the reader and the writer (empty: none); starts
+    // the reader thread with the first open device.
+    void setDevice(const HidDeviceRef &device);
+
+    DataWriter *dataWriter() const { return writer; }
+    DataReader *dataReader() const { return reader; }
+    int pendingRequestCount() const;
+
+signals:
+    void dataRecieved(CmdCode cmd, UCharBuffer dat);
+    void progressChanged(CmdCode cmd, int cur, int total);
+    void cmdSendError(CmdCode cmd);
+    void reloadTimeOut();
+
+public slots:
+    void doDataRecieved(UCharBuffer dat, bool bError);
+    void reloadData();
+
+private:
+    // Sends the next packet, or completes the request when all words are done.
+    bool continueRequest(ReqInfo *req);
+    bool sendPacket(ReqInfo *req);
+    // Ends a waiting request's loop with the given result.
+    void finish(ReqInfo *req, bool ok);
+    // Removes every table entry that points at req.
+    void forget(ReqInfo *req);
+    void discard(ReqInfo *req);
+
+    QMap<CmdCode, ReqInfo *> requests;
+    DataReader *reader;
+    DataWriter *writer;
+    QThread *writerThread;
+};

@@ -1,0 +1,105 @@
+#include "link/hidwatcher.h"
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSocketNotifier>
+#include <libudev.h>
+
+#include "link/udevhid.h"
+
+namespace {
+QMutex &watchersMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QList<HidWatcher *> &watchers()
+{
+    static QList<HidWatcher *> list;
+    return list;
+}
+}
+
+HidWatcher::HidWatcher(int vendorId, int productId, QObject *parent)
+    : QObject(parent)
+    , match(hidMatchText(vendorId, productId))
+{
+    {
+        QMutexLocker locker(&watchersMutex());
+        watchers().append(this);
+    }
+    startMonitor();
+}
+
+HidWatcher::~HidWatcher()
+{
+    {
+        QMutexLocker locker(&watchersMutex());
+        watchers().removeAll(this);
+    }
+    delete notifier;
+    if (monitor)
+        udev_monitor_unref(monitor);
+    if (context)
+        udev_unref(context);
+}
+
+void HidWatcher::startMonitor()
+{
+    for (const HidrawNode &node : enumerateHidraw()) {
+        if (matches(node.idText))
+            knownNodes.insert(node.sysPath);
+    }
+    context = udev_new();
+    if (!context)
+        return;
+    monitor = udev_monitor_new_from_netlink(context, "udev");
+    if (!monitor) {
+        qDebug("HidWatcher: no udev monitor, hot-plug notices are off");
+        return;
+    }
+    udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr);
+    if (udev_monitor_enable_receiving(monitor) < 0) {
+        qDebug("HidWatcher: udev monitor cannot receive, hot-plug notices are off");
+        udev_monitor_unref(monitor);
+        monitor = nullptr;
+        return;
+    }
+    notifier = new QSocketNotifier(udev_monitor_get_fd(monitor), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &HidWatcher::doUdevEvent);
+}
+
+void HidWatcher::doUdevEvent()
+{
+    udev_device *device = udev_monitor_receive_device(monitor);
+    if (!device)
+        return;
+    const QString action = QString::fromLatin1(udev_device_get_action(device));
+    const HidrawNode node = describeHidraw(device);
+    udev_device_unref(device);
+    if (action == QLatin1String("add")) {
+        if (matches(node.idText)) {
+            knownNodes.insert(node.sysPath);
+            emit connected();
+        }
+    } else if (action == QLatin1String("remove")) {
+        if (knownNodes.remove(node.sysPath) || matches(node.idText))
+            emit removed();
+    }
+}
+
+void HidWatcher::announceVirtualUnit(bool arrived, int vendorId, int productId)
+{
+    const QString text = hidMatchText(vendorId, productId);
+    QMutexLocker locker(&watchersMutex());
+    for (HidWatcher *watcher : watchers()) {
+        if (!watcher->matches(text))
+            continue;
+        if (arrived)
+            QMetaObject::invokeMethod(watcher, [watcher] { emit watcher->connected(); }, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(watcher, [watcher] { emit watcher->removed(); }, Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,295 @@
+#include "sim/unitstate.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cstring>
+
+#include "link/lebytes.h"
+#include "link/payloads.h"
+#include "model/devmanager.h"
+
+namespace {
+const QByteArray stateFileMark = QByteArrayLiteral("CORVINTA-VIRTUAL-UNIT 1\n");
+
+bool validSlot(int slot)
+{
+    return slot >= 0 && slot < UnitState::kSlotCount;
+}
+}
+
+UnitState::UnitState(quint32 modelId)
+{
+    block.setModelId(modelId);
+    factoryReset();
+}
+
+int UnitState::inputCount() const
+{
+    const int family = DevManager::familyOfModel(block.modelId());
+    return family == DevManager::kNoFamily ? 8 : DevManager::familyInputCount(family);
+}
+
+int UnitState::outputCount() const
+{
+    const int family = DevManager::familyOfModel(block.modelId());
+    return family == DevManager::kNoFamily ? 12 : DevManager::familyOutputCount(family);
+}
+
+void UnitState::factoryReset()
+{
+    const quint32 id = block.modelId();
+    makeDefaultConfig(block, outputCount(), inputCount());
+    block.setModelId(id);
+    block.setVersion(kFirmwareVersion);
+    for (QByteArray &slot : sceneSlots)
+        slot = QByteArray(DspLayout::kSceneDataSize, '\0');
+    sceneSlots[0] = block.sceneData();
+    block.setSceneMask(1u);
+    block.setCurrentScene(0);
+    selectedSlot = 0;
+    if (micLevels.size() != kMicLevelCount) {
+        micLevels.resize(kMicLevelCount);
+        for (int i = 0; i < kMicLevelCount; ++i)
+            micLevels[i] = char(i * 8);
+    }
+}
+
+UnitState::Effect UnitState::execute(const CommandPacket &request, CommandPacket &reply)
+{
+    const unsigned char *in = request.payload.data();
+    unsigned char *out = reply.payload.data();
+    reply.payload.fill(0);
+    reply.command = request.command;
+    const int slot = readLeInt32(in);
+
+    switch (request.command) {
+    case CMD_READ_CONFIG:
+        chunkRead(block.bytes(), in, out);
+        break;
+    case CMD_SCENE_READ:
+        chunkRead(sceneSlots[size_t(selectedSlot)], in, out);
+        break;
+    case CMD_SCENE_WRITE: {
+        chunkWrite(sceneSlots[size_t(selectedSlot)], DspLayout::kSceneDataSize, in, out, CHUNK_MAX_WORDS);
+        const ChunkHeader header = readChunkHeader(in);
+        if (header.wordOffset + header.wordCount >= quint32(DspLayout::kSceneDataSize + 3) / 4)
+            block.setSceneMask(block.sceneMask() | (1u << selectedSlot));
+        break;
+    }
+    case CMD_SCENE_RECALL:
+        if (validSlot(slot)) {
+            if (block.sceneMask() & (1u << slot))
+                block.setSceneData(sceneSlots[size_t(slot)]);
+            block.setCurrentScene(slot);
+        }
+        break;
+    case CMD_SCENE_SAVE:
+        if (validSlot(slot)) {
+            sceneSlots[size_t(slot)] = block.sceneData();
+            block.setSceneMask(block.sceneMask() | (1u << slot));
+            block.setCurrentScene(slot);
+        }
+        break;
+    case CMD_SET_CURRENT_SCENE:
+        if (validSlot(slot))
+            block.setCurrentScene(slot);
+        break;
+    case CMD_SCENE_DELETE:
+        if (validSlot(slot)) {
+            block.setSceneMask(block.sceneMask() & ~(1u << slot));
+            sceneSlots[size_t(slot)] = QByteArray(DspLayout::kSceneDataSize, '\0');
+        }
+        break;
+    case CMD_SCENE_SELECT:
+        if (validSlot(slot))
+            selectedSlot = slot;
+        break;
+    case CMD_FACTORY_RESET:
+        factoryReset();
+        break;
+    case CMD_READ_MIC_LEVELS:
+        std::memcpy(out + 8, micLevels.constData(), size_t(qMin(int(micLevels.size()), kMicLevelCount)));
+        break;
+    case CMD_UPGRADE_RESET:
+    case CMD_REMOTE_RESET:
+        return RestartIntoLoader;
+    case CMD_UPGRADE_READY:
+    case CMD_REMOTE_READY:
+        std::memcpy(out, "READY", 5);
+        break;
+    case CMD_UPGRADE_SEND_APP:
+    case CMD_REMOTE_SEND_APP: {
+        QByteArray &image = request.command == CMD_UPGRADE_SEND_APP ? mainImage : remoteImage;
+        const quint32 totalWords = readLe32(in + CHUNK_TOTAL_WORDS_OFFSET);
+        const ChunkHeader header = readChunkHeader(in);
+        if (header.wordOffset == 0)
+            image.clear();
+        chunkWrite(image, int(qMin<quint32>(totalWords, 1u << 22)) * 4, in, out, CHUNK_MAX_IMAGE_WORDS);
+        break;
+    }
+    case CMD_UPGRADE_QUERY_CHECKSUM:
+    case CMD_REMOTE_QUERY_CHECKSUM: {
+        const QByteArray &image = request.command == CMD_UPGRADE_QUERY_CHECKSUM ? mainImage : remoteImage;
+        const int announced = int(qMin<quint32>(readLe32(in + 8), quint32(image.size())));
+        std::memcpy(out, in, 12);
+        writeLe32(out + 12, wordSum(reinterpret_cast<const unsigned char *>(image.constData()), announced));
+        break;
+    }
+    case CMD_UPGRADE_FINISH:
+    case CMD_REMOTE_FINISH:
+        ++finishedImages;
+        return RestartIntoFirmware;
+    default:
+        applySetter(request.command, in);
+        break;
+    }
+    return NoEffect;
+}
+
+void UnitState::chunkRead(const QByteArray &source, const unsigned char *request, unsigned char *reply) const
+{
+    const ChunkHeader header = readChunkHeader(request);
+    const quint32 totalWords = quint32(source.size() + 3) / 4;
+    quint32 count = 0;
+    if (header.wordOffset < totalWords)
+        count = qMin(qMin(header.wordCount, quint32(CHUNK_MAX_WORDS)), totalWords - header.wordOffset);
+    writeLe32(reply, header.wordOffset);
+    writeLe32(reply + 4, count);
+    const qsizetype start = qsizetype(header.wordOffset) * 4;
+    const qsizetype bytes = qMin<qsizetype>(qsizetype(count) * 4, source.size() - start);
+    if (bytes > 0)
+        std::memcpy(reply + CHUNK_DATA_OFFSET, source.constData() + start, size_t(bytes));
+}
+
+void UnitState::chunkWrite(QByteArray &target, int totalBytes, const unsigned char *request, unsigned char *reply,
+                           int maxWords) const
+{
+    const ChunkHeader header = readChunkHeader(request);
+    const quint32 count = qMin(header.wordCount, quint32(maxWords));
+    if (target.size() < totalBytes)
+        target.append(QByteArray(totalBytes - target.size(), '\0'));
+    const qsizetype start = qsizetype(header.wordOffset) * 4;
+    const qsizetype bytes = qMin<qsizetype>(qsizetype(count) * 4, totalBytes - start);
+    if (start < totalBytes && bytes > 0)
+        std::memcpy(target.data() + start, request + CHUNK_DATA_OFFSET, size_t(bytes));
+    writeLe32(reply, header.wordOffset);
+    writeLe32(reply + 4, count);
+}
+
+void UnitState::applySetter(CmdCode cmd, const unsigned char *in)
+{
+    using namespace DspLayout;
+    const int channel = readLeInt32(in);
+    switch (cmd) {
+    case CMD_SET_MAIN:
+        block.setMainRecord({ readLeFloat(in), readLeFloat(in + 4), readLeFloat(in + 8), readLeFloat(in + 12) });
+        break;
+    case CMD_SET_OUTPUT:
+        if (isValidChannel(channel)) {
+            block.setVolume(channel, readLeFloat(in + 4));
+            block.setDelay(channel, readLeFloat(in + 8));
+            block.setPhase(channel, readLeFloat(in + 12));
+            block.setOutputOn(channel, readLeFloat(in + 16));
+            block.setEqBypass(channel, readLeFloat(in + 20));
+        }
+        break;
+    case CMD_SET_MIX_GAIN: {
+        const int input = readLeInt32(in + 8);
+        const float gain = readLeFloat(in + 12);
+        const int source = readLeInt32(in + 20);
+        if (source == 0 || source == 1) {
+            block.setAnalogGain(channel, source, input, gain);
+        } else if (source >= 2 && source <= 4 && input >= 0) {
+            StereoMix mix = block.digitalMix(channel, source - 2);
+            (input % 2 == 0 ? mix.gainL : mix.gainR) = gain;
+            block.setDigitalMix(channel, source - 2, mix);
+        }
+        break;
+    }
+    case CMD_SET_MIX_ROUTING: {
+        const quint32 bits = readLe32(in + 4);
+        const int source = readLeInt32(in + 20);
+        if (source == 0 || source == 1) {
+            for (int input = 0; input < inputCount(); ++input)
+                block.setAnalogRouted(channel, source, input, (bits >> input) & 1u ? 1.0f : 0.0f);
+        } else if (source >= 2 && source <= 4) {
+            StereoMix mix = block.digitalMix(channel, source - 2);
+            mix.routedL = (bits >> (2 * source)) & 1u ? 1.0f : 0.0f;
+            mix.routedR = (bits >> (2 * source + 1)) & 1u ? 1.0f : 0.0f;
+            block.setDigitalMix(channel, source - 2, mix);
+        }
+        break;
+    }
+    case CMD_SET_EQ_BAND:
+    case CMD_SET_HIGH_PASS:
+    case CMD_SET_LOW_PASS: {
+        const int band = readLeInt32(in + 4);
+        const bool bandFitsCommand = cmd == CMD_SET_EQ_BAND ? band >= 0 && band < kEqBandCount
+                                   : cmd == CMD_SET_HIGH_PASS ? band == kBandHighPass
+                                                              : band == kBandLowPass;
+        if (bandFitsCommand)
+            block.setBand(channel, band, { readLeFloat(in + 16), readLeFloat(in + 20), readLeFloat(in + 24),
+                                           readLeFloat(in + 28), readLeFloat(in + 32) });
+        break;
+    }
+    case CMD_SET_SPEAKER_TYPE:
+        if (isValidChannel(channel)) {
+            block.setSpeakerType(channel, readLeInt32(in + 4));
+            block.setSpeakerTypeAux(channel, readLeInt32(in + 8));
+        }
+        break;
+    case CMD_SET_SOURCE:
+        if (channel >= 0 && channel < kSourceCount)
+            block.setSource(channel);
+        break;
+    default:
+        break; // acknowledged, nothing stored
+    }
+}
+
+bool UnitState::save(const QString &fileName, QString *error) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.write(stateFileMark);
+    file.write(block.bytes());
+    for (const QByteArray &slot : sceneSlots)
+        file.write(slot);
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool UnitState::load(const QString &fileName, QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const qsizetype expected = stateFileMark.size() + DspLayout::kConfigSize + kSlotCount * DspLayout::kSceneDataSize;
+    const QByteArray bytes = file.read(expected + 1);
+    if (bytes.size() != expected || !bytes.startsWith(stateFileMark)) {
+        if (error)
+            *error = QStringLiteral("not a virtual unit state file");
+        return false;
+    }
+    qsizetype offset = stateFileMark.size();
+    block.setBytes(bytes.mid(offset, DspLayout::kConfigSize));
+    offset += DspLayout::kConfigSize;
+    for (QByteArray &slot : sceneSlots) {
+        slot = bytes.mid(offset, DspLayout::kSceneDataSize);
+        offset += DspLayout::kSceneDataSize;
+    }
+    const int current = block.currentScene();
+    selectedSlot = validSlot(current) ? current : 0;
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+#include "link/commandpacket.h"
+#include "model/dspconfig.h"
+
+// What the virtual unit remembers and how it carries out one command: the
+// parameter block, ten scene slots, microphone levels and the firmware
+// images its loaders took. No threads and no timing; VirtualUnit adds those.
+class UnitState
+{
+public:
+    static constexpr quint32 kDefaultModelId = 0x8CEDAB01u;
+    // Firmware 1.2.5: the upgrade name check then asks for "..._APP_V1.2".
+    static constexpr quint32 kFirmwareVersion = 0x00010205u;
+    static constexpr int kSlotCount = 10;
+    static constexpr int kMicLevelCount = 32;
+
+    enum Effect {
+        NoEffect,
+        RestartIntoLoader,   // after the reset commands
+        RestartIntoFirmware, // after the finish commands
+    };
+
+    explicit UnitState(quint32 modelId = kDefaultModelId);
+
+    // The factory state: the default block for the model's input and output
+    // counts, with its model id and version; slot 0 holds that scene and is
+    // the current one.
+    void factoryReset();
+
+    // Carries out one request and fills the reply's payload (the command
+    // code is the request's). Returns what the unit does afterwards.
+    Effect execute(const CommandPacket &request, CommandPacket &reply);
+
+    quint32 modelId() const { return block.modelId(); }
+    int inputCount() const;
+    int outputCount() const;
+
+    DspConfig block;
+    std::array<QByteArray, kSlotCount> sceneSlots; // 11908 bytes each (empty slots are all zero)
+    int selectedSlot = 0;                     // slot of the next scene read or write
+    QByteArray micLevels;                     // 32 bytes 0 … 255
+    bool inLoader = false;
+    QByteArray mainImage;   // what the main loader received
+    QByteArray remoteImage; // what the remote loader received
+    int finishedImages = 0; // finish commands taken
+
+    // Block and slots (the mask is part of the block) as one file.
+    bool save(const QString &fileName, QString *error = nullptr) const;
+    bool load(const QString &fileName, QString *error = nullptr);
+
+private:
+    void chunkRead(const QByteArray &source, const unsigned char *request, unsigned char *reply) const;
+    void chunkWrite(QByteArray &target, int totalBytes, const unsigned char *request, unsigned char *reply,
+                    int maxWords) const;
+    void applySetter(CmdCode cmd, const unsigned char *payload);
+};

@@ -1,0 +1,416 @@
+#include "sim/virtualunit.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "link/commandpacket.h"
+#include "link/hidwatcher.h"
+#include "sim/unitstate.h"
+
+using Clock = std::chrono::steady_clock;
+
+struct VirtualUnitCore
+{
+    explicit VirtualUnitCore(quint32 modelId) : state(modelId) {}
+
+    struct Reply
+    {
+        Clock::time_point due;
+        UCharBuffer bytes;
+    };
+
+    static constexpr int kLogLimit = 1 << 16;
+
+    mutable std::mutex mutex;
+    std::condition_variable replyReady;
+    UnitState state;
+    bool plugged = false;
+    quint64 generation = 0; // bumped on every pull-out: older handles fail
+    bool restarting = false;
+    bool answering = true;
+    std::chrono::microseconds latency { 0 };
+    QSet<int> drop, corrupt, shorten;
+    int received = 0;
+    QList<UCharBuffer> log;
+    std::deque<Reply> replies;
+    int openHandles = 0;
+    // Asks the owner's thread to restart the unit; set and cleared by VirtualUnit.
+    std::function<void(bool)> requestRestart;
+
+    int write(quint64 handleGeneration, const unsigned char *data, int length);
+    int read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs);
+};
+
+int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, int length)
+{
+    std::function<void(bool)> restart;
+    bool intoLoader = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!plugged || handleGeneration != generation || length < 1)
+            return -1;
+        const CommandPacket request = CommandPacket::decode(data + 1, length - 1);
+        const int number = ++received;
+        UCharBuffer logged(PACKET_SIZE, 0);
+        std::memcpy(logged.data(), data + 1, size_t(qMin(length - 1, PACKET_SIZE)));
+        if (log.size() >= kLogLimit)
+            log.remove(0, kLogLimit / 2);
+        log.append(logged);
+        // A packet that fails its own checksum is not trusted: no reply.
+        if (!answering || restarting || !checkPacket(logged) || drop.contains(number))
+            return length;
+
+        CommandPacket reply;
+        reply.sequence = quint32(number);
+        const UnitState::Effect effect = state.execute(request, reply);
+        reply.updateChecksum();
+        if (corrupt.contains(number))
+            reply.checksum += 1;
+        UCharBuffer bytes = reply.encoded();
+        if (shorten.contains(number))
+            bytes.resize(PACKET_SIZE - 1);
+        replies.push_back({ Clock::now() + latency, bytes });
+        if (effect != UnitState::NoEffect) {
+            restarting = true;
+            restart = requestRestart;
+            intoLoader = effect == UnitState::RestartIntoLoader;
+        }
+    }
+    replyReady.notify_all();
+    if (restart)
+        restart(intoLoader);
+    return length;
+}
+
+int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(qMax(timeoutMs, 0));
+    for (;;) {
+        if (!plugged || handleGeneration != generation)
+            return -1;
+        const Clock::time_point now = Clock::now();
+        if (!replies.empty() && replies.front().due <= now) {
+            const UCharBuffer bytes = replies.front().bytes;
+            replies.pop_front();
+            const int size = qMin(int(bytes.size()), length);
+            std::memcpy(buffer, bytes.constData(), size_t(size));
+            return size;
+        }
+        if (now >= deadline)
+            return 0;
+        const Clock::time_point until = replies.empty() ? deadline : qMin(deadline, replies.front().due);
+        replyReady.wait_until(lock, until);
+    }
+}
+
+namespace {
+class VirtualHandle : public HidBackendHandle
+{
+public:
+    VirtualHandle(std::shared_ptr<VirtualUnitCore> core, quint64 generation)
+        : core(std::move(core)), generation(generation)
+    {
+    }
+    ~VirtualHandle() override { close(); }
+
+    int read(unsigned char *buffer, int length, int timeoutMs) override
+    {
+        return core ? core->read(generation, buffer, length, timeoutMs) : -1;
+    }
+    int write(const unsigned char *data, int length) override
+    {
+        return core ? core->write(generation, data, length) : -1;
+    }
+    void close() override
+    {
+        if (!core)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(core->mutex);
+            --core->openHandles;
+        }
+        core.reset();
+    }
+
+private:
+    std::shared_ptr<VirtualUnitCore> core;
+    quint64 generation;
+};
+
+QSet<int> toSet(const QList<int> &numbers)
+{
+    return QSet<int>(numbers.cbegin(), numbers.cend());
+}
+}
+
+VirtualUnit::VirtualUnit(quint32 modelId, QObject *parent)
+    : QObject(parent)
+    , core(std::make_shared<VirtualUnitCore>(modelId))
+{
+    loaderDelayMs = kDefaultLoaderDelayMs;
+    QPointer<VirtualUnit> self(this);
+    core->requestRestart = [self](bool intoLoader) {
+        // Runs on the writer thread; the timers belong to the unit's thread.
+        QMetaObject::invokeMethod(
+            self.data(), [self, intoLoader] { if (self) self->doRestart(intoLoader); }, Qt::QueuedConnection);
+    };
+}
+
+VirtualUnit::~VirtualUnit()
+{
+    {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        core->requestRestart = nullptr;
+    }
+    detach();
+}
+
+void VirtualUnit::attach()
+{
+    if (!attached) {
+        attached = true;
+        HidBackend::setOverride(this);
+    }
+    plugIn();
+}
+
+void VirtualUnit::detach()
+{
+    if (!attached)
+        return;
+    pullOut();
+    attached = false;
+    if (HidBackend::current() == this)
+        HidBackend::setOverride(nullptr);
+}
+
+bool VirtualUnit::isAttached() const
+{
+    return attached;
+}
+
+std::unique_ptr<HidBackendHandle> VirtualUnit::open(unsigned short vendorId, unsigned short productId)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    if (!core->plugged || vendorId != kVendorId || productId != kProductId)
+        return nullptr;
+    ++core->openHandles;
+    return std::make_unique<VirtualHandle>(core, core->generation);
+}
+
+void VirtualUnit::pullOut()
+{
+    {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        if (!core->plugged)
+            return;
+        core->plugged = false;
+        ++core->generation;
+        core->replies.clear();
+    }
+    core->replyReady.notify_all();
+    HidWatcher::announceVirtualUnit(false, kVendorId, kProductId);
+}
+
+void VirtualUnit::plugIn()
+{
+    {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        if (core->plugged)
+            return;
+        core->plugged = true;
+        core->restarting = false;
+    }
+    HidWatcher::announceVirtualUnit(true, kVendorId, kProductId);
+}
+
+bool VirtualUnit::isPluggedIn() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->plugged;
+}
+
+void VirtualUnit::doRestart(bool intoLoader)
+{
+    QTimer::singleShot(kBusLeaveDelayMs, this, [this, intoLoader] {
+        pullOut();
+        {
+            std::lock_guard<std::mutex> lock(core->mutex);
+            core->state.inLoader = intoLoader;
+        }
+        QTimer::singleShot(loaderDelayMs, this, &VirtualUnit::plugIn);
+    });
+}
+
+quint32 VirtualUnit::modelId() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.modelId();
+}
+
+DspConfig VirtualUnit::config() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.block;
+}
+
+void VirtualUnit::setConfig(const DspConfig &block)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->state.block = block;
+}
+
+QByteArray VirtualUnit::sceneSlot(int slot) const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return slot >= 0 && slot < UnitState::kSlotCount ? core->state.sceneSlots[size_t(slot)] : QByteArray();
+}
+
+void VirtualUnit::setSceneSlot(int slot, const QByteArray &sceneData)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    if (slot < 0 || slot >= UnitState::kSlotCount)
+        return;
+    QByteArray data = sceneData.left(DspLayout::kSceneDataSize);
+    data.append(QByteArray(DspLayout::kSceneDataSize - data.size(), '\0'));
+    core->state.sceneSlots[size_t(slot)] = data;
+    core->state.block.setSceneMask(core->state.block.sceneMask() | (1u << slot));
+}
+
+quint32 VirtualUnit::sceneMask() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.block.sceneMask();
+}
+
+int VirtualUnit::currentScene() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.block.currentScene();
+}
+
+int VirtualUnit::selectedSlot() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.selectedSlot;
+}
+
+void VirtualUnit::setMicLevels(const QByteArray &levels)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    QByteArray data = levels.left(UnitState::kMicLevelCount);
+    data.append(QByteArray(UnitState::kMicLevelCount - data.size(), '\0'));
+    core->state.micLevels = data;
+}
+
+void VirtualUnit::factoryReset()
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->state.factoryReset();
+}
+
+bool VirtualUnit::saveState(const QString &fileName, QString *error) const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.save(fileName, error);
+}
+
+bool VirtualUnit::loadState(const QString &fileName, QString *error)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.load(fileName, error);
+}
+
+void VirtualUnit::setReplyLatencyUs(int microseconds)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->latency = std::chrono::microseconds(qMax(microseconds, 0));
+}
+
+void VirtualUnit::setLoaderDelayMs(int milliseconds)
+{
+    loaderDelayMs = qMax(milliseconds, 0);
+}
+
+void VirtualUnit::dropReplies(const QList<int> &packetNumbers)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->drop.unite(toSet(packetNumbers));
+}
+
+void VirtualUnit::corruptReplies(const QList<int> &packetNumbers)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->corrupt.unite(toSet(packetNumbers));
+}
+
+void VirtualUnit::shortenReplies(const QList<int> &packetNumbers)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->shorten.unite(toSet(packetNumbers));
+}
+
+void VirtualUnit::setAnswering(bool answering)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->answering = answering;
+}
+
+void VirtualUnit::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->drop.clear();
+    core->corrupt.clear();
+    core->shorten.clear();
+    core->answering = true;
+}
+
+int VirtualUnit::packetsReceived() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->received;
+}
+
+QList<UCharBuffer> VirtualUnit::receivedPackets() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->log;
+}
+
+void VirtualUnit::clearReceivedPackets()
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->log.clear();
+}
+
+int VirtualUnit::openHandleCount() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->openHandles;
+}
+
+bool VirtualUnit::inLoader() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.inLoader;
+}
+
+QByteArray VirtualUnit::firmwareImage(bool remote) const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return remote ? core->state.remoteImage : core->state.mainImage;
+}
+
+int VirtualUnit::finishedImages() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.finishedImages;
+}

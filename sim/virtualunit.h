@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <memory>
+
+#include "link/cmdcode.h"
+#include "link/hidbackend.h"
+#include "link/uchar_buffer.h"
+#include "model/dspconfig.h"
+
+struct VirtualUnitCore;
+
+// A DSP unit without hardware. Once attached it is the process-wide HID
+// backend, so HidDevice, reader, writer, engine and session run unchanged
+// against it; plugging it in and pulling it out reaches every HidWatcher.
+// It answers every packet with the same command code and a valid checksum,
+// holds a parameter block, ten scene slots and microphone levels, and has an
+// upgrade loader that appears on the bus after a reset. Replies are made on
+// the writer's thread and handed to the reader's blocking read when their
+// latency has passed. Faults count the packets the unit received, from 1.
+// Lives on the thread that created it (for its timers); every other call is
+// thread-safe.
+class VirtualUnit : public QObject, public HidBackend
+{
+    Q_OBJECT
+public:
+    static constexpr quint32 kDefaultModelId = 0x8CEDAB01u;
+    static constexpr int kVendorId = 0x2018;
+    static constexpr int kProductId = 0x0101;
+    // After a reset or finish command the unit acknowledges, then leaves the
+    // bus this much later and comes back after the loader delay.
+    static constexpr int kBusLeaveDelayMs = 100;
+    static constexpr int kDefaultLoaderDelayMs = 1500;
+
+    explicit VirtualUnit(quint32 modelId = kDefaultModelId, QObject *parent = nullptr);
+    ~VirtualUnit() override; // detaches
+
+    // Becomes the HID backend and plugs the unit in (watchers hear connected()).
+    void attach();
+    // Pulls the unit out and gives the HID seam back to hidapi.
+    void detach();
+    bool isAttached() const;
+
+    // The unit's memory. The scene mask and current scene live in the block.
+    quint32 modelId() const;
+    DspConfig config() const;
+    void setConfig(const DspConfig &block);
+    QByteArray sceneSlot(int slot) const; // 11908 bytes
+    void setSceneSlot(int slot, const QByteArray &sceneData);
+    quint32 sceneMask() const;
+    int currentScene() const;
+    int selectedSlot() const; // slot of the next scene read or write
+    void setMicLevels(const QByteArray &levels); // 32 bytes 0 … 255
+    void factoryReset();
+    // Block and slots to and from a file (the CLI's --sim-state).
+    bool saveState(const QString &fileName, QString *error = nullptr) const;
+    bool loadState(const QString &fileName, QString *error = nullptr);
+
+    // Settings.
+    void setReplyLatencyUs(int microseconds);
+    void setReplyLatencyMs(int milliseconds) { setReplyLatencyUs(milliseconds * 1000); }
+    void setLoaderDelayMs(int milliseconds);
+
+    // Faults, by the number of the received packet (counted from 1).
+    void dropReplies(const QList<int> &packetNumbers);
+    void corruptReplies(const QList<int> &packetNumbers); // checksum off by one
+    void shortenReplies(const QList<int> &packetNumbers); // a 63-byte report
+    void setAnswering(bool answering);                    // false: no more replies
+    void clearFaults();
+    void pullOut();
+    void plugIn();
+    bool isPluggedIn() const;
+
+    // What the unit received: the 64-byte packets in order.
+    int packetsReceived() const;
+    QList<UCharBuffer> receivedPackets() const;
+    void clearReceivedPackets();
+    // Handles opened through the seam and not yet closed.
+    int openHandleCount() const;
+
+    // Loader state.
+    bool inLoader() const;
+    QByteArray firmwareImage(bool remote) const;
+    int finishedImages() const;
+
+    // HidBackend
+    std::unique_ptr<HidBackendHandle> open(unsigned short vendorId, unsigned short productId) override;
+
+private:
+    void doRestart(bool intoLoader);
+
+    std::shared_ptr<VirtualUnitCore> core;
+    bool attached = false;
+    int loaderDelayMs = kDefaultLoaderDelayMs;
+};
