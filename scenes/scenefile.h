@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/uchar_buffer.h"
+#include "model/dspconfig.h"
 
 #include <QByteArray>
 #include <QPair>
@@ -10,11 +11,11 @@
 // behind a 24-byte header of little-endian words (format mark, reserved 0,
 // input and output count of the family that wrote it, data length, slot).
 namespace SceneFile {
-constexpr quint32 formatMark = 0x20180104;
+constexpr quint32 formatMark = DspLayout::kDefaultVersion;
 constexpr int headerSize = 24;
-constexpr int sceneDataSize = 11908;
+constexpr int sceneDataSize = DspLayout::kSceneDataSize;
 constexpr int fileSize = headerSize + sceneDataSize;
-constexpr int slotCount = 10;
+constexpr int slotCount = DspLayout::kSceneSlotCount;
 
 constexpr int markOffset = 0;
 constexpr int reservedOffset = 4;
