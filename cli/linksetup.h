@@ -4,9 +4,11 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class DSPDevice;
+class VirtualUnit;
 
 // The link underneath the session for one dsplink run: the virtual unit with
 // its saved state, latency and faults when --simulate is given, the packet
@@ -35,7 +37,9 @@ public:
 
 private:
     Cli::Options options;
+    std::unique_ptr<VirtualUnit> unit;
     DSPDevice *session = nullptr;
+    bool tracing = false;
     bool failed = false;
     std::optional<quint32> unanswered;
 };

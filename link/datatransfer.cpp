@@ -258,12 +258,14 @@ void DataTransfer::reloadData()
         return;
     qDebug("recive data timeout, pReq->Cmd:%#x  !!!!", req->cmds.first());
     if (req->retries >= kMaxRetries) {
+        const CmdCode failedCmd = req->cmds.first();
         if (req->loop) {
             finish(req, false);
         } else {
             forget(req);
             discard(req);
         }
+        emit requestFailed(failedCmd);
         emit reloadTimeOut();
         return;
     }

@@ -52,6 +52,8 @@ signals:
     void dataRecieved(CmdCode cmd, UCharBuffer dat);
     void progressChanged(CmdCode cmd, int cur, int total);
     void cmdSendError(CmdCode cmd);
+    // A request ended because its packet got no answer after the resends.
+    void requestFailed(CmdCode cmd);
     void reloadTimeOut();
 
 public slots:
