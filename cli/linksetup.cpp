@@ -72,6 +72,12 @@ bool LinkSetup::finish(QString *problem)
     return ok;
 }
 
+void LinkSetup::unplug()
+{
+    if (unit)
+        unit->pullOut();
+}
+
 void LinkSetup::clearFailure()
 {
     failed = false;

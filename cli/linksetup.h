@@ -26,6 +26,8 @@ public:
     void attach(DSPDevice *session);
     // Saves the virtual unit's state where --sim-state asks for it.
     bool finish(QString *problem);
+    // Pulls the virtual unit out before the session goes away.
+    void unplug();
 
     // Whether a request failed since the last clearFailure(), and the command
     // code of the last one that got no answer.

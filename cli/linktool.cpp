@@ -68,6 +68,9 @@ LinkTool::LinkTool(const Request &request, QObject *parent)
 
 LinkTool::~LinkTool()
 {
+    // Unplugging first ends the reader's wait for a report at once.
+    if (link)
+        link->unplug();
     delete model;
     delete session;
     delete devices;

@@ -4,6 +4,7 @@
 #include "cli/linktool.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -12,6 +13,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dsplink"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DSP_APP_VERSION));
+    // The link's diagnostic lines are for developers (QT_LOGGING_RULES brings
+    // them back); standard error carries notices and one-line errors only.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
 
     const Cli::ParseResult parsed = Cli::parseCommandLine(app.arguments().mid(1));
     if (!parsed.ok) {
