@@ -49,6 +49,7 @@ private:
     }
 
     bool readOptions();
+    bool checkSimulation();
     bool takeValue(const QString &name, bool hasInline, const QString &inlineValue, int &i, QString &value);
     bool globalOption(const QString &name, bool hasValue, const QString &value);
     bool parseCommand();
@@ -77,7 +78,7 @@ private:
 ParseResult Parser::run()
 {
     ParseResult result;
-    if (readOptions() && (request.options.help || request.options.version || parseCommand()))
+    if (readOptions() && checkSimulation() && (request.options.help || request.options.version || parseCommand()))
         result.ok = true;
     result.error = error;
     result.request = request;
@@ -132,6 +133,22 @@ bool Parser::readOptions()
             return fail(QStringLiteral("unknown option %1").arg(arg));
         positional << arg;
     }
+    return true;
+}
+
+bool Parser::checkSimulation()
+{
+    const Options &o = request.options;
+    if (o.simulate)
+        return true;
+    if (!o.simState.isEmpty())
+        return fail(QStringLiteral("option --sim-state only goes with --simulate"));
+    if (o.simLatencyMs > 0)
+        return fail(QStringLiteral("option --sim-latency only goes with --simulate"));
+    if (!o.simDrop.isEmpty())
+        return fail(QStringLiteral("option --sim-drop only goes with --simulate"));
+    if (!o.simCorrupt.isEmpty())
+        return fail(QStringLiteral("option --sim-corrupt only goes with --simulate"));
     return true;
 }
 

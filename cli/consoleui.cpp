@@ -34,7 +34,8 @@ void CliSessionUi::finishProgressLine()
 void CliSessionUi::showNotice(const QString &text, const QString &title, bool, bool)
 {
     if (isProgressText(text)) {
-        if (stderrIsTerminal) {
+        if (stderrIsTerminal && text != lastNotice) {
+            lastNotice = text;
             std::fprintf(stderr, "\r%s\033[K", qPrintable(text));
             std::fflush(stderr);
             progressShown = true;

@@ -1,37 +1,18 @@
 // dsplink's command line: every bad argument is refused with one line on
 // standard error and exit status 2 before anything reaches the unit.
+#include "support/dsplinkrun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = DsplinkRun::Result;
 
 Run runDsplink(const QStringList &args)
 {
-    Run run;
-    QProcess p;
-    p.setProgram(qEnvironmentVariable("DSP_BINARY_DIR") + QStringLiteral("/dsplink"));
-    p.setArguments(args);
-    p.start();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
+    return DsplinkRun::run(args);
 }
-
 } // namespace
 
 class TestDsplinkUsage : public QObject
@@ -42,6 +23,7 @@ private slots:
     void initTestCase();
     void refused_data();
     void refused();
+    void faultsNeedTheVirtualUnit();
     void helpAndVersion();
 
 private:
@@ -50,7 +32,7 @@ private:
 
 void TestDsplinkUsage::initTestCase()
 {
-    if (!QFile::exists(qEnvironmentVariable("DSP_BINARY_DIR") + QStringLiteral("/dsplink")))
+    if (DsplinkRun::program().isEmpty())
         QSKIP("dsplink is not built");
 }
 
@@ -131,6 +113,13 @@ void TestDsplinkUsage::refused()
     // Nothing reached the unit: no packet is traced.
     QFile traced(trace);
     QVERIFY(!traced.exists() || traced.size() == 0);
+}
+
+void TestDsplinkUsage::faultsNeedTheVirtualUnit()
+{
+    const Run run = runDsplink({"--sim-drop", "3", "info"});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QStringLiteral("dsplink: option --sim-drop only goes with --simulate\n"));
 }
 
 void TestDsplinkUsage::helpAndVersion()
