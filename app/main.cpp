@@ -4,6 +4,7 @@
 #include "app/delaycloser.h"
 #include "app/qsingleapplication.h"
 #include "app/sysmanager.h"
+#include "link/packettrace.h"
 #include "sim/simulate.h"
 
 namespace {
@@ -29,7 +30,11 @@ int main(int argc, char *argv[])
         DelayCloser closer;
         return app.exec();
     }
-    attachVirtualUnitFromArguments(app.arguments());
+    PacketTrace::startFromArguments(app.arguments());
+    bool badSimulateOption = false;
+    attachVirtualUnitFromArguments(app.arguments(), &badSimulateOption);
+    if (badSimulateOption)
+        return 2;
     SysManager manager(&app);
     return app.exec();
 }

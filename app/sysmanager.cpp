@@ -9,6 +9,7 @@
 #include "link/dspdevice.h"
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
+#include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/keycontroler.h"
 #include "widgets/dialogsessionui.h"
@@ -42,6 +43,11 @@ SysManager::SysManager(QObject *parent)
     SessionUi::setCurrent(&g_dialogUi);
     if (!DSPDevice::instance())
         new DSPDevice(this);
+    if (!DataManager::instance()) {
+        DataManager *model = new DataManager(DSPDevice::instance(), this);
+        ConfigManger::instance()->setEqTypeReceiver([model](int type) { model->setEqType(type); });
+        ConfigManger::instance()->setFactoryResetHandler([model] { return model->factoryReset(); });
+    }
 
     // Keyboard control comes after every window it moves the focus between.
     if (!KeyControler::instance())
@@ -53,6 +59,10 @@ SysManager::SysManager(QObject *parent)
     g_baseFont = QFont(QString::fromUtf8(kBaseFontFamily));
     g_baseFont.setPixelSize(kBaseFontPixels);
     loadTranslator();
+
+    // A unit's parameters arriving bring the main window up.
+    connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow,
+            Qt::UniqueConnection);
 }
 
 SysManager::~SysManager()

@@ -23,7 +23,7 @@ public:
     ~DataReader() override;
 
     void setDevice(const HidDeviceRef &device);
-    bool isRunning() const { return running.load(); }
+    bool isReading() const { return running.load(); }
     // Starts the thread (once).
     void startReading();
     // Clears the flag, wakes an idle loop and waits for the thread to end

@@ -64,7 +64,7 @@ void DataTransfer::setDevice(const HidDeviceRef &device)
 {
     reader->setDevice(device);
     const HidDevicePtr strong = device.toStrongRef();
-    if (strong && strong->isOpen() && !reader->isRunning())
+    if (strong && strong->isOpen() && !reader->isReading())
         reader->startReading();
     QCoreApplication::postEvent(writer, new HidChangeEvent(device));
 }

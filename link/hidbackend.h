@@ -12,6 +12,7 @@ public:
     virtual int read(unsigned char *buffer, int length, int timeoutMs) = 0;
     // Bytes written, -1 on error. data[0] is the report number.
     virtual int write(const unsigned char *data, int length) = 0;
+    // Releases the device (for hidapi also the library: hid_close, hid_exit).
     virtual void close() = 0;
 };
 
@@ -21,8 +22,6 @@ public:
     virtual ~HidBackend() = default;
     // An open handle, or null when no such device could be opened.
     virtual std::unique_ptr<HidBackendHandle> open(unsigned short vendorId, unsigned short productId) = 0;
-    // Called after the last handle was closed (hid_exit for hidapi).
-    virtual void exit() {}
 
     // The backend in force: the override when one is installed, else hidapi.
     static HidBackend *current();

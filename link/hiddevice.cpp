@@ -44,6 +44,7 @@ public:
     {
         if (device) {
             hid_close(device);
+            hid_exit();
             device = nullptr;
         }
     }
@@ -62,7 +63,6 @@ public:
             return nullptr;
         return std::make_unique<HidapiHandle>(device);
     }
-    void exit() override { hid_exit(); }
 };
 
 std::atomic<HidBackend *> backendOverride { nullptr };
@@ -86,8 +86,8 @@ void HidBackend::setOverride(HidBackend *backend)
 }
 
 HidDevice::HidDevice(int vendorId, int productId)
-    : backend(HidBackend::current())
 {
+    HidBackend *backend = HidBackend::current();
     for (int pass = 0; pass < kOpenPasses; ++pass) {
         openMutex().lock();
         const bool otherOpen = someHandleOpen;
@@ -112,6 +112,8 @@ HidDevice::HidDevice(int vendorId, int productId)
         qDebug("HidDevice: unit %04x:%04x is attached but its hidraw node is not accessible "
                "(install the udev rule 69-corvinta-dsp.rules)",
                unsigned(vendorId), unsigned(productId));
+    else if (problem == NoDevice)
+        qDebug("HidDevice: no unit %04x:%04x is attached", unsigned(vendorId), unsigned(productId));
     else if (problem == OpenFailed)
         qDebug("HidDevice: unit %04x:%04x is attached but could not be opened", unsigned(vendorId),
                unsigned(productId));
@@ -131,7 +133,6 @@ void HidDevice::close()
     opened = false;
     handle->close();
     handle.reset();
-    backend->exit();
     someHandleOpen = false;
 }
 

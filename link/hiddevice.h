@@ -8,7 +8,6 @@
 
 #include "link/uchar_buffer.h"
 
-class HidBackend;
 class HidBackendHandle;
 
 // One open handle to the unit. Always held by a shared pointer: the session
@@ -55,7 +54,6 @@ public:
 private:
     static OpenProblem diagnoseOpenFailure(int vendorId, int productId);
 
-    HidBackend *backend = nullptr;
     std::unique_ptr<HidBackendHandle> handle;
     std::atomic<bool> opened { false };
     // Reads and writes share it, close() takes it alone.

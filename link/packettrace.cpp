@@ -55,6 +55,27 @@ bool PacketTrace::start(const QString &fileName)
     return true;
 }
 
+bool PacketTrace::startFromArguments(const QStringList &arguments, QString *fileName)
+{
+    static const QString option = QStringLiteral("--trace");
+    QString file;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == option && i + 1 < arguments.size())
+            file = arguments[i + 1];
+        else if (arguments[i].startsWith(option + QLatin1Char('=')))
+            file = arguments[i].mid(option.size() + 1);
+    }
+    if (fileName)
+        *fileName = file;
+    if (file.isEmpty())
+        return false;
+    if (!start(file)) {
+        std::fprintf(stderr, "--trace: cannot write %s\n", QFile::encodeName(file).constData());
+        return false;
+    }
+    return true;
+}
+
 void PacketTrace::stop()
 {
     TraceState &trace = state();
@@ -83,7 +104,7 @@ void PacketTrace::record(Direction direction, const unsigned char *bytes, int le
 {
     static const char digits[] = "0123456789abcdef";
     TraceState &trace = state();
-    if (!trace.enabled.load(std::memory_order_relaxed) || length < 0)
+    if (!trace.enabled.load(std::memory_order_acquire) || length < 0)
         return;
     const qint64 elapsedNs = trace.clock.nsecsElapsed();
     char prefix[48];

@@ -83,14 +83,15 @@ void delayUnitConver::setUnit(int u)
 
 QVector<delayUnitConver *> &delayConverters()
 {
-    static QVector<delayUnitConver *> converters = [] {
+    // Never freed: panels may still hold converters while the program ends.
+    static QVector<delayUnitConver *> *const converters = [] {
         const DevManager *registry = DevManager::instance();
         const int count = registry ? registry->outputCount() : kFallbackOutputCount;
-        QVector<delayUnitConver *> list;
-        list.reserve(count);
+        auto *list = new QVector<delayUnitConver *>();
+        list->reserve(count);
         for (int i = 0; i < count; ++i)
-            list.append(new delayUnitConver());
+            list->append(new delayUnitConver());
         return list;
     }();
-    return converters;
+    return *converters;
 }

@@ -37,9 +37,11 @@ SimulateOption parseSimulateOption(const QStringList &arguments)
     return option;
 }
 
-VirtualUnit *attachVirtualUnitFromArguments(const QStringList &arguments)
+VirtualUnit *attachVirtualUnitFromArguments(const QStringList &arguments, bool *badOption)
 {
     const SimulateOption option = parseSimulateOption(arguments);
+    if (badOption)
+        *badOption = option.present && !option.valid;
     if (!option.present)
         return nullptr;
     if (!option.valid) {

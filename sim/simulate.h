@@ -17,7 +17,8 @@ SimulateOption parseSimulateOption(const QStringList &arguments);
 // When the arguments ask for it, creates the process-wide virtual unit and
 // attaches it in place of the hardware; it lives until the application
 // object goes away. Returns it, or null when the option is absent or its
-// model id is not hexadecimal (then a line says so on stderr).
-VirtualUnit *attachVirtualUnitFromArguments(const QStringList &arguments);
+// model id is not hexadecimal (then a line says so on stderr and badOption,
+// when given, is set).
+VirtualUnit *attachVirtualUnitFromArguments(const QStringList &arguments, bool *badOption = nullptr);
 // The unit attached by attachVirtualUnitFromArguments, or null.
 VirtualUnit *processVirtualUnit();

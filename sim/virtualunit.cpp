@@ -9,6 +9,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 #include "link/commandpacket.h"
 #include "link/hidwatcher.h"
@@ -91,6 +94,12 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
 
 int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs)
 {
+#ifdef Q_OS_LINUX
+    // The reply latency is a timed wait on the reading thread; without this
+    // the kernel may let it end up to 50 us late.
+    thread_local bool preciseTimers = prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0) == 0;
+    Q_UNUSED(preciseTimers);
+#endif
     std::unique_lock<std::mutex> lock(mutex);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(qMax(timeoutMs, 0));
     for (;;) {

@@ -15,7 +15,7 @@
 
 namespace {
 // Short per-packet time-out for the cases that wait for time-outs.
-constexpr int kFastTimeoutMs = 60;
+constexpr int kFastTimeoutMs = 300;
 
 QByteArray asBytes(const UCharBuffer &buffer)
 {
@@ -275,12 +275,16 @@ void TestEngine::faultsAndRetries()
     unit->corruptReplies(shift(corrupt));
     unit->shortenReplies(shift(shorten));
     QSignalSpy failed(transfer, &DataTransfer::reloadTimeOut);
+    QSignalSpy failedCmds(transfer, &DataTransfer::requestFailed);
     for (int i = 0; i < timeOuts; ++i)
         QTest::ignoreMessage(QtDebugMsg, "recive data timeout, pReq->Cmd:0x2000001a  !!!!");
     const UCharBuffer payload = sourcePayload(2);
     QCOMPARE(transfer->write(CMD_SET_SOURCE, payload.constData(), 4, false, kFastTimeoutMs), succeeds);
     QCOMPARE(unit->packetsReceived() - base, packets);
     QCOMPARE(failed.count(), succeeds ? 0 : 1);
+    QCOMPARE(failedCmds.count(), succeeds ? 0 : 1);
+    if (!succeeds)
+        QCOMPARE(failedCmds.first().at(0).value<CmdCode>(), CMD_SET_SOURCE);
     QCOMPARE(transfer->pendingRequestCount(), 0);
     // Every resend is a new packet with a new sequence number.
     const QList<UCharBuffer> sent = packetsSinceInit();

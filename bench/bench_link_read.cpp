@@ -1,0 +1,131 @@
+// Reads the whole 12004-byte parameter block from the virtual unit through
+// the real reader and writer threads and the request engine.
+//  (a) no reply latency: software time per round trip (goal: median <= 50 us)
+//  (b) 1 ms reply latency: total / 301 ms (goal: <= 1.10)
+// Both again with the packet trace written to a file.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "link/cmdcode.h"
+#include "link/datatransfer.h"
+#include "link/hiddevice.h"
+#include "link/packettrace.h"
+#include "model/dspconfig.h"
+#include "sim/virtualunit.h"
+
+namespace {
+constexpr int kRoundTrips = 301;
+constexpr int kFastReads = 40;
+constexpr int kSlowReads = 8;
+
+struct ReadResult
+{
+    qint64 totalNs = 0;
+    QList<qint64> roundTripNs; // between consecutive replies handled
+};
+
+ReadResult readBlock(DataTransfer &transfer)
+{
+    ReadResult result;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    auto progress = QObject::connect(&transfer, &DataTransfer::progressChanged, &loop, [&](CmdCode, int, int) {
+        const qint64 now = clock.nsecsElapsed();
+        result.roundTripNs.append(now - last);
+        last = now;
+    });
+    auto done = QObject::connect(&transfer, &DataTransfer::dataRecieved, &loop, [&](CmdCode, const UCharBuffer &data) {
+        if (data.size() != DspLayout::kConfigSize)
+            std::fprintf(stderr, "unexpected block size %d\n", int(data.size()));
+        loop.quit();
+    });
+    clock.start();
+    if (!transfer.read(CMD_READ_CONFIG, DspLayout::kConfigSize, nullptr, true, 5000)) {
+        std::fprintf(stderr, "read request refused\n");
+        return result;
+    }
+    loop.exec();
+    result.totalNs = clock.nsecsElapsed();
+    QObject::disconnect(progress);
+    QObject::disconnect(done);
+    return result;
+}
+
+qint64 median(QList<qint64> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+qint64 percentile(QList<qint64> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[qMin(values.size() - 1, int(values.size() * p))];
+}
+
+void runScenario(DataTransfer &transfer, VirtualUnit &unit, const char *label)
+{
+    unit.setReplyLatencyUs(0);
+    readBlock(transfer); // warm-up
+    QList<qint64> trips;
+    QList<qint64> totals;
+    for (int i = 0; i < kFastReads; ++i) {
+        const ReadResult result = readBlock(transfer);
+        trips.append(result.roundTripNs);
+        totals.append(result.totalNs);
+    }
+    const double medianUs = median(trips) / 1000.0;
+    std::printf("%-10s (a) no latency: median round trip %.1f us (p90 %.1f us), median block read %.2f ms "
+                "(%.1f us per round trip)  [goal <= 50 us: %s]\n",
+                label, medianUs, percentile(trips, 0.9) / 1000.0, median(totals) / 1e6,
+                median(totals) / 1000.0 / kRoundTrips,
+                medianUs <= 50.0 ? "met" : "MISSED");
+
+    unit.setReplyLatencyMs(1);
+    QList<qint64> slowTotals;
+    for (int i = 0; i < kSlowReads; ++i)
+        slowTotals.append(readBlock(transfer).totalNs);
+    const double ratio = median(slowTotals) / (kRoundTrips * 1e6);
+    std::printf("%-10s (b) 1 ms latency: median block read %.1f ms, ratio to 301 ms %.3f (best %.3f)  "
+                "[goal <= 1.10: %s]\n",
+                label, median(slowTotals) / 1e6, ratio,
+                *std::min_element(slowTotals.begin(), slowTotals.end()) / (kRoundTrips * 1e6),
+                ratio <= 1.10 ? "met" : "MISSED");
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    VirtualUnit unit;
+    unit.attach();
+    HidDevicePtr device(new HidDevice(VirtualUnit::kVendorId, VirtualUnit::kProductId));
+    if (!device->isOpen()) {
+        std::fprintf(stderr, "the virtual unit did not open\n");
+        return 1;
+    }
+    DataTransfer transfer;
+    transfer.setDevice(device);
+
+    runScenario(transfer, unit, "plain");
+
+    QTemporaryDir dir;
+    const QString traceFile = qEnvironmentVariableIsSet("DSP_BENCH_TRACE") ? qEnvironmentVariable("DSP_BENCH_TRACE")
+                                                                           : dir.filePath(QStringLiteral("trace.txt"));
+    if (!PacketTrace::start(traceFile)) {
+        std::fprintf(stderr, "cannot write the trace file\n");
+        return 1;
+    }
+    runScenario(transfer, unit, "traced");
+    PacketTrace::stop();
+    return 0;
+}

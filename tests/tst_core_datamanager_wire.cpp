@@ -1,0 +1,274 @@
+// What the unit receives for model edits: the exact command packets, in
+// order, through the session and the virtual unit.
+#include <QSignalSpy>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+#include "link/cmdcode.h"
+#include "link/dspdevice.h"
+#include "model/datamanager.h"
+#include "model/devmanager.h"
+#include "model/dspconfig.h"
+#include "model/outputchannel.h"
+#include "sim/virtualunit.h"
+#include "support/scriptedsessionui.h"
+
+namespace {
+
+// A 48-byte payload written field by field, little-endian.
+class Payload
+{
+public:
+    Payload &i32(qint32 v) { return put(quint32(v)); }
+    Payload &u32(quint32 v) { return put(v); }
+    Payload &f32(float v)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &v, 4);
+        return put(bits);
+    }
+    Payload &zeros(int words)
+    {
+        for (int i = 0; i < words; ++i)
+            put(0);
+        return *this;
+    }
+    QByteArray bytes() const { return data.leftJustified(48, '\0'); }
+
+private:
+    Payload &put(quint32 v)
+    {
+        char le[4];
+        qToLittleEndian(v, le);
+        data.append(le, 4);
+        return *this;
+    }
+    QByteArray data;
+};
+
+struct Sent
+{
+    CmdCode cmd;
+    QByteArray payload;
+};
+
+QByteArray band(int ch, int index, float enable, float freq, float gain, float q, float kind)
+{
+    return Payload().i32(ch).i32(index).zeros(2).f32(enable).f32(freq).f32(gain).f32(q).f32(kind).bytes();
+}
+
+QString describe(const QList<Sent> &list)
+{
+    QStringList lines;
+    for (const Sent &s : list)
+        lines << QStringLiteral("%1 %2").arg(s.cmd, 8, 16, QLatin1Char('0')).arg(QString::fromLatin1(s.payload.toHex(' ')));
+    return lines.join(QLatin1Char('\n'));
+}
+
+constexpr float kXoQ = 0.70710677f;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Sent>)
+
+class TestDataManagerWire : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void edits_data();
+    void edits();
+    void sceneSlots();
+
+private:
+    QList<Sent> sentSinceInit() const;
+    void sendMarker();
+
+    std::unique_ptr<ScriptedSessionUi> ui;
+    std::unique_ptr<VirtualUnit> unit;
+    std::unique_ptr<DevManager> registry;
+    std::unique_ptr<DSPDevice> session;
+    std::unique_ptr<DataManager> model;
+};
+
+void TestDataManagerWire::initTestCase()
+{
+    ui = std::make_unique<ScriptedSessionUi>();
+    registry = std::make_unique<DevManager>();
+    unit = std::make_unique<VirtualUnit>();
+    DspConfig block;
+    makeDefaultConfig(block, 12, 8);
+    block.setModelId(VirtualUnit::kDefaultModelId);
+    unit->setConfig(block);
+    unit->attach();
+    session = std::make_unique<DSPDevice>();
+    model = std::make_unique<DataManager>(session.get());
+    QVERIFY(session->isConnected());
+    QSignalSpy loaded(model.get(), &DataManager::dspParamLoaded);
+    QVERIFY(loaded.wait(10000));
+}
+
+void TestDataManagerWire::cleanupTestCase()
+{
+    model.reset();
+    session.reset();
+    unit.reset();
+    registry.reset();
+    ui.reset();
+}
+
+void TestDataManagerWire::init()
+{
+    // The cases touch different channels and bands of the loaded default block.
+    unit->clearReceivedPackets();
+    model->setEqType(DataManager::Parametric);
+}
+
+// A harmless command with the current source: once the unit has it, every
+// packet queued before it has been received.
+void TestDataManagerWire::sendMarker()
+{
+    const qint32 current = session->config().source();
+    QVERIFY(session->queueWrite(CMD_SET_SOURCE, &current, 4));
+}
+
+QList<Sent> TestDataManagerWire::sentSinceInit() const
+{
+    QList<Sent> out;
+    for (const UCharBuffer &p : unit->receivedPackets()) {
+        const QByteArray bytes(reinterpret_cast<const char *>(p.constData()), p.size());
+        out.append({qFromLittleEndian<quint32>(bytes.constData() + 12), bytes.mid(16, 48)});
+    }
+    return out;
+}
+
+void TestDataManagerWire::edits_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QList<Sent>>("expected");
+
+    QTest::newRow("channel volume and mute")
+        << "volume"
+        << QList<Sent>{{CMD_SET_OUTPUT, Payload().i32(2).f32(-6.5f).f32(0).f32(0).f32(0).f32(0).bytes()}};
+    QTest::newRow("gain on two linked channels, selected frequency spread")
+        << "gain"
+        << QList<Sent>{{CMD_SET_EQ_BAND, band(1, 4, 1, 50, 3, 5.8f, 0)},
+                       {CMD_SET_EQ_BAND, band(0, 4, 1, 50, 3, 5.8f, 0)}};
+    QTest::newRow("speaker type FL WF with its crossovers")
+        << "speaker"
+        << QList<Sent>{{CMD_SET_SPEAKER_TYPE, Payload().i32(3).i32(7).i32(0).bytes()},
+                       {CMD_SET_HIGH_PASS, band(3, 31, 2, 60, -3, kXoQ, 3)},
+                       {CMD_SET_LOW_PASS, band(3, 32, 2, 800, -3, kXoQ, 4)}};
+    QTest::newRow("main volume keeps words 0 and 2")
+        << "main" << QList<Sent>{{CMD_SET_MAIN, Payload().f32(0).f32(-12).f32(0).f32(1).bytes()}};
+    QTest::newRow("band switched off")
+        << "enable" << QList<Sent>{{CMD_SET_EQ_BAND, band(0, 10, 0, 200, 0, 5.8f, 0)}};
+    QTest::newRow("source") << "source" << QList<Sent>{{CMD_SET_SOURCE, Payload().i32(3).bytes()}};
+    QTest::newRow("routing mask")
+        << "mask"
+        << QList<Sent>{{CMD_SET_MIX_ROUTING, Payload().i32(5).u32(0x21).zeros(3).i32(0).bytes()}};
+    QTest::newRow("frequency in graphic mode sends nothing") << "graphicFreq" << QList<Sent>{};
+    QTest::newRow("out-of-range input sends nothing") << "bad" << QList<Sent>{};
+}
+
+void TestDataManagerWire::edits()
+{
+    QFETCH(QString, op);
+    QFETCH(QList<Sent>, expected);
+    DataManager &m = *model;
+
+    m.selectChannel(m.channel(0));
+    m.setLinkedSet({m.channel(1), m.channel(0)});
+
+    if (op == "volume") {
+        m.setChannelVolume(2, -6.5, false);
+        m.setChannelVolume(2, -6.5, false); // unchanged: not sent again
+    } else if (op == "gain") {
+        m.setBandGain(4, 3.0);
+    } else if (op == "speaker") {
+        m.setSpeakerType(3, 7, 0);
+    } else if (op == "main") {
+        m.setMainVolume(-12, true);
+    } else if (op == "enable") {
+        m.setLinkedSet({m.channel(0)});
+        m.setBandEnable(10, 0.0);
+    } else if (op == "source") {
+        m.setSource(3);
+    } else if (op == "mask") {
+        m.setSource(0);
+        sendMarker();
+        QTRY_COMPARE(unit->receivedPackets().size(), 2);
+        unit->clearReceivedPackets(); // only the routing matters here
+        m.setRoutingMask(5, 0x21);
+    } else if (op == "graphicFreq") {
+        m.setEqType(DataManager::Graphic);
+        m.setBandFreq(4, 1000);
+        m.setBandQ(4, 2.0);
+    } else if (op == "bad") {
+        m.setChannelVolume(12, -3, true);
+        m.setMainVolume(7, true);
+        m.setMainVolume(-41, true);
+        m.setBandGain(33, 3);
+        m.setBandFreq(-1, 300);
+        m.setSource(5);
+        m.setRoutingGain(0, 8, -3);
+        m.setSpeakerType(-1, 3, 0);
+        QVERIFY(!m.selectScene(10));
+        QVERIFY(!m.deleteScene(-2));
+    }
+    sendMarker();
+    QTRY_COMPARE(unit->receivedPackets().size(), expected.size() + 1);
+    QList<Sent> sent = sentSinceInit();
+    QCOMPARE(sent.last().cmd, CMD_SET_SOURCE);
+    sent.removeLast();
+    QVERIFY2(sent.size() == expected.size(), qPrintable(QStringLiteral("unit received:\n") + describe(sent)));
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(sent.at(i).cmd, expected.at(i).cmd);
+        QCOMPARE(sent.at(i).payload.toHex(' '), expected.at(i).payload.toHex(' '));
+    }
+}
+
+void TestDataManagerWire::sceneSlots()
+{
+    DataManager &m = *model;
+    QSignalSpy state(&m, &DataManager::paramStateChanged);
+
+    QVERIFY(m.saveScene(4));
+    QCOMPARE(state.count(), 1);
+    QCOMPARE(m.currentScene(), 4);
+    QVERIFY(m.usedSceneSlots().at(4));
+    QCOMPARE(m.selectedSlot(), 4);
+    QVERIFY(unit->sceneMask() & (1u << 4));
+
+    // A scene written into slot 6 is what a later read of slot 6 returns.
+    UCharBuffer scene(DspLayout::kSceneDataSize, 0);
+    for (int i = 0; i < scene.size(); ++i)
+        scene[i] = uchar(i * 7);
+    QVERIFY(m.writeScene(scene, 6));
+    QCOMPARE(state.count(), 2);
+    QVERIFY(m.usedSceneSlots().at(6));
+    UCharBuffer back;
+    QVERIFY(m.readScene(back, 6));
+    QCOMPARE(back, scene);
+    QCOMPARE(state.count(), 2); // reading changes no slot state
+
+    QVERIFY(m.selectScene(6));
+    QCOMPARE(state.count(), 3);
+    QCOMPARE(m.currentScene(), 6);
+    QTRY_COMPARE(unit->currentScene(), 6);
+
+    QVERIFY(m.loadScene(4));
+    QCOMPARE(m.selectedSlot(), 4);
+    QVERIFY(m.deleteScene(4));
+    QCOMPARE(state.count(), 5);
+    QVERIFY(!m.usedSceneSlots().at(4));
+    QCOMPARE(m.selectedSlot(), -1);
+}
+
+QTEST_GUILESS_MAIN(TestDataManagerWire)
+#include "tst_core_datamanager_wire.moc"

@@ -1,0 +1,317 @@
+// HID transport: opening, the reader's checks, the writer's order and
+// failures, hot-plug notices and the packet trace, against the virtual unit.
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+#include "link/commandpacket.h"
+#include "link/datareader.h"
+#include "link/datatransfer.h"
+#include "link/datawriter.h"
+#include "link/dspevents.h"
+#include "link/hidwatcher.h"
+#include "link/lebytes.h"
+#include "link/packettrace.h"
+#include "link/payloads.h"
+#include "sim/virtualunit.h"
+
+namespace {
+constexpr int kVid = VirtualUnit::kVendorId;
+constexpr int kPid = VirtualUnit::kProductId;
+
+// Writer on its own thread and reader, both on one device.
+struct LinkRig
+{
+    HidDevicePtr device;
+    QThread writerThread;
+    DataWriter *writer = new DataWriter;
+    DataReader reader;
+
+    explicit LinkRig(const HidDevicePtr &device) : device(device)
+    {
+        writer->moveToThread(&writerThread);
+        writerThread.start();
+        QCoreApplication::postEvent(writer, new HidChangeEvent(device));
+        reader.setDevice(device);
+        reader.startReading();
+    }
+    ~LinkRig()
+    {
+        reader.stopReading();
+        writerThread.quit();
+        writerThread.wait();
+        delete writer;
+    }
+};
+}
+
+class TestTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noUnitMeansNoHandle();
+    void openWaitsForTheOldHandle();
+    void openForcedAfterFortySixPasses();
+    void replugWhileOldHandleHeld();
+    void readerMarksBadReports_data();
+    void readerMarksBadReports();
+    void writerKeepsPostingOrder();
+    void writeFailureIsReported();
+    void detachedDeviceKeepsReaderAlive();
+    void watcherMatchText_data();
+    void watcherMatchText();
+    void watcherFollowsVirtualUnit();
+    void traceLines();
+};
+
+void TestTransport::noUnitMeansNoHandle()
+{
+    VirtualUnit unit;
+    unit.attach();
+    unit.pullOut();
+    HidDevice device(kVid, kPid);
+    QVERIFY(!device.isOpen());
+    QCOMPARE(HidDevice::lastOpenProblem(), HidDevice::NoDevice);
+    unsigned char buffer[64];
+    QCOMPARE(device.read(buffer, 64), -1);
+    QCOMPARE(device.write(UCharBuffer(65, 0)), -1);
+    // Other ids are not our unit.
+    unit.plugIn();
+    QVERIFY(!HidDevice(0x2018, 0x0102).isOpen());
+    HidDevice present(kVid, kPid);
+    QVERIFY(present.isOpen());
+    QCOMPARE(HidDevice::lastOpenProblem(), HidDevice::NoProblem);
+}
+
+void TestTransport::openWaitsForTheOldHandle()
+{
+    VirtualUnit unit;
+    unit.attach();
+    HidDevicePtr old(new HidDevice(kVid, kPid));
+    QVERIFY(old->isOpen());
+    std::atomic<bool> released { false };
+    std::thread user([&] {
+        QThread::msleep(500);
+        released = true;
+        old.reset(); // the last strong reference closes the handle
+    });
+    HidDevice fresh(kVid, kPid);
+    user.join();
+    QVERIFY(fresh.isOpen());
+    QVERIFY(released.load()); // it did not open before the old handle was gone
+    QCOMPARE(unit.openHandleCount(), 1);
+}
+
+void TestTransport::openForcedAfterFortySixPasses()
+{
+    // The old handle is never released: after 46 passes of 200 ms the open
+    // is attempted anyway.
+    VirtualUnit unit;
+    unit.attach();
+    HidDevice old(kVid, kPid);
+    QVERIFY(old.isOpen());
+    HidDevice fresh(kVid, kPid);
+    QVERIFY(fresh.isOpen());
+    QCOMPARE(unit.openHandleCount(), 2);
+}
+
+void TestTransport::replugWhileOldHandleHeld()
+{
+    VirtualUnit unit;
+    unit.attach();
+    HidDevicePtr old(new HidDevice(kVid, kPid));
+    QVERIFY(old->isOpen());
+    unit.pullOut();
+    unit.plugIn();
+    // The handle from before the pull-out is dead even though the unit is back.
+    unsigned char buffer[64];
+    QCOMPARE(old->read(buffer, 64), -1);
+    QCOMPARE(old->write(UCharBuffer(65, 0)), -1);
+    std::thread holder([&] {
+        QThread::msleep(300);
+        old.reset();
+    });
+    HidDevicePtr fresh(new HidDevice(kVid, kPid));
+    holder.join();
+    QVERIFY(fresh->isOpen());
+    LinkRig rig(fresh);
+    QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
+    QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(2).constData(), 4));
+    QVERIFY(replies.wait(2000));
+    QCOMPARE(replies.first().at(1).toBool(), false);
+}
+
+void TestTransport::readerMarksBadReports_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bad");
+    QTest::newRow("good") << "none" << 64 << false;
+    QTest::newRow("wrong checksum") << "corrupt" << 64 << true;
+    QTest::newRow("63-byte report") << "short" << 63 << true;
+}
+
+void TestTransport::readerMarksBadReports()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, size);
+    QFETCH(bool, bad);
+    VirtualUnit unit;
+    unit.attach();
+    if (fault == QLatin1String("corrupt"))
+        unit.corruptReplies({ 1 });
+    else if (fault == QLatin1String("short"))
+        unit.shortenReplies({ 1 });
+    LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
+    QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
+    QVERIFY(rig.writer->sendCmd(CMD_SCENE_SELECT, slotPayload(5).constData(), 4));
+    QVERIFY(replies.wait(2000));
+    const UCharBuffer report = replies.first().at(0).value<UCharBuffer>();
+    QCOMPARE(int(report.size()), size);
+    QCOMPARE(replies.first().at(1).toBool(), bad);
+    // A bad report still names its command, so the engine can resend.
+    QCOMPARE(packetCommand(report), CMD_SCENE_SELECT);
+}
+
+void TestTransport::writerKeepsPostingOrder()
+{
+    VirtualUnit unit;
+    unit.attach();
+    unit.setReplyLatencyUs(0);
+    LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
+    const quint32 first = DataWriter::nextSequence();
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(rig.writer->sendCmd(CMD_SET_OUTPUT, outputPayload(i % 12, -i, 0, 0, 1, 0).constData(), 24));
+    QTRY_COMPARE(unit.packetsReceived(), 200);
+    const QList<UCharBuffer> sent = unit.receivedPackets();
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(readLe32(sent[i].constData()), first + quint32(i));
+}
+
+void TestTransport::writeFailureIsReported()
+{
+    VirtualUnit unit;
+    unit.attach();
+    LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
+    QSignalSpy errors(rig.writer, &DataWriter::writeDataError);
+    unit.pullOut();
+    QTest::ignoreMessage(QtDebugMsg, "hid_write(): write data failed !!!");
+    QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
+    QVERIFY(errors.wait(2000));
+    // Without a device a packet is dropped silently.
+    QCoreApplication::postEvent(rig.writer, new HidChangeEvent(HidDeviceRef()));
+    QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
+    QVERIFY(!errors.wait(100));
+    QCOMPARE(errors.count(), 1);
+}
+
+void TestTransport::detachedDeviceKeepsReaderAlive()
+{
+    VirtualUnit unit;
+    unit.attach();
+    DataTransfer transfer;
+    QVERIFY(!transfer.dataReader()->isReading());
+    transfer.setDevice(HidDeviceRef()); // nothing to read from yet
+    QVERIFY(!transfer.dataReader()->isReading());
+    HidDevicePtr device(new HidDevice(kVid, kPid));
+    transfer.setDevice(device);
+    QVERIFY(transfer.dataReader()->isReading());
+    QVERIFY(transfer.write(CMD_SET_SOURCE, sourcePayload(0).constData(), 4, false, 1000));
+    transfer.setDevice(HidDeviceRef());
+    QVERIFY(transfer.dataReader()->isReading());
+    transfer.setDevice(device);
+    QVERIFY(transfer.write(CMD_SET_SOURCE, sourcePayload(4).constData(), 4, false, 1000));
+    QCOMPARE(unit.config().source(), 4);
+}
+
+void TestTransport::watcherMatchText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("interface path") << "\\\\?\\HID#VID_2018&PID_0101#7&1a2b&0&0000#{4d1e55b2}" << true;
+    QTest::newRow("udev id text") << "VID_2018&PID_0101" << true;
+    QTest::newRow("lower-case prefix") << "vid_2018&pid_0101" << false;
+    QTest::newRow("other product") << "VID_2018&PID_0102" << false;
+    QTest::newRow("other vendor") << "VID_046d&PID_0101" << false;
+}
+
+void TestTransport::watcherMatchText()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, matches);
+    HidWatcher watcher(0x2018, 0x0101);
+    QCOMPARE(watcher.matchText(), QStringLiteral("VID_2018&PID_0101"));
+    QCOMPARE(watcher.matches(path), matches);
+    // Letters in ids come out lower-case, so upper-case ids do not match.
+    HidWatcher lettered(0x046D, 0xC52B);
+    QCOMPARE(lettered.matchText(), QStringLiteral("VID_046d&PID_c52b"));
+    QVERIFY(!lettered.matches(QStringLiteral("VID_046D&PID_C52B")));
+}
+
+void TestTransport::watcherFollowsVirtualUnit()
+{
+    VirtualUnit unit;
+    HidWatcher watcher(kVid, kPid);
+    HidWatcher other(0x1234, 0x5678);
+    QSignalSpy connected(&watcher, &HidWatcher::connected);
+    QSignalSpy removed(&watcher, &HidWatcher::removed);
+    QSignalSpy otherConnected(&other, &HidWatcher::connected);
+    QSignalSpy otherRemoved(&other, &HidWatcher::removed);
+    unit.attach();
+    QVERIFY(connected.wait(1000));
+    unit.pullOut();
+    QVERIFY(removed.wait(1000));
+    unit.plugIn();
+    QVERIFY(connected.wait(1000));
+    QCOMPARE(connected.count(), 2);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(otherConnected.count() + otherRemoved.count(), 0);
+}
+
+void TestTransport::traceLines()
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("trace.txt"));
+    VirtualUnit unit;
+    unit.attach();
+    unit.shortenReplies({ 2 });
+    QVERIFY(PacketTrace::start(fileName));
+    {
+        LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
+        QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
+        QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
+        QVERIFY(replies.wait(2000));
+        QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
+        QVERIFY(replies.wait(2000));
+    }
+    PacketTrace::stop();
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    const QRegularExpression shape(QStringLiteral("^\\d+\\.\\d{3} ([<>]) ([0-9a-f]+)$"));
+    const QList<int> hexLengths { 128, 128, 128, 126 };
+    const QString directions = QStringLiteral("><><");
+    double previous = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = shape.match(lines[i]);
+        QVERIFY2(match.hasMatch(), qPrintable(lines[i]));
+        QCOMPARE(match.captured(1), directions.mid(i, 1));
+        QCOMPARE(match.captured(2).size(), hexLengths[i]);
+        const double elapsed = lines[i].section(QLatin1Char(' '), 0, 0).toDouble();
+        QVERIFY(elapsed >= previous);
+        previous = elapsed;
+    }
+    // The packet to the unit, without the report number: command and payload.
+    const QByteArray sent = QByteArray::fromHex(lines[0].section(QLatin1Char(' '), 2).toLatin1());
+    QCOMPARE(readLe32(reinterpret_cast<const uchar *>(sent.constData()) + 12), CMD_SET_SOURCE);
+    QCOMPARE(readLe32(reinterpret_cast<const uchar *>(sent.constData()) + 16), 3u);
+}
+
+QTEST_GUILESS_MAIN(TestTransport)
+#include "tst_core_transport.moc"

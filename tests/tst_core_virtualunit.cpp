@@ -1,0 +1,369 @@
+// The virtual unit: its start state, every command it serves, its state file,
+// the upgrade loader on the bus and the --simulate option.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+#include "link/commandpacket.h"
+#include "link/datatransfer.h"
+#include "link/hidwatcher.h"
+#include "link/lebytes.h"
+#include "link/payloads.h"
+#include "model/dspconfig.h"
+#include "sim/simulate.h"
+#include "sim/unitstate.h"
+#include "sim/virtualunit.h"
+
+using namespace DspLayout;
+
+namespace {
+using Field = QPair<int, quint32>; // block offset, expected raw little-endian word
+using Fields = QList<Field>;
+
+quint32 bitsOf(float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+CommandPacket requestPacket(CmdCode cmd, const UCharBuffer &payload)
+{
+    CommandPacket packet;
+    packet.command = cmd;
+    packet.setPayload(payload.constData(), int(payload.size()));
+    packet.updateChecksum();
+    return packet;
+}
+
+CommandPacket run(UnitState &state, CmdCode cmd, const UCharBuffer &payload,
+                  UnitState::Effect *effect = nullptr)
+{
+    CommandPacket reply;
+    const UnitState::Effect result = state.execute(requestPacket(cmd, payload), reply);
+    if (effect)
+        *effect = result;
+    return reply;
+}
+}
+
+Q_DECLARE_METATYPE(Fields)
+
+class TestVirtualUnit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startState_data();
+    void startState();
+    void settersStoreAtBlockOffsets_data();
+    void settersStoreAtBlockOffsets();
+    void repliesCarryTheCommandAndAValidChecksum();
+    void chunkReadsEchoOffset();
+    void sceneCommands();
+    void sceneDataTransfer();
+    void factoryResetRestoresStartState();
+    void stateFileRoundTrip();
+    void upgradeLoaderLeavesAndReturns();
+    void simulateOption_data();
+    void simulateOption();
+};
+
+void TestVirtualUnit::startState_data()
+{
+    QTest::addColumn<quint32>("modelId");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<int>("inputs");
+    QTest::newRow("KESTRIN-M, 8 in 12 out") << 0x8CEDAB01u << 12 << 8;
+    QTest::newRow("KESTRIN-H, 6 in 8 out") << 0x6800AB01u << 8 << 6;
+    QTest::newRow("family 0, 4 in 6 out") << 0x4600A101u << 6 << 4;
+}
+
+void TestVirtualUnit::startState()
+{
+    QFETCH(quint32, modelId);
+    QFETCH(int, outputs);
+    QFETCH(int, inputs);
+    UnitState state(modelId);
+    DspConfig expected;
+    makeDefaultConfig(expected, outputs, inputs);
+    expected.setModelId(modelId);
+    expected.setVersion(UnitState::kFirmwareVersion);
+    expected.setSceneMask(1);
+    expected.setCurrentScene(0);
+    QCOMPARE(state.block.bytes(), expected.bytes());
+    QCOMPARE(state.sceneSlots[0], expected.sceneData());
+    QCOMPARE(state.sceneSlots[9], QByteArray(kSceneDataSize, '\0'));
+}
+
+void TestVirtualUnit::settersStoreAtBlockOffsets_data()
+{
+    QTest::addColumn<CmdCode>("cmd");
+    QTest::addColumn<UCharBuffer>("payload");
+    QTest::addColumn<Fields>("fields");
+
+    QTest::newRow("main record") << CMD_SET_MAIN << mainPayload(1.5, -20, true, false)
+                                 << Fields{ { kOffMainWord0, bitsOf(1.5f) }, { kOffMainVolume, bitsOf(-20.f) },
+                                            { kOffMainWord2, bitsOf(1.f) }, { kOffMainOn, bitsOf(0.f) } };
+    const int ch5 = 5 * kChannelSize;
+    QTest::newRow("output record ch 5")
+        << CMD_SET_OUTPUT << outputPayload(5, -7, 2.5, 180, 0, 1)
+        << Fields{ { ch5 + kChVolume, bitsOf(-7.f) }, { ch5 + kChDelay, bitsOf(2.5f) },
+                   { ch5 + kChPhase, bitsOf(180.f) }, { ch5 + kChOutputOn, bitsOf(0.f) },
+                   { ch5 + kChEqBypass, bitsOf(1.f) } };
+    QTest::newRow("mix gain analog source 1, input 3")
+        << CMD_SET_MIX_GAIN << mixGainPayload(2, 3, -4.5, 1)
+        << Fields{ { 2 * kChannelSize + kChAnalogMix + kAnalogMixSize + 3 * 4, bitsOf(-4.5f) } };
+    QTest::newRow("mix gain BT odd input: right")
+        << CMD_SET_MIX_GAIN << mixGainPayload(0, 1, -9, 2)
+        << Fields{ { kChDigitalMix + kStereoGainR, bitsOf(-9.f) }, { kChDigitalMix + kStereoGainL, bitsOf(-15.f) } };
+    QTest::newRow("mix gain COAX even input: left")
+        << CMD_SET_MIX_GAIN << mixGainPayload(0, 4, -2, 4)
+        << Fields{ { kChDigitalMix + 2 * kStereoMixSize + kStereoGainL, bitsOf(-2.f) } };
+    const int routed0 = kChAnalogMix + kAnalogSlots * 4;
+    QTest::newRow("mix routing analog source 0")
+        << CMD_SET_MIX_ROUTING << mixRoutingPayload(0, 0x82u, 0)
+        << Fields{ { routed0, bitsOf(0.f) }, { routed0 + 4, bitsOf(1.f) }, { routed0 + 7 * 4, bitsOf(1.f) } };
+    QTest::newRow("mix routing SPDIF bits 6 and 7")
+        << CMD_SET_MIX_ROUTING << mixRoutingPayload(1, 0x80u, 3)
+        << Fields{ { kChannelSize + kChDigitalMix + kStereoMixSize + kStereoRoutedL, bitsOf(0.f) },
+                   { kChannelSize + kChDigitalMix + kStereoMixSize + kStereoRoutedR, bitsOf(1.f) } };
+    const int band4 = 3 * kChannelSize + kChEq + 4 * kEqBandSize;
+    QTest::newRow("EQ band 4 of ch 3")
+        << CMD_SET_EQ_BAND << eqBandPayload(3, 4, 0, 125, 6, 2.5, 0)
+        << Fields{ { band4 + kBandEnable, bitsOf(0.f) }, { band4 + kBandFreq, bitsOf(125.f) },
+                   { band4 + kBandGain, bitsOf(6.f) }, { band4 + kBandQ, bitsOf(2.5f) } };
+    QTest::newRow("high-pass")
+        << CMD_SET_HIGH_PASS << eqBandPayload(0, 31, 4, 90, -3, 0.72010677, 3)
+        << Fields{ { kChHighPass + kBandEnable, bitsOf(4.f) }, { kChHighPass + kBandFreq, bitsOf(90.f) },
+                   { kChHighPass + kBandGain, bitsOf(-3.f) } };
+    QTest::newRow("low-pass")
+        << CMD_SET_LOW_PASS << eqBandPayload(11, 32, 2, 3000, -3, 0.70710677, 4)
+        << Fields{ { 11 * kChannelSize + kChLowPass + kBandFreq, bitsOf(3000.f) } };
+    QTest::newRow("speaker type")
+        << CMD_SET_SPEAKER_TYPE << speakerTypePayload(7, 12, 0)
+        << Fields{ { 7 * kChannelSize + kChSpeakerType, 12u }, { 7 * kChannelSize + kChSpeakerTypeAux, 0u } };
+    QTest::newRow("source") << CMD_SET_SOURCE << sourcePayload(3) << Fields{ { kOffSource, 3u } };
+    // Out of range: acknowledged, nothing stored.
+    QTest::newRow("source 5 ignored") << CMD_SET_SOURCE << sourcePayload(5) << Fields{ { kOffSource, 0u } };
+    QTest::newRow("EQ band command naming the high-pass ignored")
+        << CMD_SET_EQ_BAND << eqBandPayload(0, 31, 4, 999, -3, 1, 3)
+        << Fields{ { kChHighPass + kBandFreq, bitsOf(20.f) } };
+}
+
+void TestVirtualUnit::settersStoreAtBlockOffsets()
+{
+    QFETCH(CmdCode, cmd);
+    QFETCH(UCharBuffer, payload);
+    QFETCH(Fields, fields);
+    UnitState state;
+    const CommandPacket reply = run(state, cmd, payload);
+    QCOMPARE(reply.command, cmd);
+    for (const Field &field : fields)
+        QCOMPARE(state.block.uint32At(field.first), field.second);
+}
+
+void TestVirtualUnit::repliesCarryTheCommandAndAValidChecksum()
+{
+    VirtualUnit unit;
+    unit.attach();
+    HidDevicePtr device(new HidDevice(VirtualUnit::kVendorId, VirtualUnit::kProductId));
+    DataTransfer transfer;
+    transfer.setDevice(device);
+    // Every code, also one the unit does not know, gets an answer.
+    const QList<CmdCode> codes { CMD_SET_MAIN, CMD_SET_SOURCE, CMD_SCENE_SELECT, CMD_READ_MIC_LEVELS, 0x7000ABCDu };
+    for (CmdCode code : codes) {
+        CmdCode answered = 0;
+        unsigned char buffer[4];
+        QVERIFY(transfer.request({ code }, UCharBuffer(), false, 4, buffer, &answered, false, 1000));
+        QCOMPARE(answered, code);
+    }
+}
+
+void TestVirtualUnit::chunkReadsEchoOffset()
+{
+    UnitState state;
+    const CommandPacket first = run(state, CMD_READ_CONFIG, chunkPayload(0, 10, nullptr, 0));
+    QCOMPARE(readChunkHeader(first.payload.data()).wordCount, 10u);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(first.payload.data()) + 8, 40), state.block.bytes().left(40));
+    const CommandPacket last = run(state, CMD_READ_CONFIG, chunkPayload(3000, 10, nullptr, 0));
+    QCOMPARE(readChunkHeader(last.payload.data()).wordOffset, 3000u);
+    QCOMPARE(readChunkHeader(last.payload.data()).wordCount, 1u);
+    QCOMPARE(readLe32(last.payload.data() + 8), UnitState::kFirmwareVersion);
+    const CommandPacket beyond = run(state, CMD_READ_CONFIG, chunkPayload(3001, 10, nullptr, 0));
+    QCOMPARE(readChunkHeader(beyond.payload.data()).wordCount, 0u);
+}
+
+void TestVirtualUnit::sceneCommands()
+{
+    UnitState state;
+    const QByteArray start = state.block.sceneData();
+    state.block.setVolume(0, -11);
+    run(state, CMD_SCENE_SAVE, slotPayload(4));
+    QCOMPARE(state.block.sceneMask(), 0x11u);
+    QCOMPARE(state.block.currentScene(), 4);
+    QCOMPARE(state.sceneSlots[4], state.block.sceneData());
+
+    // Recall copies the slot over the scene data only; the main record stays.
+    state.block.setMainVolume(-30);
+    run(state, CMD_SCENE_RECALL, slotPayload(0));
+    QCOMPARE(state.block.sceneData(), start);
+    QCOMPARE(state.block.mainVolume(), -30.f);
+    QCOMPARE(state.block.currentScene(), 0);
+
+    run(state, CMD_SET_CURRENT_SCENE, slotPayload(4));
+    QCOMPARE(state.block.currentScene(), 4);
+    run(state, CMD_SCENE_DELETE, slotPayload(4));
+    QCOMPARE(state.block.sceneMask(), 0x1u);
+    // An empty slot recalled changes no parameters.
+    const QByteArray before = state.block.sceneData();
+    run(state, CMD_SCENE_RECALL, slotPayload(4));
+    QCOMPARE(state.block.sceneData(), before);
+    // Out-of-range slots change nothing.
+    run(state, CMD_SCENE_SAVE, slotPayload(10));
+    run(state, CMD_SCENE_DELETE, slotPayload(-1));
+    QCOMPARE(state.block.sceneMask(), 0x1u);
+}
+
+void TestVirtualUnit::sceneDataTransfer()
+{
+    VirtualUnit unit;
+    unit.attach();
+    HidDevicePtr device(new HidDevice(VirtualUnit::kVendorId, VirtualUnit::kProductId));
+    DataTransfer transfer;
+    transfer.setDevice(device);
+    QByteArray scene(kSceneDataSize, '\0');
+    for (int i = 0; i < scene.size(); ++i)
+        scene[i] = char(i * 13);
+    QVERIFY(transfer.write(CMD_SCENE_SELECT, slotPayload(7).constData(), 4, false, 1000));
+    QVERIFY(transfer.write(CMD_SCENE_WRITE, reinterpret_cast<const uchar *>(scene.constData()), kSceneDataSize,
+                           false, 1000));
+    QCOMPARE(unit.sceneSlot(7), scene);
+    QCOMPARE(unit.sceneMask(), 0x81u);
+    QVERIFY(transfer.write(CMD_SCENE_SELECT, slotPayload(0).constData(), 4, false, 1000));
+    QByteArray back(kSceneDataSize, 'x');
+    QVERIFY(transfer.read(CMD_SCENE_READ, kSceneDataSize, reinterpret_cast<uchar *>(back.data()), true, 1000));
+    QCOMPARE(back, unit.config().sceneData());
+    QVERIFY(transfer.write(CMD_SCENE_RECALL, slotPayload(7).constData(), 4, false, 1000));
+    QCOMPARE(unit.config().sceneData(), scene);
+}
+
+void TestVirtualUnit::factoryResetRestoresStartState()
+{
+    UnitState state(0x6800AB01u);
+    const QByteArray start = state.block.bytes();
+    run(state, CMD_SET_SOURCE, sourcePayload(2));
+    run(state, CMD_SCENE_SAVE, slotPayload(6));
+    run(state, CMD_FACTORY_RESET, UCharBuffer());
+    QCOMPARE(state.block.bytes(), start);
+    QCOMPARE(state.sceneSlots[6], QByteArray(kSceneDataSize, '\0'));
+}
+
+void TestVirtualUnit::stateFileRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("unit.state"));
+    VirtualUnit first(0x68EDAB01u);
+    DspConfig block = first.config();
+    block.setMainVolume(-17);
+    block.setSceneMask(0x205);
+    first.setConfig(block);
+    first.setSceneSlot(9, QByteArray(kSceneDataSize, '\x33'));
+    QVERIFY(first.saveState(fileName));
+
+    VirtualUnit second;
+    QVERIFY(second.loadState(fileName));
+    QCOMPARE(second.config().bytes(), first.config().bytes());
+    QCOMPARE(second.modelId(), 0x68EDAB01u);
+    QCOMPARE(second.sceneSlot(9), QByteArray(kSceneDataSize, '\x33'));
+    QCOMPARE(second.sceneMask(), 0x205u);
+
+    // A file that is not a state file leaves the unit as it was.
+    QFile junk(dir.filePath(QStringLiteral("junk")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(100, 'j'));
+    junk.close();
+    QString error;
+    QVERIFY(!second.loadState(junk.fileName(), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(second.config().bytes(), first.config().bytes());
+    QVERIFY(!second.loadState(dir.filePath(QStringLiteral("missing"))));
+}
+
+void TestVirtualUnit::upgradeLoaderLeavesAndReturns()
+{
+    VirtualUnit unit;
+    unit.setLoaderDelayMs(200);
+    HidWatcher watcher(VirtualUnit::kVendorId, VirtualUnit::kProductId);
+    unit.attach();
+    HidDevicePtr device(new HidDevice(VirtualUnit::kVendorId, VirtualUnit::kProductId));
+    DataTransfer transfer;
+    transfer.setDevice(device);
+    QSignalSpy removed(&watcher, &HidWatcher::removed);
+    QSignalSpy connected(&watcher, &HidWatcher::connected);
+    QVERIFY(connected.wait(1000));
+
+    QVERIFY(transfer.write(CMD_UPGRADE_RESET, nullptr, 0, false, 1000));
+    QVERIFY(removed.wait(2000));
+    transfer.clearRequests();
+    transfer.setDevice(HidDeviceRef());
+    device.reset();
+    QVERIFY(connected.wait(2000));
+    QVERIFY(unit.inLoader());
+    device.reset(new HidDevice(VirtualUnit::kVendorId, VirtualUnit::kProductId));
+    QVERIFY(device->isOpen());
+    transfer.setDevice(device);
+
+    unsigned char ready[6];
+    QVERIFY(transfer.read(CMD_UPGRADE_READY, 6, ready, false, 1000));
+    QByteArray image(1001, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 31 + 1);
+    QVERIFY(transfer.write(CMD_UPGRADE_SEND_APP, reinterpret_cast<const uchar *>(image.constData()),
+                           int(image.size()), true, 3000));
+    const quint32 checksum = wordSum(reinterpret_cast<const uchar *>(image.constData()), int(image.size()));
+    const UCharBuffer info = upgradeInfoPayload(UPGRADE_MARKER_MAIN, quint32(image.size()), checksum);
+    unsigned char answer[28];
+    QVERIFY(transfer.readWithRequest(CMD_UPGRADE_QUERY_CHECKSUM, info.constData(), 28, 28, answer, false, 1000));
+    QCOMPARE(readLe32(answer + 12), checksum);
+    QVERIFY(transfer.write(CMD_UPGRADE_FINISH, info.constData(), 28, false, 1000));
+    QCOMPARE(unit.finishedImages(), 1);
+    QCOMPARE(unit.firmwareImage(false).left(1001), image);
+    // After the finish the unit restarts into its firmware.
+    QVERIFY(removed.wait(2000));
+    transfer.setDevice(HidDeviceRef());
+    device.reset();
+    QVERIFY(connected.wait(2000));
+    QVERIFY(!unit.inLoader());
+}
+
+void TestVirtualUnit::simulateOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<quint32>("modelId");
+    QTest::newRow("absent") << QStringList{ "prog", "--trace", "x" } << false << true << 0x8CEDAB01u;
+    QTest::newRow("default model") << QStringList{ "prog", "--simulate" } << true << true << 0x8CEDAB01u;
+    QTest::newRow("hex model") << QStringList{ "prog", "--simulate=6800ab01" } << true << true << 0x6800AB01u;
+    QTest::newRow("0x prefix") << QStringList{ "prog", "--simulate=0x68EDAB01" } << true << true << 0x68EDAB01u;
+    QTest::newRow("not hex") << QStringList{ "prog", "--simulate=KESTRIN" } << true << false << 0x8CEDAB01u;
+    QTest::newRow("empty") << QStringList{ "prog", "--simulate=" } << true << false << 0x8CEDAB01u;
+    QTest::newRow("similar option") << QStringList{ "prog", "--simulated" } << false << true << 0x8CEDAB01u;
+}
+
+void TestVirtualUnit::simulateOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, present);
+    QFETCH(bool, valid);
+    QFETCH(quint32, modelId);
+    const SimulateOption option = parseSimulateOption(arguments);
+    QCOMPARE(option.present, present);
+    QCOMPARE(option.valid, valid);
+    QCOMPARE(option.modelId, modelId);
+}
+
+QTEST_GUILESS_MAIN(TestVirtualUnit)
+#include "tst_core_virtualunit.moc"
