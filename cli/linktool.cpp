@@ -94,6 +94,8 @@ int LinkTool::failure(const QString &text)
 
 int LinkTool::linkFailure(const QString &fallback)
 {
+    if (session && !session->isConnected())
+        return failure(QStringLiteral("the unit was disconnected"));
     const std::optional<quint32> code = link->lastUnansweredCommand();
     if (code)
         return failure(QStringLiteral("the unit did not answer command %1").arg(hexCode(*code)));
@@ -159,7 +161,7 @@ bool LinkTool::waitForWrites()
 {
     while (session->isConnected() && link->busy())
         pause();
-    return !link->requestFailed();
+    return session->isConnected() && !link->requestFailed();
 }
 
 int LinkTool::runCommand()
@@ -296,6 +298,13 @@ int LinkTool::set()
         return failure(QStringLiteral("channel %1 has its EQ bypassed, so its frequencies, gains and Q stay as they are "
                                       "(set bypass %1 off first)").arg(ch + 1));
 
+    // The mute travels with the main volume, which the model only writes
+    // within its limits.
+    const int mainVolume = int(model->mainVolume());
+    if (s.target == SetTarget::MainMute && (mainVolume < kMainVolumeMin || mainVolume > kMainVolumeMax))
+        return failure(QStringLiteral("the unit's main volume %1 dB is outside %2%3%4 dB; set main-volume first")
+                           .arg(model->mainVolume()).arg(kMainVolumeMin).arg(kEllipsis).arg(kMainVolumeMax));
+
     // Each edit acts on its channel alone: a linked set of one.
     if (perChannel)
         model->selectChannel(model->channel(ch));
@@ -305,7 +314,7 @@ int LinkTool::set()
         model->setMainVolume(int(s.value), model->mainOn());
         break;
     case SetTarget::MainMute:
-        model->setMainVolume(int(model->mainVolume()), !s.flag);
+        model->setMainVolume(mainVolume, !s.flag);
         break;
     case SetTarget::Volume:
         model->setChannelVolume(ch, s.value, model->channelOn(ch));
