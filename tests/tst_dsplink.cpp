@@ -40,6 +40,7 @@ private slots:
     void refusedSceneFilesWriteNothing();
     void importAllSkipsRefusedFiles();
     void simStateLastsAcrossRuns();
+    void infoAndShowFollowTheFamily();
     void failures_data();
     void failures();
     void dumpSurvivesTwoLostReplies();
@@ -200,6 +201,34 @@ void TestDsplink::simStateLastsAcrossRuns()
     const Result fresh = runDsplink({"--simulate", "show", "--json"});
     const QJsonObject freshCh2 = QJsonDocument::fromJson(fresh.rawOut).object().value("channels").toArray().at(1).toObject();
     QCOMPARE(freshCh2.value("volume").toDouble(), 0.0);
+}
+
+void TestDsplink::infoAndShowFollowTheFamily()
+{
+    const Result info = runDsplink({"--simulate=6800AB01", "info"});
+    QCOMPARE(info.status, 0);
+    QCOMPARE(info.out, QStringLiteral("connection: connected (virtual unit)\n"
+                                      "model id: 0x6800ab01\n"
+                                      "model: KESTRIN-H\n"
+                                      "version: DSP Version: KESTRIN-H-DSP V1.2.5\n"
+                                      "served: yes\n"
+                                      "inputs: 6\n"
+                                      "outputs: 8\n"
+                                      "current scene: 1\n"
+                                      "occupied slots: 1\n"));
+
+    // Eight outputs: eight channels, each with its 31 bands.
+    const Result text = runDsplink({"--simulate=6800AB01", "show"});
+    QCOMPARE(text.status, 0);
+    QVERIFY(text.out.contains(QStringLiteral("\nCH8\n  volume: 0 dB\n  mute: off\n")));
+    QVERIFY(!text.out.contains(QStringLiteral("CH9")));
+    QCOMPARE(text.out.count(QStringLiteral("  speaker: NOTUSED\n")), 8);
+    QCOMPARE(text.out.count(QRegularExpression(QStringLiteral("(?m)^ +31  on "))), 8);
+    const Result json = runDsplink({"--simulate=6800AB01", "show", "--json"});
+    const QJsonArray channels = QJsonDocument::fromJson(json.rawOut).object().value("channels").toArray();
+    QCOMPARE(channels.size(), 8);
+    QCOMPARE(channels.at(7).toObject().value("inputs").toArray(), QJsonArray {});
+    QCOMPARE(channels.at(5).toObject().value("inputs").toArray(), QJsonArray {6});
 }
 
 void TestDsplink::failures_data()
