@@ -19,7 +19,7 @@
 
 namespace {
 constexpr int kRoundTrips = 301;
-constexpr int kFastReads = 40;
+constexpr int kFastReads = 100;
 constexpr int kSlowReads = 8;
 
 struct ReadResult
@@ -92,14 +92,18 @@ void runScenario(DataTransfer &transfer, VirtualUnit &unit, const char *label)
 
     unit.setReplyLatencyMs(1);
     QList<qint64> slowTotals;
-    for (int i = 0; i < kSlowReads; ++i)
-        slowTotals.append(readBlock(transfer).totalNs);
+    QList<qint64> slowTrips;
+    for (int i = 0; i < kSlowReads; ++i) {
+        const ReadResult result = readBlock(transfer);
+        slowTotals.append(result.totalNs);
+        slowTrips.append(result.roundTripNs);
+    }
     const double ratio = median(slowTotals) / (kRoundTrips * 1e6);
-    std::printf("%-10s (b) 1 ms latency: median block read %.1f ms, ratio to 301 ms %.3f (best %.3f)  "
-                "[goal <= 1.10: %s]\n",
+    std::printf("%-10s (b) 1 ms latency: median block read %.1f ms, ratio to 301 ms %.3f (best %.3f; "
+                "median round trip %.1f us, p90 %.1f us)  [goal <= 1.10: %s]\n",
                 label, median(slowTotals) / 1e6, ratio,
                 *std::min_element(slowTotals.begin(), slowTotals.end()) / (kRoundTrips * 1e6),
-                ratio <= 1.10 ? "met" : "MISSED");
+                median(slowTrips) / 1000.0, percentile(slowTrips, 0.9) / 1000.0, ratio <= 1.10 ? "met" : "MISSED");
 }
 }
 

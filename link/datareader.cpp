@@ -30,11 +30,16 @@ void DataReader::startReading()
 
 void DataReader::stopReading()
 {
+    HidDevicePtr current;
     {
         QMutexLocker locker(&mutex);
         running = false;
         wake.wakeAll();
+        current = device.toStrongRef();
     }
+    if (current)
+        current->cancelRead();
+    current.reset();
     wait();
 }
 

@@ -12,6 +12,9 @@ public:
     virtual int read(unsigned char *buffer, int length, int timeoutMs) = 0;
     // Bytes written, -1 on error. data[0] is the report number.
     virtual int write(const unsigned char *data, int length) = 0;
+    // Makes a read blocked on another thread return 0 soon, where the
+    // backend can (hidapi cannot; its read ends with its time-out).
+    virtual void cancelRead() {}
     // Releases the device (for hidapi also the library: hid_close, hid_exit).
     virtual void close() = 0;
 };

@@ -1,6 +1,7 @@
 #include "link/hiddevice.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QReadLocker>
@@ -147,6 +148,14 @@ int HidDevice::read(unsigned char *buffer, int length)
     return result;
 }
 
+void HidDevice::cancelRead()
+{
+    // The shared lock: a read holds it too, so this does not wait for it.
+    QReadLocker locker(&useLock);
+    if (handle)
+        handle->cancelRead();
+}
+
 int HidDevice::write(const UCharBuffer &report)
 {
     QReadLocker locker(&useLock);
@@ -169,17 +178,24 @@ bool HidDevice::anyOpen()
     return someHandleOpen;
 }
 
-HidDevice::OpenProblem HidDevice::diagnoseOpenFailure(int vendorId, int productId)
+HidDevice::OpenProblem HidDevice::classifyOpenFailure(const QList<HidrawNode> &nodes, const QString &matchText,
+                                                      const std::function<int(const QString &)> &accessError)
 {
-    const QString wanted = hidMatchText(vendorId, productId);
     bool found = false;
-    for (const HidrawNode &node : enumerateHidraw()) {
-        if (node.idText != wanted || node.devNode.isEmpty())
+    for (const HidrawNode &node : nodes) {
+        if (node.idText != matchText || node.devNode.isEmpty())
             continue;
         found = true;
-        const QByteArray path = node.devNode.toLocal8Bit();
-        if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        if (accessError(node.devNode) == EACCES)
             return PermissionDenied;
     }
     return found ? OpenFailed : NoDevice;
+}
+
+HidDevice::OpenProblem HidDevice::diagnoseOpenFailure(int vendorId, int productId)
+{
+    return classifyOpenFailure(enumerateHidraw(), hidMatchText(vendorId, productId), [](const QString &devNode) {
+        const QByteArray path = QFile::encodeName(devNode);
+        return ::access(path.constData(), R_OK | W_OK) == 0 ? 0 : errno;
+    });
 }

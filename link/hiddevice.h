@@ -4,7 +4,10 @@
 #include <QSharedPointer>
 #include <QWeakPointer>
 #include <atomic>
+#include <functional>
 #include <memory>
+
+#include "link/udevhid.h"
 
 #include "link/uchar_buffer.h"
 
@@ -42,6 +45,9 @@ public:
     // Bytes read, 0 on a time-out of kReadTimeoutMs, -1 on error or when
     // not open.
     int read(unsigned char *buffer, int length);
+    // Asks a read in progress on another thread to end early (as a time-out)
+    // where the backend allows it.
+    void cancelRead();
     // Bytes written (the whole 65-byte report on success), -1 on error or
     // when not open.
     int write(const UCharBuffer &report);
@@ -50,6 +56,12 @@ public:
     static OpenProblem lastOpenProblem();
     // Whether any HidDevice holds an open handle at the moment.
     static bool anyOpen();
+
+    // Why an open failed, from the hidraw nodes present: none of our unit
+    // means NoDevice; one whose node gives EACCES means PermissionDenied.
+    // accessError returns the errno of a read-write access check (0: fine).
+    static OpenProblem classifyOpenFailure(const QList<HidrawNode> &nodes, const QString &matchText,
+                                           const std::function<int(const QString &)> &accessError);
 
 private:
     static OpenProblem diagnoseOpenFailure(int vendorId, int productId);

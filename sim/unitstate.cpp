@@ -185,41 +185,15 @@ void UnitState::applySetter(CmdCode cmd, const unsigned char *in)
         block.setMainRecord({ readLeFloat(in), readLeFloat(in + 4), readLeFloat(in + 8), readLeFloat(in + 12) });
         break;
     case CMD_SET_OUTPUT:
-        if (isValidChannel(channel)) {
-            block.setVolume(channel, readLeFloat(in + 4));
-            block.setDelay(channel, readLeFloat(in + 8));
-            block.setPhase(channel, readLeFloat(in + 12));
-            block.setOutputOn(channel, readLeFloat(in + 16));
-            block.setEqBypass(channel, readLeFloat(in + 20));
-        }
+        block.setOutputRecord(channel, { readLeFloat(in + 4), readLeFloat(in + 8), readLeFloat(in + 12),
+                                         readLeFloat(in + 16), readLeFloat(in + 20) });
         break;
-    case CMD_SET_MIX_GAIN: {
-        const int input = readLeInt32(in + 8);
-        const float gain = readLeFloat(in + 12);
-        const int source = readLeInt32(in + 20);
-        if (source == 0 || source == 1) {
-            block.setAnalogGain(channel, source, input, gain);
-        } else if (source >= 2 && source <= 4 && input >= 0) {
-            StereoMix mix = block.digitalMix(channel, source - 2);
-            (input % 2 == 0 ? mix.gainL : mix.gainR) = gain;
-            block.setDigitalMix(channel, source - 2, mix);
-        }
+    case CMD_SET_MIX_GAIN:
+        block.setMixGain(channel, readLeInt32(in + 20), readLeInt32(in + 8), readLeFloat(in + 12));
         break;
-    }
-    case CMD_SET_MIX_ROUTING: {
-        const quint32 bits = readLe32(in + 4);
-        const int source = readLeInt32(in + 20);
-        if (source == 0 || source == 1) {
-            for (int input = 0; input < inputCount(); ++input)
-                block.setAnalogRouted(channel, source, input, (bits >> input) & 1u ? 1.0f : 0.0f);
-        } else if (source >= 2 && source <= 4) {
-            StereoMix mix = block.digitalMix(channel, source - 2);
-            mix.routedL = (bits >> (2 * source)) & 1u ? 1.0f : 0.0f;
-            mix.routedR = (bits >> (2 * source + 1)) & 1u ? 1.0f : 0.0f;
-            block.setDigitalMix(channel, source - 2, mix);
-        }
+    case CMD_SET_MIX_ROUTING:
+        block.setMixRouting(channel, readLeInt32(in + 20), readLe32(in + 4), inputCount());
         break;
-    }
     case CMD_SET_EQ_BAND:
     case CMD_SET_HIGH_PASS:
     case CMD_SET_LOW_PASS: {

@@ -1,6 +1,7 @@
 #include "sim/virtualunit.h"
 
 #include <QPointer>
+#include <atomic>
 #include <QSet>
 #include <QTimer>
 #include <chrono>
@@ -48,7 +49,8 @@ struct VirtualUnitCore
     std::function<void(bool)> requestRestart;
 
     int write(quint64 handleGeneration, const unsigned char *data, int length);
-    int read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs);
+    int read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs,
+             std::atomic<bool> &cancelled);
 };
 
 int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, int length)
@@ -92,7 +94,8 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
     return length;
 }
 
-int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs)
+int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs,
+                          std::atomic<bool> &cancelled)
 {
 #ifdef Q_OS_LINUX
     // The reply latency is a timed wait on the reading thread; without this
@@ -113,7 +116,7 @@ int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int l
             std::memcpy(buffer, bytes.constData(), size_t(size));
             return size;
         }
-        if (now >= deadline)
+        if (now >= deadline || cancelled.exchange(false))
             return 0;
         const Clock::time_point until = replies.empty() ? deadline : qMin(deadline, replies.front().due);
         replyReady.wait_until(lock, until);
@@ -132,7 +135,17 @@ public:
 
     int read(unsigned char *buffer, int length, int timeoutMs) override
     {
-        return core ? core->read(generation, buffer, length, timeoutMs) : -1;
+        return core ? core->read(generation, buffer, length, timeoutMs, cancelled) : -1;
+    }
+    void cancelRead() override
+    {
+        if (!core)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(core->mutex);
+            cancelled = true;
+        }
+        core->replyReady.notify_all();
     }
     int write(const unsigned char *data, int length) override
     {
@@ -152,6 +165,7 @@ public:
 private:
     std::shared_ptr<VirtualUnitCore> core;
     quint64 generation;
+    std::atomic<bool> cancelled { false };
 };
 
 QSet<int> toSet(const QList<int> &numbers)

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "link/dspdevice.h"
-#include "link/sessionui.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
 #include "model/dspconfig.h"
 #include "model/outputchannel.h"
+#include "support/scriptedsessionui.h"
 
 namespace {
 
@@ -47,19 +47,6 @@ public:
         return out;
     }
     QStringList names;
-};
-
-// Answers the session's question with a fixed reply and remembers it.
-class ScriptedUi : public ConsoleSessionUi
-{
-public:
-    bool askQuestion(const QString &text) override
-    {
-        asked << text;
-        return answer;
-    }
-    bool answer = true;
-    QStringList asked;
 };
 
 // Registry, session (no unit attached) and model, fresh for every test.
@@ -151,7 +138,6 @@ void TestDataManager::cleanup()
 {
     log.reset();
     rig.reset();
-    SessionUi::setCurrent(nullptr);
 }
 
 // ------------------------------------------------------------ selection
@@ -624,9 +610,8 @@ void TestDataManager::resetAllAsksFirst_data()
 void TestDataManager::resetAllAsksFirst()
 {
     QFETCH(bool, confirm);
-    ScriptedUi ui;
-    ui.answer = confirm;
-    SessionUi::setCurrent(&ui);
+    ScriptedSessionUi ui;
+    ui.answers.enqueue(confirm);
     DataManager &m = rig->model;
 
     m.setMainVolume(-10, false);
@@ -645,7 +630,7 @@ void TestDataManager::resetAllAsksFirst()
     log->take();
 
     QCOMPARE(m.resetAll(), confirm);
-    QCOMPARE(ui.asked, QStringList({"Are you sure you want to reset ALL settings to default?"}));
+    QCOMPARE(ui.questions, QStringList({"Are you sure you want to reset ALL settings to default?"}));
     if (!confirm) {
         QVERIFY(block() == before);
         QVERIFY(log->take().isEmpty());
@@ -835,7 +820,7 @@ void TestDataManager::badInputChangesNothing()
     const DspConfig before = block();
     log->take();
 
-    bool result = true;
+    bool refused = true; // what the slot operations report
     if (op == "volume12")
         m.setChannelVolume(12, -5, true);
     else if (op == "volume-1")
@@ -871,19 +856,17 @@ void TestDataManager::badInputChangesNothing()
     else if (op == "qNaN")
         m.setBandQ(3, std::numeric_limits<double>::quiet_NaN());
     else if (op == "select10")
-        result = m.selectScene(10);
+        refused = !m.selectScene(10);
     else if (op == "save-1")
-        result = m.saveScene(-1);
+        refused = !m.saveScene(-1);
     else if (op == "write10")
-        result = m.writeScene(UCharBuffer(DspLayout::kSceneDataSize, 1), 10);
+        refused = !m.writeScene(UCharBuffer(DspLayout::kSceneDataSize, 1), 10);
     else
         QFAIL("unknown operation");
 
     QVERIFY(block() == before);
     QVERIFY(log->take().isEmpty());
-    QVERIFY(result || op.startsWith("select") || op.startsWith("save") || op.startsWith("write"));
-    if (op.startsWith("select") || op.startsWith("save") || op.startsWith("write"))
-        QVERIFY(!result);
+    QVERIFY(refused);
 }
 
 void TestDataManager::readingsOutOfRange()

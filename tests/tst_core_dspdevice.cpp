@@ -99,18 +99,48 @@ private:
     std::unique_ptr<VirtualUnit> unit;
     std::unique_ptr<DSPDevice> device;
 
-    // Plugs the unit in, builds the session and waits for the first load.
-    void connectAndLoad(const DspConfig &block = distinctBlock(0x1, 0))
+    // A connected session that has just loaded `block` from a unit whose
+    // slots hold `slots` (the others empty). The unit and session of the
+    // previous test are reused while connected, which saves the second the
+    // session waits after each arrival; the unit's settings start afresh.
+    void connectAndLoad(const DspConfig &block = distinctBlock(0x1, 0), const QMap<int, QByteArray> &slotData = {})
     {
+        if (!device || !device->isConnected()) {
+            device.reset();
+            unit = std::make_unique<VirtualUnit>();
+        }
+        unit->clearFaults();
+        unit->setReplyLatencyMs(0);
+        unit->setMicLevels(QByteArray(32, '\0'));
+        // Filling a slot marks it used; the block then sets the mask as given.
+        for (int slot = 0; slot < kSceneSlotCount; ++slot)
+            unit->setSceneSlot(slot, slotData.value(slot, QByteArray(kSceneDataSize, '\0')));
         unit->setConfig(block);
-        unit->attach();
-        device = std::make_unique<DSPDevice>();
-        QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
-        QVERIFY(device->isConnected());
-        QVERIFY(loaded.wait(kLoadWaitMs));
+        if (device) {
+            QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+            device->setSelectedSlot(-1);
+            device->loadDspConfigs();
+            QVERIFY(loaded.wait(kLoadWaitMs));
+        } else {
+            unit->attach();
+            device = std::make_unique<DSPDevice>();
+            QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+            QVERIFY(device->isConnected());
+            QVERIFY(loaded.wait(kLoadWaitMs));
+        }
         pumpUntilIdle(*device);
+        QCOMPARE(device->config().bytes(), block.bytes());
         unit->clearReceivedPackets();
         ui->clear();
+    }
+
+    // A new session while no unit is plugged in.
+    void disconnectedSession()
+    {
+        device.reset();
+        unit = std::make_unique<VirtualUnit>();
+        device = std::make_unique<DSPDevice>();
+        QVERIFY(!device->isConnected());
     }
 
 private slots:
@@ -122,19 +152,24 @@ private slots:
     void init()
     {
         ui = std::make_unique<ScriptedSessionUi>();
-        unit = std::make_unique<VirtualUnit>();
     }
 
     void cleanup()
     {
+        ui.reset();
+    }
+
+    void cleanupTestCase()
+    {
         device.reset();
         unit.reset();
-        ui.reset();
     }
 
     void loadsTheWholeBlockWithProgress()
     {
         const DspConfig block = distinctBlock(0x29, 5);
+        device.reset();
+        unit = std::make_unique<VirtualUnit>();
         unit->setConfig(block);
         unit->attach();
         device = std::make_unique<DSPDevice>();
@@ -177,7 +212,7 @@ private slots:
     {
         QFETCH(int, size);
         QFETCH(bool, taken);
-        device = std::make_unique<DSPDevice>(); // no unit
+        disconnectedSession();
         QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
         const QByteArray before = device->config().bytes();
         UCharBuffer data(size, 0x11);
@@ -209,21 +244,28 @@ private slots:
     {
         connectAndLoad();
         unit->setReplyLatencyMs(15);
+        // Edits keep arriving while the scene command waits: two while the
+        // first write is out, one more while the scene command is out.
         int mostPending = 0;
+        int stage = 0;
         QTimer sampler;
         connect(&sampler, &QTimer::timeout, this, [&] {
             mostPending = qMax(mostPending, device->dataTransfer()->pendingRequestCount());
+            const int received = int(unit->receivedPackets().size());
+            if (stage == 0 && received >= 1) {
+                device->writeChannelDelay(1, 2.0);
+                device->writeChannelDelay(2, 3.0);
+                stage = 1;
+            } else if (stage == 1 && received >= 2) {
+                device->writeSource(3);
+                stage = 2;
+            }
         });
         sampler.start(1);
 
-        // Edits keep arriving while the scene command waits for its turn.
         QVERIFY(device->writeChannelDelay(0, 1.0));
-        QTimer::singleShot(5, this, [&] {
-            device->writeChannelDelay(1, 2.0);
-            device->writeChannelDelay(2, 3.0);
-        });
-        QTimer::singleShot(25, this, [&] { device->writeSource(3); });
         QVERIFY(device->sceneCommand(DSPDevice::SceneSave, 4));
+        QTRY_COMPARE(unit->receivedPackets().size(), 5);
         pumpUntilIdle(*device);
         sampler.stop();
 
@@ -472,9 +514,6 @@ private slots:
         else if (edit == QLatin1String("storedSource")) {
             DspConfig block = distinctBlock(0x1, 0);
             block.setSource(7);
-            device.reset();
-            unit.reset();
-            unit = std::make_unique<VirtualUnit>();
             connectAndLoad(block);
             result = device->writeMixGain(0, 1, -3.0) || device->writeMixRouting(0, 1);
             QCOMPARE(device->config().bytes(), block.bytes());
@@ -495,8 +534,7 @@ private slots:
 
     void offlineWritesChangeTheLiveBlockOnly()
     {
-        device = std::make_unique<DSPDevice>();
-        QVERIFY(!device->isConnected());
+        disconnectedSession();
         QVERIFY(device->writeChannelVolume(0, -20.0, true));
         QCOMPARE(device->config().volume(0), -20.0f);
         QCOMPARE(device->queuedWrites(), 0);
@@ -525,10 +563,11 @@ private slots:
         QFETCH(int, deleted);
         QFETCH(int, newCurrent);
         QFETCH(QList<CmdCode>, codes);
-        for (int slot = 0; slot < 10; ++slot)
+        QMap<int, QByteArray> slotData;
+        for (int slot = 0; slot < kSceneSlotCount; ++slot)
             if (mask & (1u << slot))
-                unit->setSceneSlot(slot, distinctBlock(mask, current).sceneData());
-        connectAndLoad(distinctBlock(mask, current));
+                slotData.insert(slot, pattern(kSceneDataSize, slot));
+        connectAndLoad(distinctBlock(mask, current), slotData);
         device->setSelectedSlot(deleted);
         QCOMPARE(device->selectedSlot(), deleted);
         QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
@@ -573,8 +612,7 @@ private slots:
     void sceneDataOfASlot()
     {
         const QByteArray stored = pattern(kSceneDataSize, 11);
-        unit->setSceneSlot(3, stored);
-        connectAndLoad(distinctBlock(0x9, 0));
+        connectAndLoad(distinctBlock(0x9, 0), { { 3, stored } });
 
         UCharBuffer buffer;
         QVERIFY(device->readSceneData(buffer, 3));
@@ -597,7 +635,7 @@ private slots:
 
     void sceneDataWithoutUnit()
     {
-        device = std::make_unique<DSPDevice>();
+        disconnectedSession();
         UCharBuffer buffer;
         QVERIFY(!device->readSceneData(buffer, 2));
         QCOMPARE(int(buffer.size()), kSceneDataSize);
@@ -663,12 +701,17 @@ private slots:
         // Were queued jobs kept, only a later unit and a later write would
         // ever send them.
         bool replugged = false;
-        QTimer::singleShot(6000, this, [&] {
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        connect(&rescue, &QTimer::timeout, this, [&] {
             replugged = true;
             unit->plugIn();
-            QTimer::singleShot(200, this, [&] { device->writeMixRouting(0, 1); });
+            QTest::qWait(200);
+            device->writeMixRouting(0, 1);
         });
+        rescue.start(6000);
         const bool result = device->sceneCommand(DSPDevice::SceneSave, 5);
+        rescue.stop();
         QVERIFY(!result);
         QVERIFY(!replugged);
         QVERIFY(!device->isConnected());

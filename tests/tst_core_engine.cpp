@@ -63,6 +63,7 @@ private slots:
     void thirdTimeOutInAChunkedRequest();
     void zeroWordCountResendsSameChunk();
     void outOfStepAndUnknownRepliesIgnored();
+    void secondBackgroundReadContinuesThePendingOne();
     void lateReplyAfterFailureIgnored();
     void oversizeRequestIsASendError();
     void clearRequestsFailsWaitingAndDropsBackground();
@@ -346,6 +347,26 @@ void TestEngine::outOfStepAndUnknownRepliesIgnored()
     QTest::qWait(20);
     QCOMPARE(unit->packetsReceived() - base, 1);
     transfer->clearRequests();
+}
+
+void TestEngine::secondBackgroundReadContinuesThePendingOne()
+{
+    // Loading the parameters twice in a row: the second call resends the
+    // current chunk of the pending read instead of starting another one.
+    unit->setAnswering(false);
+    QSignalSpy data(transfer, &DataTransfer::dataRecieved);
+    QVERIFY(transfer->read(CMD_READ_CONFIG, 80, nullptr, true, 5000));
+    QVERIFY(transfer->read(CMD_READ_CONFIG, 80, nullptr, true, 5000));
+    QCOMPARE(transfer->pendingRequestCount(), 1);
+    QTRY_COMPARE(unit->packetsReceived() - base, 2);
+    for (const UCharBuffer &packet : packetsSinceInit())
+        QCOMPARE(readChunkHeader(packet.constData() + PACKET_PAYLOAD_OFFSET).wordOffset, 0u);
+    // Both copies of the first chunk are answered; the second is out of step.
+    transfer->doDataRecieved(reply(CMD_READ_CONFIG, 0, 10), false);
+    transfer->doDataRecieved(reply(CMD_READ_CONFIG, 0, 10), false);
+    transfer->doDataRecieved(reply(CMD_READ_CONFIG, 10, 10), false);
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(transfer->pendingRequestCount(), 0);
 }
 
 void TestEngine::lateReplyAfterFailureIgnored()

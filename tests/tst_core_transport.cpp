@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "link/commandpacket.h"
@@ -55,6 +56,8 @@ class TestTransport : public QObject
 
 private slots:
     void noUnitMeansNoHandle();
+    void openFailureIsExplained_data();
+    void openFailureIsExplained();
     void openWaitsForTheOldHandle();
     void openForcedAfterFortySixPasses();
     void replugWhileOldHandleHeld();
@@ -86,6 +89,34 @@ void TestTransport::noUnitMeansNoHandle()
     HidDevice present(kVid, kPid);
     QVERIFY(present.isOpen());
     QCOMPARE(HidDevice::lastOpenProblem(), HidDevice::NoProblem);
+}
+
+void TestTransport::openFailureIsExplained_data()
+{
+    QTest::addColumn<QStringList>("idTexts");   // one hidraw node each
+    QTest::addColumn<int>("accessErrno");       // for every node
+    QTest::addColumn<int>("problem");
+    QTest::newRow("no hidraw nodes") << QStringList() << 0 << int(HidDevice::NoDevice);
+    QTest::newRow("only other devices") << QStringList{ "VID_046d&PID_c52b", "" } << EACCES
+                                        << int(HidDevice::NoDevice);
+    QTest::newRow("our unit, no permission") << QStringList{ "VID_046d&PID_c52b", "VID_2018&PID_0101" } << EACCES
+                                             << int(HidDevice::PermissionDenied);
+    QTest::newRow("our unit, accessible") << QStringList{ "VID_2018&PID_0101" } << 0 << int(HidDevice::OpenFailed);
+    QTest::newRow("our unit, busy") << QStringList{ "VID_2018&PID_0101" } << EBUSY << int(HidDevice::OpenFailed);
+}
+
+void TestTransport::openFailureIsExplained()
+{
+    QFETCH(QStringList, idTexts);
+    QFETCH(int, accessErrno);
+    QFETCH(int, problem);
+    QList<HidrawNode> nodes;
+    for (int i = 0; i < idTexts.size(); ++i)
+        nodes.append({ QStringLiteral("/sys/class/hidraw/hidraw%1").arg(i), QStringLiteral("/dev/hidraw%1").arg(i),
+                       idTexts[i] });
+    const int result = HidDevice::classifyOpenFailure(nodes, QStringLiteral("VID_2018&PID_0101"),
+                                                      [&](const QString &) { return accessErrno; });
+    QCOMPARE(result, problem);
 }
 
 void TestTransport::openWaitsForTheOldHandle()
