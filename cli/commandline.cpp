@@ -599,6 +599,7 @@ QString usageText()
         "Commands:\n"
         "  info                              connection, model, version, scenes\n"
         "  dump FILE                         the whole 12004-byte parameter block, raw\n"
+        "                                    (FILE - writes it to standard output)\n"
         "  show [--json]                     the unit's settings in readable form\n"
         "  set main-volume DB                whole dB, -40\u20266\n"
         "  set main-mute on|off\n"
