@@ -76,6 +76,20 @@ QVector<double> loadTimes(VirtualUnit &unit, DSPDevice &device)
     return times;
 }
 
+// loadDspConfigs() to dspParaLoaded() while connected: the read alone.
+QVector<double> reloadTimes(DSPDevice &device)
+{
+    QVector<double> times;
+    for (int run = 0; run < kLoadRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!waitFor(device, &DSPDevice::dspParaLoaded, [&] { device.loadDspConfigs(); }))
+            break;
+        times.append(clock.nsecsElapsed() / 1e6);
+    }
+    return times;
+}
+
 bool idle(const DSPDevice &device)
 {
     return device.queuedWrites() == 0 && device.dataTransfer()->pendingRequestCount() == 0;
@@ -128,6 +142,9 @@ int main(int argc, char *argv[])
                     int(load.size()));
 
         waitFor(device, &DSPDevice::dspParaLoaded, [&] { unit.plugIn(); });
+        const QVector<double> reload = reloadTimes(device);
+        std::printf("reload (read of 12004 bytes), latency %d ms %12.2f %6d\n", latencyMs, median(reload),
+                    int(reload.size()));
         const QVector<double> write = writeTimes(device);
         std::printf("queued write to ack, latency %d ms %23.3f %6d\n", latencyMs, median(write),
                     int(write.size()));

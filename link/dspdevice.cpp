@@ -54,6 +54,8 @@ DSPDevice::DSPDevice(QObject *parent)
     loadTimer = new QTimer(this);
     loadTimer->setSingleShot(true);
     loadTimer->setInterval(kLoadDelayMs);
+    // A coarse timer may fire 5 % early; the unit is given its full second.
+    loadTimer->setTimerType(Qt::PreciseTimer);
     upgradeTimer = new QTimer(this);
     upgradeTimer->setSingleShot(true);
     upgradeTimer->setInterval(kUpgradeWatchdogMs);

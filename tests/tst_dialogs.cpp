@@ -70,6 +70,20 @@ private slots:
         QVERIFY(!messageDialog());
     }
 
+    void noticeRightAfterClosingGetsANewBox()
+    {
+        showNotice(QStringLiteral("old"), QString(), true);
+        QPointer<Dialog> closed = messageDialog();
+        dismissNotice();
+        showNotice(QStringLiteral("new"), QString(), true);
+        QPointer<Dialog> shown = messageDialog();
+        flushDeletes();
+        QVERIFY(!closed);
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(MsgBox::shared()->text(), QStringLiteral("new"));
+    }
+
     void openBoxIsReusedAndItsTimerStopped()
     {
         showNotice(QStringLiteral("first"), QStringLiteral("One"), true);

@@ -136,6 +136,11 @@ void showNotice(const QString &text, const QString &title, bool withButton, bool
     if (!box) {
         box = new MsgBox;
         box->dialog = new Dialog(box, QString());
+        // A closed box is only deleted later; the next notice needs a new one.
+        QObject::connect(box->dialog, &QDialog::finished, box, [box] {
+            if (g_sharedBox == box)
+                g_sharedBox = nullptr;
+        });
     }
     box->askMode = askMode;
     box->dialog->setTitle(title.isEmpty() ? MsgBox::tr("Notice") : title);
