@@ -1,0 +1,640 @@
+#include "cli/commandline.h"
+
+#include <QLocale>
+#include <QMap>
+#include <cmath>
+
+namespace Cli {
+
+namespace {
+
+constexpr int kMaxLatencyMs = 60000;
+constexpr int kMaxWaitSeconds = 3600;
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+QString num(double v)
+{
+    return QLocale::c().toString(v, 'g', 10);
+}
+
+QString range(double lo, double hi)
+{
+    return num(lo) + kEllipsis + num(hi);
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Options that only some commands use; they take a value unless listed in
+// kLocalFlags.
+const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type"};
+const QStringList kLocalFlags = {"json", "on", "off"};
+
+// Reads the command line step by step; the first problem found ends it.
+class Parser
+{
+public:
+    explicit Parser(const QStringList &args) : args(args) {}
+    ParseResult run();
+
+private:
+    bool fail(const QString &text)
+    {
+        if (error.isEmpty())
+            error = text;
+        return false;
+    }
+
+    bool readOptions();
+    bool checkSimulation();
+    bool takeValue(const QString &name, bool hasInline, const QString &inlineValue, int &i, QString &value);
+    bool globalOption(const QString &name, bool hasValue, const QString &value);
+    bool parseCommand();
+    bool parseSet();
+    bool parseBandOptions(bool crossover);
+    bool parseScene();
+    bool onlyWith(const QStringList &allowed, const QString &where);
+    bool argCount(int count, const QString &usage);
+
+    bool number(const QString &text, const QString &what, double &out);
+    bool wholeNumber(const QString &text, const QString &what, int &out);
+    bool numberIn(const QString &text, const QString &what, double lo, double hi, const QString &unit, double &out);
+    bool wholeIn(const QString &text, const QString &what, int lo, int hi, const QString &unit, int &out);
+    bool channel(const QString &text, int &out);
+    bool slot(const QString &text, int &out);
+    bool onOff(const QString &text, bool &out);
+    bool packetList(const QString &text, const QString &option, QList<int> &out);
+
+    const QStringList &args;
+    QStringList positional;
+    Request request;
+    QString error;
+    QMap<QString, QString> local;
+};
+
+ParseResult Parser::run()
+{
+    ParseResult result;
+    if (readOptions() && checkSimulation() && (request.options.help || request.options.version || parseCommand()))
+        result.ok = true;
+    result.error = error;
+    result.request = request;
+    return result;
+}
+
+bool Parser::readOptions()
+{
+    bool onlyPositional = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (onlyPositional) {
+            positional << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            onlyPositional = true;
+            continue;
+        }
+        if (arg == QLatin1String("-h")) {
+            request.options.help = true;
+            continue;
+        }
+        if (arg.startsWith(QLatin1String("--"))) {
+            const int eq = arg.indexOf(QLatin1Char('='));
+            const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
+            const bool hasInline = eq >= 0;
+            const QString inlineValue = hasInline ? arg.mid(eq + 1) : QString();
+            if (kLocalOptions.contains(name)) {
+                QString value;
+                if (kLocalFlags.contains(name)) {
+                    if (hasInline)
+                        return fail(QStringLiteral("option --%1 takes no value").arg(name));
+                } else if (!takeValue(name, hasInline, inlineValue, i, value)) {
+                    return false;
+                }
+                if (local.contains(name))
+                    return fail(QStringLiteral("option --%1 is given twice").arg(name));
+                local.insert(name, value);
+                continue;
+            }
+            static const QStringList valued = {"sim-state", "sim-latency", "sim-drop", "sim-corrupt", "trace", "wait"};
+            QString value;
+            if (valued.contains(name) && !takeValue(name, hasInline, inlineValue, i, value))
+                return false;
+            if (!globalOption(name, hasInline || valued.contains(name), hasInline ? inlineValue : value))
+                return false;
+            continue;
+        }
+        // "-3" is a value (a level in dB), "-x" an option nobody knows.
+        if (arg.size() > 1 && arg.at(0) == QLatin1Char('-') && !arg.at(1).isDigit() && arg.at(1) != QLatin1Char('.'))
+            return fail(QStringLiteral("unknown option %1").arg(arg));
+        positional << arg;
+    }
+    return true;
+}
+
+bool Parser::checkSimulation()
+{
+    const Options &o = request.options;
+    if (o.simulate)
+        return true;
+    if (!o.simState.isEmpty())
+        return fail(QStringLiteral("option --sim-state only goes with --simulate"));
+    if (o.simLatencyMs > 0)
+        return fail(QStringLiteral("option --sim-latency only goes with --simulate"));
+    if (!o.simDrop.isEmpty())
+        return fail(QStringLiteral("option --sim-drop only goes with --simulate"));
+    if (!o.simCorrupt.isEmpty())
+        return fail(QStringLiteral("option --sim-corrupt only goes with --simulate"));
+    return true;
+}
+
+bool Parser::takeValue(const QString &name, bool hasInline, const QString &inlineValue, int &i, QString &value)
+{
+    if (hasInline) {
+        value = inlineValue;
+    } else {
+        if (i + 1 >= args.size())
+            return fail(QStringLiteral("option --%1 needs a value").arg(name));
+        value = args.at(++i);
+    }
+    if (value.isEmpty())
+        return fail(QStringLiteral("option --%1 needs a value").arg(name));
+    return true;
+}
+
+bool Parser::globalOption(const QString &name, bool hasValue, const QString &value)
+{
+    Options &o = request.options;
+    static const QStringList flags = {"help", "version", "yes"};
+    if (flags.contains(name) && hasValue)
+        return fail(QStringLiteral("option --%1 takes no value").arg(name));
+    if (name == QLatin1String("help")) {
+        o.help = true;
+    } else if (name == QLatin1String("version")) {
+        o.version = true;
+    } else if (name == QLatin1String("yes")) {
+        o.yes = true;
+    } else if (name == QLatin1String("simulate")) {
+        o.simulate = true;
+        if (hasValue) {
+            QString hex = value;
+            if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+                hex = hex.mid(2);
+            bool ok = false;
+            const quint32 id = hex.toUInt(&ok, 16);
+            if (!ok || hex.isEmpty() || hex.size() > 8)
+                return fail(QStringLiteral("model id %1 is not a hexadecimal number of up to 8 digits").arg(quoted(value)));
+            o.simModelId = id;
+        }
+    } else if (name == QLatin1String("sim-state")) {
+        o.simState = value;
+    } else if (name == QLatin1String("sim-latency")) {
+        return wholeIn(value, QStringLiteral("--sim-latency"), 0, kMaxLatencyMs, QStringLiteral(" ms"), o.simLatencyMs);
+    } else if (name == QLatin1String("sim-drop")) {
+        return packetList(value, name, o.simDrop);
+    } else if (name == QLatin1String("sim-corrupt")) {
+        return packetList(value, name, o.simCorrupt);
+    } else if (name == QLatin1String("trace")) {
+        o.traceFile = value;
+    } else if (name == QLatin1String("wait")) {
+        double seconds = 0;
+        if (!numberIn(value, QStringLiteral("--wait"), 0, kMaxWaitSeconds, QStringLiteral(" s"), seconds))
+            return false;
+        o.waitMs = int(std::lround(seconds * 1000.0));
+    } else {
+        return fail(QStringLiteral("unknown option --%1").arg(name));
+    }
+    return true;
+}
+
+bool Parser::packetList(const QString &text, const QString &option, QList<int> &out)
+{
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1)
+            return fail(QStringLiteral("--%1: %2 is not a packet number (counted from 1)").arg(option, quoted(part)));
+        if (!out.contains(n))
+            out << n;
+    }
+    return true;
+}
+
+bool Parser::number(const QString &text, const QString &what, double &out)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return fail(QStringLiteral("%1 %2 is not a number").arg(what, quoted(text)));
+    out = v;
+    return true;
+}
+
+bool Parser::wholeNumber(const QString &text, const QString &what, int &out)
+{
+    double v = 0;
+    if (!number(text, what, v))
+        return false;
+    if (v != std::floor(v) || std::fabs(v) > 1e9)
+        return fail(QStringLiteral("%1 %2 is not a whole number").arg(what, text));
+    out = int(v);
+    return true;
+}
+
+bool Parser::numberIn(const QString &text, const QString &what, double lo, double hi, const QString &unit, double &out)
+{
+    double v = 0;
+    if (!number(text, what, v))
+        return false;
+    if (v < lo || v > hi)
+        return fail(QStringLiteral("%1 %2 is out of range %3%4").arg(what, text, range(lo, hi), unit));
+    out = v;
+    return true;
+}
+
+bool Parser::wholeIn(const QString &text, const QString &what, int lo, int hi, const QString &unit, int &out)
+{
+    int v = 0;
+    if (!wholeNumber(text, what, v))
+        return false;
+    if (v < lo || v > hi)
+        return fail(QStringLiteral("%1 %2 is out of range %3%4").arg(what, text, range(lo, hi), unit));
+    out = v;
+    return true;
+}
+
+bool Parser::channel(const QString &text, int &out)
+{
+    QString t = text;
+    if (t.startsWith(QLatin1String("ch"), Qt::CaseInsensitive))
+        t = t.mid(2);
+    int n = 0;
+    if (!wholeIn(t, QStringLiteral("channel"), 1, kMaxChannels, QString(), n))
+        return false;
+    out = n - 1;
+    return true;
+}
+
+bool Parser::slot(const QString &text, int &out)
+{
+    int n = 0;
+    if (!wholeIn(text, QStringLiteral("slot"), 1, kSlotCount, QString(), n))
+        return false;
+    out = n - 1;
+    return true;
+}
+
+bool Parser::onOff(const QString &text, bool &out)
+{
+    if (text == QLatin1String("on")) {
+        out = true;
+    } else if (text == QLatin1String("off")) {
+        out = false;
+    } else {
+        return fail(QStringLiteral("expected on or off, not %1").arg(quoted(text)));
+    }
+    return true;
+}
+
+bool Parser::argCount(int count, const QString &usage)
+{
+    if (positional.size() != count)
+        return fail(QStringLiteral("usage: dsplink %1").arg(usage));
+    return true;
+}
+
+bool Parser::onlyWith(const QStringList &allowed, const QString &where)
+{
+    for (auto it = local.cbegin(); it != local.cend(); ++it) {
+        if (!allowed.contains(it.key()))
+            return fail(QStringLiteral("option --%1 does not go with %2").arg(it.key(), where));
+    }
+    return true;
+}
+
+bool Parser::parseCommand()
+{
+    if (positional.isEmpty())
+        return fail(QStringLiteral("no command given (try dsplink --help)"));
+    const QString cmd = positional.first();
+    if (cmd == QLatin1String("info")) {
+        request.command = Command::Info;
+        return onlyWith({}, cmd) && argCount(1, QStringLiteral("info"));
+    }
+    if (cmd == QLatin1String("dump")) {
+        request.command = Command::Dump;
+        if (!onlyWith({}, cmd) || !argCount(2, QStringLiteral("dump FILE")))
+            return false;
+        request.dumpFile = positional.at(1);
+        return true;
+    }
+    if (cmd == QLatin1String("show")) {
+        request.command = Command::Show;
+        request.options.json = local.contains(QStringLiteral("json"));
+        return onlyWith({QStringLiteral("json")}, cmd) && argCount(1, QStringLiteral("show [--json]"));
+    }
+    if (cmd == QLatin1String("set")) {
+        request.command = Command::Set;
+        return parseSet();
+    }
+    if (cmd == QLatin1String("scene")) {
+        request.command = Command::Scene;
+        return onlyWith({}, cmd) && parseScene();
+    }
+    if (cmd == QLatin1String("factory-reset")) {
+        request.command = Command::FactoryReset;
+        return onlyWith({}, cmd) && argCount(1, QStringLiteral("factory-reset [--yes]"));
+    }
+    return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
+}
+
+bool Parser::parseSet()
+{
+    SetRequest &s = request.set;
+    if (positional.size() < 2)
+        return fail(QStringLiteral("usage: dsplink set WHAT ... (try dsplink --help)"));
+    const QString what = positional.at(1);
+    const QString where = QStringLiteral("set ") + what;
+    const bool filter = what == QLatin1String("highpass") || what == QLatin1String("lowpass");
+    if (what != QLatin1String("band") && !filter && !onlyWith({}, where))
+        return false;
+
+    if (what == QLatin1String("main-volume")) {
+        s.target = SetTarget::MainVolume;
+        int db = 0;
+        if (!argCount(3, QStringLiteral("set main-volume DB"))
+            || !wholeIn(positional.at(2), QStringLiteral("main volume"), kMainVolumeMin, kMainVolumeMax, QStringLiteral(" dB"), db))
+            return false;
+        s.value = db;
+        return true;
+    }
+    if (what == QLatin1String("main-mute")) {
+        s.target = SetTarget::MainMute;
+        return argCount(3, QStringLiteral("set main-mute on|off")) && onOff(positional.at(2), s.flag);
+    }
+    if (what == QLatin1String("source")) {
+        s.target = SetTarget::Source;
+        if (!argCount(3, QStringLiteral("set source high|low|bt|spdif|coax")))
+            return false;
+        s.source = sourceNames().indexOf(positional.at(2).toLower());
+        if (s.source < 0)
+            return fail(QStringLiteral("unknown source %1 (one of %2)").arg(quoted(positional.at(2)), sourceNames().join(QStringLiteral(", "))));
+        return true;
+    }
+
+    static const QMap<QString, SetTarget> perChannel = {
+        {"volume", SetTarget::Volume}, {"mute", SetTarget::Mute}, {"delay", SetTarget::Delay},
+        {"phase", SetTarget::Phase}, {"bypass", SetTarget::Bypass}, {"speaker", SetTarget::Speaker},
+        {"route", SetTarget::Route}, {"band", SetTarget::Band}, {"highpass", SetTarget::HighPass},
+        {"lowpass", SetTarget::LowPass}};
+    if (!perChannel.contains(what))
+        return fail(QStringLiteral("unknown setting %1 (one of main-volume, main-mute, volume, mute, delay, phase, "
+                                   "bypass, source, speaker, route, band, highpass, lowpass)").arg(quoted(what)));
+    s.target = perChannel.value(what);
+    if (positional.size() < 3)
+        return fail(QStringLiteral("set %1 needs a channel 1%2%3").arg(what, kEllipsis).arg(kMaxChannels));
+    if (!channel(positional.at(2), s.channel))
+        return false;
+
+    switch (s.target) {
+    case SetTarget::Volume:
+        return argCount(4, QStringLiteral("set volume CH DB"))
+            && numberIn(positional.at(3), QStringLiteral("volume"), kVolumeMin, kVolumeMax, QStringLiteral(" dB"), s.value);
+    case SetTarget::Mute:
+        return argCount(4, QStringLiteral("set mute CH on|off")) && onOff(positional.at(3), s.flag);
+    case SetTarget::Delay:
+        return argCount(4, QStringLiteral("set delay CH MS"))
+            && numberIn(positional.at(3), QStringLiteral("delay"), 0.0, kDelayMaxMs, QStringLiteral(" ms"), s.value);
+    case SetTarget::Phase: {
+        if (!argCount(4, QStringLiteral("set phase CH 0|180")))
+            return false;
+        int degrees = 0;
+        if (!wholeNumber(positional.at(3), QStringLiteral("phase"), degrees))
+            return false;
+        if (degrees != 0 && degrees != 180)
+            return fail(QStringLiteral("phase %1 is neither 0 nor 180").arg(positional.at(3)));
+        s.value = degrees;
+        return true;
+    }
+    case SetTarget::Bypass:
+        return argCount(4, QStringLiteral("set bypass CH on|off")) && onOff(positional.at(3), s.flag);
+    case SetTarget::Speaker:
+        // A name with spaces may come quoted or as several words.
+        if (positional.size() < 4)
+            return fail(QStringLiteral("usage: dsplink set speaker CH NAME"));
+        s.speakerName = positional.mid(3).join(QLatin1Char(' '));
+        return true;
+    case SetTarget::Route: {
+        if (positional.size() < 4)
+            return fail(QStringLiteral("usage: dsplink set route CH INPUT,INPUT,... (or none)"));
+        const QString list = positional.mid(3).join(QLatin1Char(','));
+        if (list == QLatin1String("none"))
+            return true;
+        for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            int input = 0;
+            if (!wholeIn(part, QStringLiteral("input"), 1, kMaxInputs, QString(), input))
+                return false;
+            if (!s.inputs.contains(input - 1))
+                s.inputs << input - 1;
+        }
+        if (s.inputs.isEmpty())
+            return fail(QStringLiteral("set route needs inputs, or none"));
+        std::sort(s.inputs.begin(), s.inputs.end());
+        return true;
+    }
+    case SetTarget::Band: {
+        if (!argCount(4, QStringLiteral("set band CH BAND [--freq HZ] [--gain DB] [--q Q] [--on|--off]")))
+            return false;
+        int band = 0;
+        if (!wholeIn(positional.at(3), QStringLiteral("band"), 1, kBandCount, QString(), band))
+            return false;
+        s.band = band - 1;
+        return onlyWith({"freq", "gain", "q", "on", "off"}, where) && parseBandOptions(false);
+    }
+    case SetTarget::HighPass:
+    case SetTarget::LowPass:
+        s.band = s.target == SetTarget::HighPass ? 31 : 32;
+        return argCount(3, QStringLiteral("set %1 CH [--freq HZ] [--slope DB_PER_OCTAVE] [--type %2]")
+                               .arg(what, filterTypeNames().join(QLatin1Char('|'))))
+            && onlyWith({"freq", "slope", "type"}, where) && parseBandOptions(true);
+    default:
+        return false;
+    }
+}
+
+bool Parser::parseBandOptions(bool crossover)
+{
+    SetRequest &s = request.set;
+    if (local.isEmpty()) {
+        return fail(crossover ? QStringLiteral("nothing to set: give --freq, --slope or --type")
+                              : QStringLiteral("nothing to set: give --freq, --gain, --q, --on or --off"));
+    }
+    if (local.contains(QStringLiteral("freq"))) {
+        int f = 0;
+        if (!wholeIn(local.value(QStringLiteral("freq")), QStringLiteral("frequency"), kFreqMin, kFreqMax, QStringLiteral(" Hz"), f))
+            return false;
+        s.freq = f;
+    }
+    if (local.contains(QStringLiteral("gain"))) {
+        double g = 0;
+        if (!numberIn(local.value(QStringLiteral("gain")), QStringLiteral("gain"), kGainMin, kGainMax, QStringLiteral(" dB"), g))
+            return false;
+        s.gain = g;
+    }
+    if (local.contains(QStringLiteral("q"))) {
+        double q = 0;
+        if (!numberIn(local.value(QStringLiteral("q")), QStringLiteral("Q"), kQMin, kQMax, QString(), q))
+            return false;
+        s.q = q;
+    }
+    if (local.contains(QStringLiteral("on")) && local.contains(QStringLiteral("off")))
+        return fail(QStringLiteral("--on and --off exclude each other"));
+    if (local.contains(QStringLiteral("on")))
+        s.enable = true;
+    if (local.contains(QStringLiteral("off")))
+        s.enable = false;
+    if (local.contains(QStringLiteral("slope"))) {
+        const QString text = local.value(QStringLiteral("slope"));
+        int slope = 0;
+        if (text == QLatin1String("off")) {
+            slope = 0;
+        } else if (!wholeIn(text, QStringLiteral("slope"), 0, kSlopeStep * kSlopeIndexMax, QStringLiteral(" dB per octave"), slope)) {
+            return false;
+        } else if (slope % kSlopeStep != 0) {
+            return fail(QStringLiteral("slope %1 is not a multiple of %2 dB per octave (0 turns the filter off)").arg(text).arg(kSlopeStep));
+        }
+        s.slopeIndex = slope / kSlopeStep;
+    }
+    if (local.contains(QStringLiteral("type"))) {
+        const QString text = local.value(QStringLiteral("type"));
+        const int type = filterTypeNames().indexOf(text.toLower());
+        if (type < 0)
+            return fail(QStringLiteral("unknown filter type %1 (one of %2)").arg(quoted(text), filterTypeNames().join(QStringLiteral(", "))));
+        s.filterType = type;
+    }
+    return true;
+}
+
+bool Parser::parseScene()
+{
+    SceneRequest &s = request.scene;
+    if (positional.size() < 2)
+        return fail(QStringLiteral("usage: dsplink scene save|recall|delete|select|export|import ..."));
+    const QString action = positional.at(1);
+    static const QMap<QString, SceneAction> slotActions = {
+        {"save", SceneAction::Save}, {"recall", SceneAction::Recall},
+        {"delete", SceneAction::Delete}, {"select", SceneAction::Select}};
+    if (slotActions.contains(action)) {
+        s.action = slotActions.value(action);
+        return argCount(3, QStringLiteral("scene %1 SLOT").arg(action)) && slot(positional.at(2), s.slot);
+    }
+    if (action == QLatin1String("export")) {
+        s.action = SceneAction::Export;
+        if (positional.size() >= 3 && positional.at(2) == QLatin1String("all")) {
+            s.slot = kSlotAll;
+            if (!argCount(4, QStringLiteral("scene export all DIR")))
+                return false;
+            s.path = positional.at(3);
+            return true;
+        }
+        if (!argCount(4, QStringLiteral("scene export SLOT|current FILE")))
+            return false;
+        s.path = positional.at(3);
+        if (positional.at(2) == QLatin1String("current")) {
+            s.slot = kSlotCurrent;
+            return true;
+        }
+        return slot(positional.at(2), s.slot);
+    }
+    if (action == QLatin1String("import")) {
+        s.action = SceneAction::Import;
+        if (positional.size() >= 3 && positional.at(2) == QLatin1String("all")) {
+            s.slot = kSlotAll;
+            if (!argCount(4, QStringLiteral("scene import all DIR")))
+                return false;
+            s.path = positional.at(3);
+            return true;
+        }
+        if (!argCount(4, QStringLiteral("scene import FILE SLOT|current")))
+            return false;
+        s.path = positional.at(2);
+        if (positional.at(3) == QLatin1String("current")) {
+            s.slot = kSlotCurrent;
+            return true;
+        }
+        return slot(positional.at(3), s.slot);
+    }
+    return fail(QStringLiteral("unknown scene action %1 (one of save, recall, delete, select, export, import)").arg(quoted(action)));
+}
+
+} // namespace
+
+ParseResult parseCommandLine(const QStringList &arguments)
+{
+    return Parser(arguments).run();
+}
+
+QStringList sourceNames()
+{
+    return {QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("bt"), QStringLiteral("spdif"), QStringLiteral("coax")};
+}
+
+QStringList filterTypeNames()
+{
+    return {QStringLiteral("butterworth"), QStringLiteral("bessel"), QStringLiteral("linkwitz")};
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: dsplink [OPTIONS] COMMAND [ARGS]\n"
+        "Backs up, inspects and scripts a Corvinta DSP unit over USB.\n"
+        "Channels (CH1\u2026CH12), bands (1\u202631), inputs and slots (1\u202610) count from 1;\n"
+        "numbers use a dot as the decimal mark.\n"
+        "\n"
+        "Commands:\n"
+        "  info                              connection, model, version, scenes\n"
+        "  dump FILE                         the whole 12004-byte parameter block, raw\n"
+        "                                    (FILE - writes it to standard output)\n"
+        "  show [--json]                     the unit's settings in readable form\n"
+        "  set main-volume DB                whole dB, -40\u20266\n"
+        "  set main-mute on|off\n"
+        "  set volume CH DB                  -40\u20266 dB\n"
+        "  set mute CH on|off\n"
+        "  set delay CH MS                   0\u202610 ms\n"
+        "  set phase CH 0|180\n"
+        "  set bypass CH on|off              EQ bypass\n"
+        "  set source high|low|bt|spdif|coax\n"
+        "  set speaker CH NAME               speaker type, e.g. \"FL TW\" or SUB1\n"
+        "  set route CH INPUT,INPUT,...|none inputs routed to the channel\n"
+        "  set band CH BAND [--freq HZ] [--gain DB] [--q Q] [--on|--off]\n"
+        "                                    20\u202620000 Hz, -18\u202612 dB, Q 0.7\u20269\n"
+        "  set highpass|lowpass CH [--freq HZ] [--slope DB_PER_OCTAVE]\n"
+        "                         [--type butterworth|bessel|linkwitz]\n"
+        "                                    slope 0 (off), 6, 12 \u2026 48\n"
+        "  scene save|recall|delete|select SLOT\n"
+        "  scene export SLOT|current FILE\n"
+        "  scene export all DIR              every occupied slot as scene-N.dspcfg\n"
+        "  scene import FILE SLOT|current\n"
+        "  scene import all DIR              each file into the slot its header names\n"
+        "  factory-reset [--yes]\n"
+        "\n"
+        "Options:\n"
+        "  --simulate[=MODELID]   use the virtual unit (model id in hexadecimal)\n"
+        "  --sim-state FILE       load the virtual unit's state from FILE, save it on exit\n"
+        "  --sim-latency MS       reply delay of the virtual unit\n"
+        "  --sim-drop N,M,...     the virtual unit does not answer these packets (from 1)\n"
+        "  --sim-corrupt N,M,...  the virtual unit answers these packets corrupted\n"
+        "  --trace FILE           append every packet to FILE\n"
+        "  --wait SECONDS         how long to wait for a unit (default 3)\n"
+        "  --yes                  answer questions with yes\n"
+        "  --help, --version\n"
+        "\n"
+        "Exit status: 0 success, 1 the unit is missing, refused or failed, 2 usage error.\n");
+}
+
+} // namespace Cli

@@ -1,0 +1,119 @@
+#pragma once
+
+// What the user asked dsplink to do, read from its arguments and checked
+// against every limit that does not depend on the attached unit. Numbers the
+// user sees from 1 (channels, bands, slots, inputs) are kept 0-based here.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Cli {
+
+// Exit statuses of the tool.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;   // no unit, the unit refused or did not answer
+constexpr int kExitUsage = 2;    // bad command line; nothing was sent
+
+constexpr int kDefaultWaitSeconds = 3;
+constexpr int kMaxChannels = 12;
+constexpr int kMaxInputs = 8;
+constexpr int kBandCount = 31;
+constexpr int kSlotCount = 10;
+
+// Limits of the values the tool writes (those the window's controls keep).
+constexpr int kMainVolumeMin = -40;
+constexpr int kMainVolumeMax = 6;
+constexpr double kVolumeMin = -40.0;
+constexpr double kVolumeMax = 6.0;
+constexpr double kDelayMaxMs = 10.0;
+constexpr int kFreqMin = 20;
+constexpr int kFreqMax = 20000;
+constexpr double kGainMin = -18.0;
+constexpr double kGainMax = 12.0;
+constexpr double kQMin = 0.7;
+constexpr double kQMax = 9.0;
+constexpr int kSlopeStep = 6;      // dB per octave per slope index
+constexpr int kSlopeIndexMax = 8;
+
+enum class Command { None, Info, Dump, Show, Set, Scene, FactoryReset };
+
+enum class SetTarget {
+    MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
+    Band, HighPass, LowPass
+};
+
+enum class SceneAction { Save, Recall, Delete, Select, Export, Import };
+
+// Slot of a scene transfer: 0 … 9, or one of these.
+constexpr int kSlotCurrent = -1;
+constexpr int kSlotAll = -2;
+
+struct SetRequest
+{
+    SetTarget target = SetTarget::MainVolume;
+    int channel = -1;          // 0-based
+    int band = -1;             // 0 … 30, 31 high-pass, 32 low-pass
+    double value = 0.0;        // dB, ms, degrees
+    bool flag = false;         // mute / bypass on
+    int source = -1;           // 0 … 4
+    QString speakerName;       // as typed; resolved against the unit's table later
+    QList<int> inputs;         // 0-based, ascending, no repeats
+    std::optional<int> freq;
+    std::optional<double> gain;
+    std::optional<double> q;
+    std::optional<bool> enable;
+    std::optional<int> slopeIndex;
+    std::optional<int> filterType;
+};
+
+struct SceneRequest
+{
+    SceneAction action = SceneAction::Save;
+    int slot = 0;              // 0 … 9, kSlotCurrent or kSlotAll
+    QString path;              // file, or folder for kSlotAll
+};
+
+struct Options
+{
+    bool simulate = false;
+    std::optional<quint32> simModelId;
+    QString simState;
+    int simLatencyMs = 0;
+    QList<int> simDrop;        // packet numbers, counted from 1
+    QList<int> simCorrupt;
+    QString traceFile;
+    int waitMs = kDefaultWaitSeconds * 1000;
+    bool yes = false;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct Request
+{
+    Options options;
+    Command command = Command::None;
+    QString dumpFile;
+    SetRequest set;
+    SceneRequest scene;
+};
+
+struct ParseResult
+{
+    bool ok = false;
+    QString error;             // one line, for a usage error
+    Request request;
+};
+
+// `arguments` excludes the program name.
+ParseResult parseCommandLine(const QStringList &arguments);
+
+QString usageText();
+
+// Names the tool accepts, for messages and lookups.
+QStringList sourceNames();                     // "high", "low", "bt", "spdif", "coax"
+QStringList filterTypeNames();                 // "butterworth", "bessel", "linkwitz"
+
+} // namespace Cli

@@ -1,0 +1,90 @@
+#include "cli/linksetup.h"
+
+#include "link/datatransfer.h"
+#include "link/dspdevice.h"
+#include "link/packettrace.h"
+#include "sim/virtualunit.h"
+
+#include <QFileInfo>
+
+LinkSetup::LinkSetup(const Cli::Options &options, QObject *parent)
+    : QObject(parent)
+    , options(options)
+{
+}
+
+LinkSetup::~LinkSetup()
+{
+    if (unit)
+        unit->detach();
+    if (tracing)
+        PacketTrace::stop();
+}
+
+bool LinkSetup::start(QString *problem)
+{
+    if (!options.traceFile.isEmpty()) {
+        if (!PacketTrace::start(options.traceFile)) {
+            *problem = QStringLiteral("cannot open the trace file %1").arg(options.traceFile);
+            return false;
+        }
+        tracing = true;
+    }
+    if (!options.simulate)
+        return true;
+
+    unit = std::make_unique<VirtualUnit>(options.simModelId.value_or(VirtualUnit::kDefaultModelId));
+    if (!options.simState.isEmpty() && QFileInfo::exists(options.simState)) {
+        QString why;
+        if (!unit->loadState(options.simState, &why)) {
+            *problem = QStringLiteral("cannot load the virtual unit's state from %1: %2").arg(options.simState, why);
+            return false;
+        }
+    }
+    unit->setReplyLatencyMs(options.simLatencyMs);
+    unit->dropReplies(options.simDrop);
+    unit->corruptReplies(options.simCorrupt);
+    unit->attach();
+    return true;
+}
+
+void LinkSetup::attach(DSPDevice *s)
+{
+    session = s;
+    connect(session->dataTransfer(), &DataTransfer::requestFailed, this, [this](CmdCode cmd) {
+        failed = true;
+        unanswered = cmd;
+    });
+}
+
+bool LinkSetup::finish(QString *problem)
+{
+    bool ok = true;
+    if (unit && !options.simState.isEmpty()) {
+        QString why;
+        if (!unit->saveState(options.simState, &why)) {
+            *problem = QStringLiteral("cannot save the virtual unit's state to %1: %2").arg(options.simState, why);
+            ok = false;
+        }
+    }
+    if (tracing)
+        PacketTrace::flush();
+    return ok;
+}
+
+void LinkSetup::unplug()
+{
+    if (unit)
+        unit->pullOut();
+}
+
+void LinkSetup::clearFailure()
+{
+    failed = false;
+    unanswered.reset();
+}
+
+bool LinkSetup::busy() const
+{
+    return session && (session->queuedWrites() > 0 || session->dataTransfer()->pendingRequestCount() > 0);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "cli/commandline.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class DSPDevice;
+class VirtualUnit;
+
+// The link underneath the session for one dsplink run: the virtual unit with
+// its saved state, latency and faults when --simulate is given, the packet
+// trace, and what the request engine reports about failed requests.
+class LinkSetup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LinkSetup(const Cli::Options &options, QObject *parent = nullptr);
+    ~LinkSetup() override;
+
+    // Before the session is built: the virtual unit and the trace.
+    bool start(QString *problem);
+    // Once the session exists: follow its request engine.
+    void attach(DSPDevice *session);
+    // Saves the virtual unit's state where --sim-state asks for it.
+    bool finish(QString *problem);
+    // Pulls the virtual unit out before the session goes away.
+    void unplug();
+
+    // Whether a request failed since the last clearFailure(), and the command
+    // code of the last one that got no answer.
+    bool requestFailed() const { return failed; }
+    std::optional<quint32> lastUnansweredCommand() const { return unanswered; }
+    void clearFailure();
+    // Parameter writes still queued or on their way.
+    bool busy() const;
+
+private:
+    Cli::Options options;
+    std::unique_ptr<VirtualUnit> unit;
+    DSPDevice *session = nullptr;
+    bool tracing = false;
+    bool failed = false;
+    std::optional<quint32> unanswered;
+};

@@ -1,0 +1,560 @@
+#include "cli/linktool.h"
+
+#include "app/qeventwaiter.h"
+#include "cli/consoleui.h"
+#include "cli/linksetup.h"
+#include "cli/showreport.h"
+#include "cli/speakernames.h"
+#include "link/dspdevice.h"
+#include "model/datamanager.h"
+#include "model/devmanager.h"
+#include "model/dspconfig.h"
+#include "scenes/scenefile.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Cli;
+
+namespace {
+
+// How often waits look at the session's state; the event loop runs meanwhile.
+constexpr int kPollMs = 20;
+// A whole-block read: 301 packets with up to three tries of 5 s each for one
+// of them is the worst case the request engine allows; allow it all.
+constexpr int kLoadLimitMs = 60000;
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+constexpr double kRoutedGainDb = 0.0;
+constexpr double kDigitalRoutedGainDb = -15.0;
+constexpr double kUnroutedGainDb = -40.0;
+
+// Lets timers, replies and queued jobs run for a moment.
+void pause()
+{
+    QEventWaiter waiter(kPollMs);
+}
+
+void printLine(FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", qPrintable(text));
+    std::fflush(stream);
+}
+
+QString slotText(int slot)
+{
+    return QString::number(slot + 1);
+}
+
+QString hexCode(quint32 code)
+{
+    return QStringLiteral("0x%1").arg(code, 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+LinkTool::LinkTool(const Request &request, QObject *parent)
+    : QObject(parent)
+    , request(request)
+{
+}
+
+LinkTool::~LinkTool()
+{
+    // Unplugging first ends the reader's wait for a report at once.
+    if (link)
+        link->unplug();
+    delete model;
+    delete session;
+    delete devices;
+    link.reset();
+    SessionUi::setCurrent(nullptr);
+}
+
+int LinkTool::usageError(const QString &text)
+{
+    ui->finishProgressLine();
+    printLine(stderr, QStringLiteral("dsplink: ") + text);
+    return kExitUsage;
+}
+
+int LinkTool::failure(const QString &text)
+{
+    ui->finishProgressLine();
+    printLine(stderr, QStringLiteral("dsplink: ") + text);
+    return kExitFailed;
+}
+
+int LinkTool::linkFailure(const QString &fallback)
+{
+    if (session && !session->isConnected())
+        return failure(QStringLiteral("the unit was disconnected"));
+    const std::optional<quint32> code = link->lastUnansweredCommand();
+    if (code)
+        return failure(QStringLiteral("the unit did not answer command %1").arg(hexCode(*code)));
+    return failure(fallback);
+}
+
+int LinkTool::run()
+{
+    ui = std::make_unique<CliSessionUi>(request.options.yes);
+    SessionUi::setCurrent(ui.get());
+
+    link = std::make_unique<LinkSetup>(request.options);
+    QString problem;
+    if (!link->start(&problem))
+        return failure(problem);
+
+    // The same order as the window program: registry, session, model.
+    devices = new DevManager;
+    session = new DSPDevice;
+    model = new DataManager(session);
+    link->attach(session);
+
+    int status = kExitOk;
+    if (!waitForUnit())
+        status = failure(QStringLiteral("no unit found"));
+    else if (!waitForParameters())
+        status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));
+    else
+        status = runCommand();
+
+    QString saveProblem;
+    if (!link->finish(&saveProblem) && status == kExitOk)
+        status = failure(saveProblem);
+    return status;
+}
+
+bool LinkTool::waitForUnit()
+{
+    const QDeadlineTimer deadline(request.options.waitMs);
+    while (!session->isConnected() && !deadline.hasExpired())
+        pause();
+    return session->isConnected();
+}
+
+bool LinkTool::waitForParameters()
+{
+    bool loaded = false;
+    const auto connection = connect(session, &DSPDevice::dspParaLoaded, this, [&loaded] { loaded = true; });
+    const QDeadlineTimer deadline(kLoadLimitMs);
+    while (!loaded && session->isConnected() && !link->requestFailed() && !deadline.hasExpired())
+        pause();
+    disconnect(connection);
+    if (!loaded)
+        return false;
+    // What the main panel does after every load: size everything to the family.
+    const int family = DevManager::familyOfModel(session->modelId());
+    if (family != DevManager::kNoFamily)
+        devices->setFamily(family);
+    return true;
+}
+
+bool LinkTool::waitForWrites()
+{
+    while (session->isConnected() && link->busy())
+        pause();
+    return session->isConnected() && !link->requestFailed();
+}
+
+int LinkTool::runCommand()
+{
+    switch (request.command) {
+    case Command::Info: return info();
+    case Command::Dump: return dump();
+    case Command::Show: return show();
+    case Command::Set: return set();
+    case Command::Scene: return scene();
+    case Command::FactoryReset: return factoryReset();
+    case Command::None: break;
+    }
+    return usageError(QStringLiteral("no command given"));
+}
+
+bool LinkTool::servedOrFail()
+{
+    const quint32 id = session->modelId();
+    if (DevManager::isServedModel(id))
+        return true;
+    failure(QStringLiteral("model %1 (%2) is not served by this program; nothing was changed")
+                .arg(hexCode(id), DevManager::modelName(id)));
+    return false;
+}
+
+bool LinkTool::checkChannel(int channel)
+{
+    const int outputs = devices->outputCount();
+    if (channel < outputs)
+        return true;
+    usageError(QStringLiteral("channel %1 is out of range 1%2%3 on this unit").arg(channel + 1).arg(kEllipsis).arg(outputs));
+    return false;
+}
+
+bool LinkTool::checkRouteInputs(const QList<int> &inputs)
+{
+    const int source = model->source();
+    const int count = source <= 1 ? devices->inputCount() : 2;
+    for (int input : inputs) {
+        if (input >= count) {
+            usageError(QStringLiteral("input %1 is out of range 1%2%3 for source %4")
+                           .arg(input + 1).arg(kEllipsis).arg(count).arg(sourceNames().value(source)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LinkTool::occupiedOrFail(int slot)
+{
+    if (model->usedSceneSlots().value(slot))
+        return true;
+    failure(QStringLiteral("slot %1 holds no scene").arg(slotText(slot)));
+    return false;
+}
+
+int LinkTool::info()
+{
+    const quint32 id = session->modelId();
+    const DspConfig &block = session->config();
+    const int family = DevManager::familyOfModel(id);
+    QStringList occupied;
+    const QVector<bool> used = model->usedSceneSlots();
+    for (int i = 0; i < used.size(); ++i) {
+        if (used.at(i))
+            occupied << slotText(i);
+    }
+    QTextStream out(stdout);
+    out << "connection: connected" << (request.options.simulate ? " (virtual unit)" : "") << '\n'
+        << "model id: " << hexCode(id) << '\n'
+        << "model: " << DevManager::modelName(id) << '\n'
+        << "version: " << DevManager::versionText(true, id, block.version()) << '\n'
+        << "served: " << (DevManager::isServedModel(id) ? "yes" : "no") << '\n';
+    if (family == DevManager::kNoFamily) {
+        out << "family: unknown\n";
+    } else {
+        out << "inputs: " << DevManager::familyInputCount(family) << '\n'
+            << "outputs: " << DevManager::familyOutputCount(family) << '\n';
+    }
+    out << "current scene: " << slotText(model->currentScene()) << '\n'
+        << "occupied slots: " << (occupied.isEmpty() ? QStringLiteral("none") : occupied.join(QStringLiteral(", "))) << '\n';
+    return kExitOk;
+}
+
+int LinkTool::dump()
+{
+    const QByteArray &bytes = session->config().bytes();
+    if (request.dumpFile == QLatin1String("-")) {
+        const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        return written == size_t(bytes.size()) ? kExitOk : failure(QStringLiteral("could not write the block to standard output"));
+    }
+    QSaveFile file(request.dumpFile);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+                    && file.size() == bytes.size() && file.commit();
+    if (!ok)
+        return failure(QStringLiteral("cannot write %1: %2").arg(request.dumpFile, file.errorString()));
+    return kExitOk;
+}
+
+int LinkTool::show()
+{
+    const QString text = request.options.json ? ShowReport::json(*model, *devices) : ShowReport::text(*model, *devices);
+    std::fputs(qPrintable(text), stdout);
+    std::fflush(stdout);
+    return kExitOk;
+}
+
+int LinkTool::set()
+{
+    const SetRequest &s = request.set;
+    const bool perChannel = s.target != SetTarget::MainVolume && s.target != SetTarget::MainMute
+                            && s.target != SetTarget::Source;
+    if (perChannel && !checkChannel(s.channel))
+        return kExitUsage;
+    int speakerType = -1;
+    if (s.target == SetTarget::Speaker) {
+        speakerType = speakerTypeCode(s.speakerName);
+        if (speakerType < 0)
+            return usageError(QStringLiteral("unknown speaker type \"%1\" (one of %2)")
+                                  .arg(s.speakerName, speakerTypeNames().join(QStringLiteral(", "))));
+    }
+    if (s.target == SetTarget::Route && !checkRouteInputs(s.inputs))
+        return kExitUsage;
+    if (!servedOrFail())
+        return kExitFailed;
+
+    const int ch = s.channel;
+    const bool touchesEqValues = (s.target == SetTarget::Band && (s.freq || s.gain || s.q))
+                                 || ((s.target == SetTarget::HighPass || s.target == SetTarget::LowPass)
+                                     && (s.freq || s.filterType));
+    if (touchesEqValues && model->eqBypass(ch))
+        return failure(QStringLiteral("channel %1 has its EQ bypassed, so its frequencies, gains and Q stay as they are "
+                                      "(set bypass %1 off first)").arg(ch + 1));
+
+    // The mute travels with the main volume, which the model only writes
+    // within its limits.
+    const int mainVolume = int(model->mainVolume());
+    if (s.target == SetTarget::MainMute && (mainVolume < kMainVolumeMin || mainVolume > kMainVolumeMax))
+        return failure(QStringLiteral("the unit's main volume %1 dB is outside %2%3%4 dB; set main-volume first")
+                           .arg(model->mainVolume()).arg(kMainVolumeMin).arg(kEllipsis).arg(kMainVolumeMax));
+
+    // Each edit acts on its channel alone: a linked set of one.
+    if (perChannel)
+        model->selectChannel(model->channel(ch));
+
+    switch (s.target) {
+    case SetTarget::MainVolume:
+        model->setMainVolume(int(s.value), model->mainOn());
+        break;
+    case SetTarget::MainMute:
+        model->setMainVolume(mainVolume, !s.flag);
+        break;
+    case SetTarget::Volume:
+        model->setChannelVolume(ch, s.value, model->channelOn(ch));
+        break;
+    case SetTarget::Mute:
+        model->setChannelVolume(ch, model->channelVolume(ch), !s.flag);
+        break;
+    case SetTarget::Delay:
+        model->setChannelDelay(ch, s.value);
+        break;
+    case SetTarget::Phase:
+        model->setChannelPhase(ch, s.value);
+        break;
+    case SetTarget::Bypass:
+        model->setEqBypass(ch, s.flag);
+        break;
+    case SetTarget::Source:
+        model->setSource(s.source);
+        break;
+    case SetTarget::Speaker:
+        model->setSpeakerType(ch, speakerType, 0);
+        break;
+    case SetTarget::Route:
+        applyRouting(ch, s.inputs);
+        break;
+    case SetTarget::Band:
+    case SetTarget::HighPass:
+    case SetTarget::LowPass:
+        if (s.freq)
+            model->setBandFreq(s.band, *s.freq);
+        if (s.gain)
+            model->setBandGain(s.band, *s.gain);
+        if (s.q)
+            model->setBandQ(s.band, *s.q);
+        if (s.filterType)
+            model->setBandQ(s.band, crossoverQ(*s.filterType));
+        if (s.enable)
+            model->setBandEnable(s.band, *s.enable ? 1.0 : 0.0);
+        if (s.slopeIndex)
+            model->setBandEnable(s.band, *s.slopeIndex);
+        break;
+    }
+    if (!waitForWrites())
+        return linkFailure(QStringLiteral("the unit did not take the change"));
+    return kExitOk;
+}
+
+// What a channel strip does for its input buttons: the routing mask, and the
+// routing gains that go with it (analog: 0 dB routed, -40 dB not, written for
+// the inputs whose state changes; digital: -15 dB or -40 dB for left and right).
+void LinkTool::applyRouting(int ch, const QList<int> &inputs)
+{
+    const int source = model->source();
+    quint32 mask = 0;
+    if (source <= 1) {
+        for (int input = 0; input < devices->inputCount(); ++input) {
+            const bool routed = inputs.contains(input);
+            if (routed)
+                mask |= 1u << input;
+            if (routed != model->isRouted(ch, input))
+                model->setRoutingGain(ch, input, routed ? kRoutedGainDb : kUnroutedGainDb);
+        }
+    } else {
+        const bool left = inputs.contains(0);
+        const bool right = inputs.contains(1);
+        model->setRoutingGain(ch, 0, left ? kDigitalRoutedGainDb : kUnroutedGainDb);
+        model->setRoutingGain(ch, 1, right ? kDigitalRoutedGainDb : kUnroutedGainDb);
+        mask = (left ? 1u << (2 * source) : 0u) | (right ? 1u << (2 * source + 1) : 0u);
+    }
+    model->setRoutingMask(ch, mask);
+}
+
+int LinkTool::scene()
+{
+    const SceneRequest &s = request.scene;
+    switch (s.action) {
+    case SceneAction::Save:
+        if (!servedOrFail())
+            return kExitFailed;
+        if (!model->saveScene(s.slot))
+            return linkFailure(QStringLiteral("saving into slot %1 failed").arg(slotText(s.slot)));
+        return kExitOk;
+    case SceneAction::Recall:
+        if (!servedOrFail() || !occupiedOrFail(s.slot))
+            return kExitFailed;
+        if (!model->loadScene(s.slot))
+            return linkFailure(QStringLiteral("recalling slot %1 failed").arg(slotText(s.slot)));
+        return kExitOk;
+    case SceneAction::Delete: {
+        if (!servedOrFail() || !occupiedOrFail(s.slot))
+            return kExitFailed;
+        const QVector<bool> used = model->usedSceneSlots();
+        if (used.count(true) < 2)
+            return failure(QStringLiteral("slot %1 holds the only scene, which cannot be deleted").arg(slotText(s.slot)));
+        if (!model->deleteScene(s.slot))
+            return linkFailure(QStringLiteral("deleting slot %1 failed").arg(slotText(s.slot)));
+        return waitForWrites() ? kExitOk : linkFailure(QStringLiteral("deleting slot %1 failed").arg(slotText(s.slot)));
+    }
+    case SceneAction::Select:
+        if (!servedOrFail() || !occupiedOrFail(s.slot))
+            return kExitFailed;
+        if (!model->selectScene(s.slot) || !waitForWrites())
+            return linkFailure(QStringLiteral("selecting slot %1 failed").arg(slotText(s.slot)));
+        return kExitOk;
+    case SceneAction::Export:
+        return s.slot == kSlotAll ? exportAll() : exportScene();
+    case SceneAction::Import:
+        return s.slot == kSlotAll ? importAll() : importScene();
+    }
+    return kExitUsage;
+}
+
+int LinkTool::exportScene()
+{
+    const SceneRequest &s = request.scene;
+    if (s.slot >= 0 && !occupiedOrFail(s.slot))
+        return kExitFailed;
+    UCharBuffer data(SceneFile::sceneDataSize);
+    if (!model->readScene(data, s.slot))
+        return linkFailure(QStringLiteral("reading slot %1 failed").arg(slotText(s.slot)));
+    QString why;
+    // A file made from the current parameters names slot 0.
+    if (!writeSceneFile(s.path, data, qMax(0, s.slot), devices->inputCount(), devices->outputCount(), &why))
+        return failure(QStringLiteral("cannot write %1: %2").arg(s.path, why));
+    return kExitOk;
+}
+
+int LinkTool::exportAll()
+{
+    const QString folder = request.scene.path;
+    if (!QDir().mkpath(folder))
+        return failure(QStringLiteral("cannot create the folder %1").arg(folder));
+    const QVector<bool> used = model->usedSceneSlots();
+    if (!used.contains(true))
+        return failure(QStringLiteral("the unit holds no scene"));
+    int failed = 0;
+    for (int slot = 0; slot < used.size(); ++slot) {
+        if (!used.at(slot))
+            continue;
+        const QString path = QDir(folder).filePath(SceneFile::exportFileName(slot));
+        UCharBuffer data(SceneFile::sceneDataSize);
+        QString why;
+        if (!model->readScene(data, slot)) {
+            const std::optional<quint32> code = link->lastUnansweredCommand();
+            why = code ? QStringLiteral("the unit did not answer command %1").arg(hexCode(*code))
+                       : QStringLiteral("reading the slot failed");
+            link->clearFailure();
+        } else if (writeSceneFile(path, data, slot, devices->inputCount(), devices->outputCount(), &why)) {
+            printLine(stdout, QStringLiteral("slot %1: %2").arg(slotText(slot), path));
+            continue;
+        }
+        ++failed;
+        ui->finishProgressLine();
+        printLine(stderr, QStringLiteral("dsplink: slot %1: %2").arg(slotText(slot), why));
+    }
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+int LinkTool::importScene()
+{
+    const SceneRequest &s = request.scene;
+    QString why;
+    const QPair<int, UCharBuffer> file = readSceneFile(s.path, &why);
+    if (file.first < 0 && file.second.isEmpty())
+        return failure(QStringLiteral("%1 is refused: %2").arg(s.path, why));
+    if (!isImportableSceneSlot(file.first))
+        return failure(QStringLiteral("%1 is refused: its slot word %2 names no slot 1%3%4")
+                           .arg(s.path).arg(quint32(file.first)).arg(kEllipsis).arg(kSlotCount));
+    if (!servedOrFail())
+        return kExitFailed;
+    if (s.slot == kSlotCurrent) {
+        return usageError(QStringLiteral("with a unit attached a scene is imported into a slot; "
+                                         "use scene import FILE SLOT and then scene recall SLOT"));
+    }
+    if (!model->writeScene(file.second, s.slot))
+        return linkFailure(QStringLiteral("writing slot %1 failed").arg(slotText(s.slot)));
+    // As the window does: the imported scene becomes the one that plays.
+    if (!model->loadScene(s.slot))
+        return linkFailure(QStringLiteral("slot %1 was written but could not be recalled").arg(slotText(s.slot)));
+    return kExitOk;
+}
+
+int LinkTool::importAll()
+{
+    const QString folder = request.scene.path;
+    if (!QFileInfo(folder).isDir())
+        return failure(QStringLiteral("%1 is not a folder").arg(folder));
+    if (!servedOrFail())
+        return kExitFailed;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.dspcfg")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return failure(QStringLiteral("no *.dspcfg file in %1").arg(folder));
+
+    const int current = model->currentScene();
+    bool currentWritten = false;
+    int failed = 0;
+    for (const QFileInfo &info : files) {
+        const QString path = info.filePath();
+        QString why;
+        const QPair<int, UCharBuffer> file = readSceneFile(path, &why);
+        if (file.first < 0 && file.second.isEmpty()) {
+            ++failed;
+            printLine(stderr, QStringLiteral("dsplink: %1 is refused: %2").arg(path, why));
+            continue;
+        }
+        if (!isImportableSceneSlot(file.first)) {
+            ++failed;
+            printLine(stderr, QStringLiteral("dsplink: %1 is refused: its slot word %2 names no slot 1%3%4")
+                                  .arg(path).arg(quint32(file.first)).arg(kEllipsis).arg(kSlotCount));
+            continue;
+        }
+        if (!model->writeScene(file.second, file.first)) {
+            ++failed;
+            const std::optional<quint32> code = link->lastUnansweredCommand();
+            link->clearFailure();
+            ui->finishProgressLine();
+            printLine(stderr, QStringLiteral("dsplink: %1: writing slot %2 failed%3")
+                                  .arg(path, slotText(file.first),
+                                       code ? QStringLiteral(": the unit did not answer command %1").arg(hexCode(*code)) : QString()));
+            continue;
+        }
+        currentWritten = currentWritten || file.first == current;
+        ui->finishProgressLine();
+        printLine(stdout, QStringLiteral("%1: slot %2").arg(path, slotText(file.first)));
+    }
+    // As the window does: when the scene that plays was replaced, play the new one.
+    if (currentWritten && !model->loadScene(current))
+        return linkFailure(QStringLiteral("slot %1 was written but could not be recalled").arg(slotText(current)));
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+int LinkTool::factoryReset()
+{
+    if (!servedOrFail())
+        return kExitFailed;
+    link->clearFailure();
+    if (!model->factoryReset()) {
+        if (link->requestFailed())
+            return linkFailure(QStringLiteral("the factory reset failed"));
+        return failure(QStringLiteral("factory reset not confirmed; nothing was changed"));
+    }
+    return kExitOk;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "cli/commandline.h"
+#include "link/uchar_buffer.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class CliSessionUi;
+class DataManager;
+class DevManager;
+class DSPDevice;
+class LinkSetup;
+
+// Runs one dsplink command: builds the program-wide objects in the window's
+// order (registry, session, parameter model), waits for a unit and its
+// parameters, carries the command out through the model and the session and
+// turns the outcome into output lines and an exit status.
+class LinkTool : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LinkTool(const Cli::Request &request, QObject *parent = nullptr);
+    ~LinkTool() override;
+
+    int run();
+
+private:
+    int runCommand();
+    bool waitForUnit();
+    bool waitForParameters();
+    bool waitForWrites();
+
+    int info();
+    int dump();
+    int show();
+    int set();
+    int scene();
+    int factoryReset();
+
+    int exportScene();
+    int importScene();
+    int exportAll();
+    int importAll();
+
+    // Checks that need the unit's family; a message and kExitUsage on failure.
+    bool checkChannel(int channel);
+    bool checkRouteInputs(const QList<int> &inputs);
+    bool servedOrFail();
+    bool occupiedOrFail(int slot);
+    void applyRouting(int channel, const QList<int> &inputs);
+
+    // Reports a failed exchange with the unit: the command that got no answer
+    // when the link knows it, else `fallback`.
+    int linkFailure(const QString &fallback);
+    int usageError(const QString &text);
+    int failure(const QString &text);
+
+    Cli::Request request;
+    std::unique_ptr<CliSessionUi> ui;
+    std::unique_ptr<LinkSetup> link;
+    DevManager *devices = nullptr;
+    DSPDevice *session = nullptr;
+    DataManager *model = nullptr;
+};

@@ -1,0 +1,320 @@
+// dsplink against the virtual unit: scene files through the unit, the
+// unit's state across runs, and the error lines and exit statuses when the
+// unit is missing, refuses or stops answering.
+#include "support/dsplinkrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+using namespace DsplinkRun;
+
+Result runDsplink(const QStringList &args)
+{
+    return DsplinkRun::run(args);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDsplink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sceneFilesThroughTheUnit();
+    void refusedSceneFilesWriteNothing_data();
+    void refusedSceneFilesWriteNothing();
+    void importAllSkipsRefusedFiles();
+    void simStateLastsAcrossRuns();
+    void infoAndShowFollowTheFamily();
+    void failures_data();
+    void failures();
+    void dumpSurvivesTwoLostReplies();
+    void dumpFailsOnTheThirdLostReply();
+    void factoryResetNeedsConfirmation();
+
+private:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+void TestDsplink::initTestCase()
+{
+    if (DsplinkRun::program().isEmpty())
+        QSKIP("dsplink is not built");
+}
+
+void TestDsplink::sceneFilesThroughTheUnit()
+{
+    const QString state = path("files.state");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(runDsplink(sim + QStringList {"set", "volume", "1", "-7"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "save", "2"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "volume", "1", "0"}).status, 0);
+
+    // Slot 2 holds the -7 dB scene; the file names its slot and carries it.
+    const QString a = path("a.dspcfg");
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "2", a}).status, 0);
+    const QByteArray fileA = readAll(a);
+    QCOMPARE(fileA.size(), 11932);
+    QCOMPARE(wordAt(fileA, 0), 0x20180104u);
+    QCOMPARE(wordAt(fileA, 8), 8u);
+    QCOMPARE(wordAt(fileA, 12), 12u);
+    QCOMPARE(wordAt(fileA, 16), 11908u);
+    QCOMPARE(wordAt(fileA, 20), 1u);
+    QCOMPARE(qFromLittleEndian<float>(fileA.constData() + 24), -7.0f);
+
+    // Into slot 5 and back out: the same scene data.
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "import", a, "5"}).status, 0);
+    const QString b = path("b.dspcfg");
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "5", b}).status, 0);
+    const QByteArray fileB = readAll(b);
+    QCOMPARE(wordAt(fileB, 20), 4u);
+    QCOMPARE(fileB.mid(24), fileA.mid(24));
+
+    // The current parameters: slot word 0 and the block's first 11908 bytes.
+    const QString c = path("c.dspcfg");
+    const QString block = path("block.bin");
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "current", c}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"dump", block}).status, 0);
+    const QByteArray fileC = readAll(c);
+    QCOMPARE(wordAt(fileC, 20), 0u);
+    QCOMPARE(fileC.mid(24), readAll(block).left(11908));
+}
+
+void TestDsplink::refusedSceneFilesWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+
+    QByteArray good(11932, '\0');
+    qToLittleEndian<quint32>(0x20180104u, good.data());
+    qToLittleEndian<quint32>(11908u, good.data() + 16);
+
+    QTest::newRow("too short") << good.left(11000) << "holds 11000 bytes";
+    QByteArray mark = good;
+    qToLittleEndian<quint32>(0x12345678u, mark.data());
+    QTest::newRow("format mark") << mark << "format mark is 0x12345678";
+    QByteArray length = good;
+    qToLittleEndian<quint32>(11904u, length.data() + 16);
+    QTest::newRow("length word") << length << "length is 11904";
+    QByteArray slot = good;
+    qToLittleEndian<quint32>(10u, slot.data() + 20);
+    QTest::newRow("slot word 10") << slot << "slot word 10";
+}
+
+void TestDsplink::refusedSceneFilesWriteNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+
+    const QString file = path(QStringLiteral("bad-%1.dspcfg").arg(QTest::currentDataTag()).replace(' ', '-'));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const QString trace = path("refused-trace.txt");
+    QFile::remove(trace);
+
+    const Result run = runDsplink({"--simulate", "--trace", trace, "scene", "import", file, "2"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("dsplink: ") + file + QStringLiteral(" is refused: ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(sentCommands(trace), QStringList {});
+}
+
+void TestDsplink::importAllSkipsRefusedFiles()
+{
+    const QString state = path("importall.state");
+    const QString folder = path("importall");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "all", folder}).status, 0);
+    QVERIFY(QFile::copy(folder + "/scene-1.dspcfg", folder + "/scene-7.dspcfg"));
+    {
+        // Make the copy name slot 7 and spoil another file's mark.
+        QFile f(folder + "/scene-7.dspcfg");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(20);
+        f.write(i32(6));
+        QFile bad(folder + "/broken.dspcfg");
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(11932, '\x01'));
+    }
+
+    const Result run = runDsplink(sim + QStringList {"scene", "import", "all", folder});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("broken.dspcfg is refused: the format mark")), qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("scene-1.dspcfg: slot 1")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("scene-7.dspcfg: slot 7")), qPrintable(run.out));
+
+    const Result info = runDsplink(sim + QStringList {"info"});
+    QVERIFY2(info.out.contains(QStringLiteral("occupied slots: 1, 7\n")), qPrintable(info.out));
+}
+
+void TestDsplink::simStateLastsAcrossRuns()
+{
+    const QString state = path("persist.state");
+    QVERIFY(!QFile::exists(state));
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(runDsplink(sim + QStringList {"set", "volume", "2", "-7.5"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "band", "2", "4", "--gain", "-6", "--q", "1.5"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "speaker", "2", "FR TW"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "save", "6"}).status, 0);
+    QVERIFY(QFile::exists(state));
+
+    const Result show = runDsplink(sim + QStringList {"show", "--json"});
+    QCOMPARE(show.status, 0);
+    const QJsonObject root = QJsonDocument::fromJson(show.rawOut).object();
+    const QJsonArray channels = root.value("channels").toArray();
+    QCOMPARE(channels.size(), 12);
+    const QJsonObject ch2 = channels.at(1).toObject();
+    QCOMPARE(ch2.value("channel").toInt(), 2);
+    QCOMPARE(ch2.value("volume").toDouble(), -7.5);
+    QCOMPARE(ch2.value("speaker").toString(), QStringLiteral("FR TW"));
+    QCOMPARE(ch2.value("highPass").toObject().value("frequency").toInt(), 5000);
+    QCOMPARE(ch2.value("highPass").toObject().value("slope").toInt(), 12);
+    const QJsonObject band4 = ch2.value("bands").toArray().at(3).toObject();
+    QCOMPARE(band4.value("gain").toDouble(), -6.0);
+    QCOMPARE(band4.value("q").toDouble(), 1.5);
+    QCOMPARE(band4.value("frequency").toInt(), 40);
+    // Another channel kept its factory values.
+    QCOMPARE(channels.at(0).toObject().value("volume").toDouble(), 0.0);
+
+    const Result info = runDsplink(sim + QStringList {"info"});
+    QVERIFY2(info.out.contains(QStringLiteral("current scene: 6\noccupied slots: 1, 6\n")), qPrintable(info.out));
+
+    // Without the state file the unit starts from the factory again.
+    const Result fresh = runDsplink({"--simulate", "show", "--json"});
+    const QJsonObject freshCh2 = QJsonDocument::fromJson(fresh.rawOut).object().value("channels").toArray().at(1).toObject();
+    QCOMPARE(freshCh2.value("volume").toDouble(), 0.0);
+}
+
+void TestDsplink::infoAndShowFollowTheFamily()
+{
+    const Result info = runDsplink({"--simulate=6800AB01", "info"});
+    QCOMPARE(info.status, 0);
+    QCOMPARE(info.out, QStringLiteral("connection: connected (virtual unit)\n"
+                                      "model id: 0x6800ab01\n"
+                                      "model: KESTRIN-H\n"
+                                      "version: DSP Version: KESTRIN-H-DSP V1.2.5\n"
+                                      "served: yes\n"
+                                      "inputs: 6\n"
+                                      "outputs: 8\n"
+                                      "current scene: 1\n"
+                                      "occupied slots: 1\n"));
+
+    // Eight outputs: eight channels, each with its 31 bands.
+    const Result text = runDsplink({"--simulate=6800AB01", "show"});
+    QCOMPARE(text.status, 0);
+    QVERIFY(text.out.contains(QStringLiteral("\nCH8\n  volume: 0 dB\n  mute: off\n")));
+    QVERIFY(!text.out.contains(QStringLiteral("CH9")));
+    QCOMPARE(text.out.count(QStringLiteral("  speaker: NOTUSED\n")), 8);
+    QCOMPARE(text.out.count(QRegularExpression(QStringLiteral("(?m)^ +31  on "))), 8);
+    const Result json = runDsplink({"--simulate=6800AB01", "show", "--json"});
+    const QJsonArray channels = QJsonDocument::fromJson(json.rawOut).object().value("channels").toArray();
+    QCOMPARE(channels.size(), 8);
+    QCOMPARE(channels.at(7).toObject().value("inputs").toArray(), QJsonArray {});
+    QCOMPARE(channels.at(5).toObject().value("inputs").toArray(), QJsonArray {6});
+}
+
+void TestDsplink::failures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no unit") << QStringList {"--wait", "0.2", "info"} << 1 << "dsplink: no unit found\n";
+    QTest::newRow("empty slot") << QStringList {"--simulate", "scene", "recall", "5"} << 1 << "dsplink: slot 5 holds no scene\n";
+    QTest::newRow("export of an empty slot") << QStringList {"--simulate", "scene", "export", "8", "x.dspcfg"} << 1
+        << "dsplink: slot 8 holds no scene\n";
+    QTest::newRow("last scene") << QStringList {"--simulate", "scene", "delete", "1"} << 1
+        << "dsplink: slot 1 holds the only scene, which cannot be deleted\n";
+    QTest::newRow("unknown speaker name") << QStringList {"--simulate", "set", "speaker", "3", "FL TWEETER"} << 2
+        << "dsplink: unknown speaker type \"FL TWEETER\" (one of NOTUSED, FL FULL,";
+    QTest::newRow("channel the unit lacks") << QStringList {"--simulate=6800AB01", "set", "volume", "9", "0"} << 2
+        << "dsplink: channel 9 is out of range 1…8 on this unit\n";
+    QTest::newRow("input the unit lacks") << QStringList {"--simulate=6800AB01", "set", "route", "1", "7"} << 2
+        << "dsplink: input 7 is out of range 1…6 for source high\n";
+    QTest::newRow("unserved model") << QStringList {"--simulate=22EDA101", "set", "volume", "1", "0"} << 1
+        << "dsplink: model 0x22eda101 (KESTRIN-A) is not served by this program; nothing was changed\n";
+    QTest::newRow("bypassed channel") << QStringList {"--simulate", "--sim-state", "%DIR%/bypassed.state", "set", "band", "1", "3", "--gain", "2"} << 1
+        << "dsplink: channel 1 has its EQ bypassed";
+    QTest::newRow("setter unanswered") << QStringList {"--simulate", "--sim-drop", "302,303,304", "set", "volume", "1", "-1"} << 1
+        << "dsplink: the unit did not answer command 0x20000009\n";
+    QTest::newRow("scene read unanswered") << QStringList {"--simulate", "--sim-drop", "310,311,312", "scene", "export", "1", "%DIR%/x.dspcfg"} << 1
+        << "dsplink: the unit did not answer command 0x1712005d\n";
+}
+
+void TestDsplink::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    args.replaceInStrings(QStringLiteral("%DIR%"), dir.path());
+    if (QTest::currentDataTag() == QLatin1String("bypassed channel")) {
+        const QStringList setup {"--simulate", "--sim-state", dir.filePath("bypassed.state"), "set", "bypass", "1", "on"};
+        QCOMPARE(runDsplink(setup).status, 0);
+    }
+    const QString trace = path("failure-trace.txt");
+    QFile::remove(trace);
+    const Result run = runDsplink(QStringList {"--trace", trace} + args);
+    QCOMPARE(run.status, status);
+    // Session notices may come first; the error is the last line.
+    const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && (lines.last() + QLatin1Char('\n')).startsWith(error), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    // Refused before sending: nothing but the parameter load reached the unit.
+    if (!QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("unanswered")) && QFile::exists(trace))
+        QCOMPARE(sentCommands(trace), QStringList {});
+}
+
+void TestDsplink::dumpSurvivesTwoLostReplies()
+{
+    const QString plain = path("plain.bin");
+    const QString lossy = path("lossy.bin");
+    QCOMPARE(runDsplink({"--simulate", "dump", plain}).status, 0);
+    // Two replies lost (each costs a time-out and a resend) and some spoilt
+    // ones (resent at once): the block still comes through whole.
+    const Result run = runDsplink({"--simulate", "--sim-drop", "5,40", "--sim-corrupt", "7,8,9", "dump", lossy});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(QFileInfo(lossy).size(), qint64(12004));
+    QCOMPARE(readAll(lossy), readAll(plain));
+    QCOMPARE(qFromLittleEndian<quint32>(readAll(plain).constData() + 11996), 0x8CEDAB01u);
+}
+
+void TestDsplink::dumpFailsOnTheThirdLostReply()
+{
+    const QString file = path("failed.bin");
+    const Result run = runDsplink({"--simulate", "--sim-drop", "5,40,100", "dump", file});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QStringLiteral("dsplink: the unit did not answer command 0x17120053\n"));
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestDsplink::factoryResetNeedsConfirmation()
+{
+    const QString trace = path("reset-trace.txt");
+    const Result run = DsplinkRun::run({"--simulate", "--trace", trace, "factory-reset"}, "n\n");
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("all configurations will be erased. Do you want to continue? [y/N]")), qPrintable(run.err));
+    QVERIFY2(run.err.endsWith(QStringLiteral("dsplink: factory reset not confirmed; nothing was changed\n")), qPrintable(run.err));
+    QCOMPARE(sentCommands(trace), QStringList {});
+}
+
+QTEST_GUILESS_MAIN(TestDsplink)
+#include "tst_dsplink.moc"

@@ -1,0 +1,138 @@
+// dsplink's command line: every bad argument is refused with one line on
+// standard error and exit status 2 before anything reaches the unit.
+#include "support/dsplinkrun.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+using Run = DsplinkRun::Result;
+
+Run runDsplink(const QStringList &args)
+{
+    return DsplinkRun::run(args);
+}
+} // namespace
+
+class TestDsplinkUsage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refused_data();
+    void refused();
+    void faultsNeedTheVirtualUnit();
+    void helpAndVersion();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestDsplinkUsage::initTestCase()
+{
+    if (DsplinkRun::program().isEmpty())
+        QSKIP("dsplink is not built");
+}
+
+void TestDsplinkUsage::refused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+
+    // Command and options.
+    QTest::newRow("no command") << QStringList {} << "no command given";
+    QTest::newRow("unknown command") << QStringList {"frobnicate"} << "unknown command \"frobnicate\"";
+    QTest::newRow("unknown option") << QStringList {"--bogus", "info"} << "unknown option --bogus";
+    QTest::newRow("unknown short option") << QStringList {"-x", "info"} << "unknown option -x";
+    QTest::newRow("option without its value") << QStringList {"info", "--trace"} << "option --trace needs a value";
+    QTest::newRow("flag with a value") << QStringList {"--yes=1", "info"} << "option --yes takes no value";
+    QTest::newRow("option of another command") << QStringList {"info", "--json"} << "option --json does not go with info";
+    QTest::newRow("extra argument") << QStringList {"info", "now"} << "usage: dsplink info";
+    QTest::newRow("dump without file") << QStringList {"dump"} << "usage: dsplink dump FILE";
+    QTest::newRow("bad model id") << QStringList {"--simulate=xyz", "info"} << "model id \"xyz\" is not a hexadecimal";
+    QTest::newRow("drop packet 0") << QStringList {"--sim-drop", "3,0", "info"} << "--sim-drop: \"0\" is not a packet number";
+    QTest::newRow("negative latency") << QStringList {"--sim-latency=-5", "info"} << "--sim-latency -5 is out of range 0…60000 ms";
+    QTest::newRow("wait not a number") << QStringList {"--wait", "soon", "info"} << "--wait \"soon\" is not a number";
+
+    // Slots.
+    QTest::newRow("slot 11") << QStringList {"scene", "save", "11"} << "slot 11 is out of range 1…10";
+    QTest::newRow("slot 0") << QStringList {"scene", "recall", "0"} << "slot 0 is out of range 1…10";
+    QTest::newRow("slot not a number") << QStringList {"scene", "delete", "two"} << "slot \"two\" is not a number";
+    QTest::newRow("export slot 12") << QStringList {"scene", "export", "12", "x.dspcfg"} << "slot 12 is out of range 1…10";
+    QTest::newRow("import slot -1") << QStringList {"scene", "import", "x.dspcfg", "-1"} << "slot -1 is out of range 1…10";
+    QTest::newRow("import without slot") << QStringList {"scene", "import", "x.dspcfg"} << "usage: dsplink scene import FILE SLOT|current";
+    QTest::newRow("unknown scene action") << QStringList {"scene", "copy", "1"} << "unknown scene action \"copy\"";
+
+    // Channels, bands, inputs.
+    QTest::newRow("channel 13") << QStringList {"set", "volume", "13", "0"} << "channel 13 is out of range 1…12";
+    QTest::newRow("channel 0") << QStringList {"set", "mute", "0", "on"} << "channel 0 is out of range 1…12";
+    QTest::newRow("band 32") << QStringList {"set", "band", "1", "32", "--gain", "1"} << "band 32 is out of range 1…31";
+    QTest::newRow("band 0") << QStringList {"set", "band", "1", "0", "--on"} << "band 0 is out of range 1…31";
+    QTest::newRow("input 9") << QStringList {"set", "route", "1", "1,9"} << "input 9 is out of range 1…8";
+    QTest::newRow("route without inputs") << QStringList {"set", "route", "1", ","} << "set route needs inputs, or none";
+
+    // Values.
+    QTest::newRow("main volume 7") << QStringList {"set", "main-volume", "7"} << "main volume 7 is out of range -40…6 dB";
+    QTest::newRow("main volume -41") << QStringList {"set", "main-volume", "-41"} << "main volume -41 is out of range -40…6 dB";
+    QTest::newRow("main volume 2.5") << QStringList {"set", "main-volume", "2.5"} << "main volume 2.5 is not a whole number";
+    QTest::newRow("volume 6.1") << QStringList {"set", "volume", "1", "6.1"} << "volume 6.1 is out of range -40…6 dB";
+    QTest::newRow("decimal comma") << QStringList {"set", "volume", "1", "-1,5"} << "volume \"-1,5\" is not a number";
+    QTest::newRow("delay 10.5") << QStringList {"set", "delay", "2", "10.5"} << "delay 10.5 is out of range 0…10 ms";
+    QTest::newRow("negative delay") << QStringList {"set", "delay", "2", "-0.1"} << "delay -0.1 is out of range 0…10 ms";
+    QTest::newRow("phase 90") << QStringList {"set", "phase", "1", "90"} << "phase 90 is neither 0 nor 180";
+    QTest::newRow("mute maybe") << QStringList {"set", "mute", "1", "maybe"} << "expected on or off, not \"maybe\"";
+    QTest::newRow("unknown source") << QStringList {"set", "source", "usb"} << "unknown source \"usb\"";
+    QTest::newRow("unknown setting") << QStringList {"set", "loudness", "1", "3"} << "unknown setting \"loudness\"";
+    QTest::newRow("band without change") << QStringList {"set", "band", "1", "3"} << "nothing to set";
+    QTest::newRow("gain 13") << QStringList {"set", "band", "1", "3", "--gain", "13"} << "gain 13 is out of range -18…12 dB";
+    QTest::newRow("q 0.5") << QStringList {"set", "band", "1", "3", "--q=0.5"} << "Q 0.5 is out of range 0.7…9";
+    QTest::newRow("freq 19") << QStringList {"set", "band", "1", "3", "--freq", "19"} << "frequency 19 is out of range 20…20000 Hz";
+    QTest::newRow("freq not whole") << QStringList {"set", "band", "1", "3", "--freq", "100.5"} << "frequency 100.5 is not a whole number";
+    QTest::newRow("on and off") << QStringList {"set", "band", "1", "3", "--on", "--off"} << "--on and --off exclude each other";
+    QTest::newRow("slope 10") << QStringList {"set", "highpass", "1", "--slope", "10"} << "slope 10 is not a multiple of 6";
+    QTest::newRow("slope 54") << QStringList {"set", "lowpass", "1", "--slope", "54"} << "slope 54 is out of range 0…48";
+    QTest::newRow("unknown filter type") << QStringList {"set", "lowpass", "1", "--type", "chebyshev"} << "unknown filter type \"chebyshev\"";
+    QTest::newRow("gain on a crossover") << QStringList {"set", "highpass", "1", "--gain", "3"} << "option --gain does not go with set highpass";
+    QTest::newRow("slope on a band") << QStringList {"set", "band", "1", "2", "--slope", "12"} << "option --slope does not go with set band";
+}
+
+void TestDsplinkUsage::refused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+
+    const QString trace = dir.filePath(QStringLiteral("trace-%1.txt").arg(QTest::currentDataTag()));
+    const Run run = runDsplink(QStringList {"--simulate", "--trace", trace} + args);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.startsWith(QStringLiteral("dsplink: ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    QVERIFY(run.out.isEmpty());
+    // Nothing reached the unit: no packet is traced.
+    QFile traced(trace);
+    QVERIFY(!traced.exists() || traced.size() == 0);
+}
+
+void TestDsplinkUsage::faultsNeedTheVirtualUnit()
+{
+    const Run run = runDsplink({"--sim-drop", "3", "info"});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QStringLiteral("dsplink: option --sim-drop only goes with --simulate\n"));
+}
+
+void TestDsplinkUsage::helpAndVersion()
+{
+    const Run help = runDsplink({"--help"});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.startsWith(QStringLiteral("Usage: dsplink [OPTIONS] COMMAND [ARGS]")));
+    QVERIFY(help.err.isEmpty());
+
+    const Run version = runDsplink({"--version"});
+    QCOMPARE(version.status, 0);
+    QVERIFY(version.out.startsWith(QStringLiteral("dsplink ")));
+}
+
+QTEST_GUILESS_MAIN(TestDsplinkUsage)
+#include "tst_dsplink_usage.moc"
