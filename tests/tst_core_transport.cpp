@@ -173,7 +173,7 @@ void TestTransport::replugWhileOldHandleHeld()
     LinkRig rig(fresh);
     QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
     QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(2).constData(), 4));
-    QVERIFY(replies.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 2000);
     QCOMPARE(replies.first().at(1).toBool(), false);
 }
 
@@ -201,7 +201,7 @@ void TestTransport::readerMarksBadReports()
     LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
     QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
     QVERIFY(rig.writer->sendCmd(CMD_SCENE_SELECT, slotPayload(5).constData(), 4));
-    QVERIFY(replies.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 2000);
     const UCharBuffer report = replies.first().at(0).value<UCharBuffer>();
     QCOMPARE(int(report.size()), size);
     QCOMPARE(replies.first().at(1).toBool(), bad);
@@ -233,11 +233,11 @@ void TestTransport::writeFailureIsReported()
     unit.pullOut();
     QTest::ignoreMessage(QtDebugMsg, "hid_write(): write data failed !!!");
     QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
-    QVERIFY(errors.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 2000);
     // Without a device a packet is dropped silently.
     QCoreApplication::postEvent(rig.writer, new HidChangeEvent(HidDeviceRef()));
     QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
-    QVERIFY(!errors.wait(100));
+    QTest::qWait(100);
     QCOMPARE(errors.count(), 1);
 }
 
@@ -316,9 +316,9 @@ void TestTransport::traceLines()
         LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
         QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
         QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
-        QVERIFY(replies.wait(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 2000);
         QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
-        QVERIFY(replies.wait(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 2, 2000);
     }
     PacketTrace::stop();
     QFile file(fileName);
