@@ -63,6 +63,9 @@ void DataReader::run()
                 buffer.resize(result);
             const bool bad = result != PACKET_SIZE || !checkPacket(buffer);
             emit dataRecieved(buffer, bad);
+            // Counted once queued, so a receiver spinning on the count finds
+            // the report waiting when it stops spinning.
+            posted.fetch_add(1, std::memory_order_release);
         } else if (result < 0) {
             emit readError();
             current.reset();

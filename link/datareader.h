@@ -24,6 +24,9 @@ public:
 
     void setDevice(const HidDeviceRef &device);
     bool isReading() const { return running.load(); }
+    // How many reports the thread has handed on so far; read on any thread,
+    // it lets the GUI thread spin for a reply without waiting for the event.
+    quint64 reportsPosted() const { return posted.load(std::memory_order_acquire); }
     // Starts the thread (once).
     void startReading();
     // Clears the flag, wakes an idle loop and waits for the thread to end
@@ -42,4 +45,5 @@ private:
     QWaitCondition wake; // with mutex: a device arrived or the loop is to stop
     HidDeviceRef device; // guarded by mutex
     std::atomic<bool> running { false };
+    std::atomic<quint64> posted { 0 };
 };

@@ -1,5 +1,6 @@
 #include "link/datatransfer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include "link/dspevents.h"
 #include "link/payloads.h"
 #include "link/reqinfo.h"
+#include "link/spinwait.h"
 
 namespace {
 void registerMetaTypes()
@@ -43,8 +45,13 @@ DataTransfer::DataTransfer(QObject *parent)
     writer->moveToThread(writerThread);
     writerThread->setObjectName(QStringLiteral("DSP writer"));
     reader->setObjectName(QStringLiteral("DSP reader"));
+    // Runs on the new thread once its event dispatcher exists.
+    connect(writerThread, &QThread::started, writer, &DataWriter::spinWhileBusy, Qt::DirectConnection);
     writerThread->start();
     connect(reader, &DataReader::dataRecieved, this, &DataTransfer::doDataRecieved, Qt::QueuedConnection);
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &DataTransfer::spinForReply,
+                Qt::DirectConnection);
 }
 
 DataTransfer::~DataTransfer()
@@ -182,8 +189,27 @@ bool DataTransfer::continueRequest(ReqInfo *req)
     return true;
 }
 
+void DataTransfer::spinForReply()
+{
+    if (!awaitingReply)
+        return;
+    awaitingReply = false;
+    qint64 windowUs = kReplySpinUs;
+    const qint64 expectedUs = typicalReplyUs + typicalReplyUs / 4;
+    if (expectedUs > windowUs && expectedUs <= kMaxReplySpinUs)
+        windowUs = expectedUs;
+    const quint64 seen = reportsBeforeSend;
+    const auto window = std::chrono::microseconds(windowUs)
+        - std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sentAt);
+    if (window.count() > 0)
+        SpinWait::spinUntil([this, seen] { return reader->reportsPosted() != seen; }, window);
+}
+
 bool DataTransfer::sendPacket(ReqInfo *req)
 {
+    reportsBeforeSend = reader->reportsPosted();
+    awaitingReply = true;
+    sentAt = std::chrono::steady_clock::now();
     const CmdCode cmd = req->cmds.first();
     if (!req->multi) {
         const UCharBuffer &payload = req->isWrite ? req->data : req->sendPayload;
@@ -209,6 +235,9 @@ bool DataTransfer::sendPacket(ReqInfo *req)
 
 void DataTransfer::doDataRecieved(UCharBuffer dat, bool bError)
 {
+    const qint64 replyUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sentAt).count();
+    typicalReplyUs += (replyUs - typicalReplyUs) / 4;
     const CmdCode cmd = packetCommand(dat);
     ReqInfo *req = requests.value(cmd);
     if (!req || req->outcome != 0)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <chrono>
 
 #include "link/cmdcode.h"
 #include "link/hiddevice.h"
@@ -23,6 +24,13 @@ class DataTransfer : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxRetries = 2;
+    // After sending a packet the engine's thread spins for the reply before
+    // its event loop blocks, so the reply is not delayed by a wake-up: at
+    // least kReplySpinUs, or as long as recent replies took when that is
+    // under kMaxReplySpinUs (a unit that answers on the next USB frame).
+    // Once per packet; an idle engine never spins.
+    static constexpr int kReplySpinUs = 150;
+    static constexpr int kMaxReplySpinUs = 1500;
 
     explicit DataTransfer(QObject *parent = nullptr);
     ~DataTransfer() override;
@@ -69,9 +77,14 @@ private:
     // Removes every table entry that points at req.
     void forget(ReqInfo *req);
     void discard(ReqInfo *req);
+    void spinForReply();
 
     QMap<CmdCode, ReqInfo *> requests;
     DataReader *reader;
     DataWriter *writer;
     QThread *writerThread;
+    bool awaitingReply = false; // a packet went out since the last spin
+    quint64 reportsBeforeSend = 0;
+    std::chrono::steady_clock::time_point sentAt;
+    qint64 typicalReplyUs = 0; // running average of send-to-reply times
 };
