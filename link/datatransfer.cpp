@@ -45,6 +45,8 @@ DataTransfer::DataTransfer(QObject *parent)
     writer->moveToThread(writerThread);
     writerThread->setObjectName(QStringLiteral("DSP writer"));
     reader->setObjectName(QStringLiteral("DSP reader"));
+    // Runs on the new thread once its event dispatcher exists.
+    connect(writerThread, &QThread::started, writer, &DataWriter::spinWhileBusy, Qt::DirectConnection);
     writerThread->start();
     connect(reader, &DataReader::dataRecieved, this, &DataTransfer::doDataRecieved, Qt::QueuedConnection);
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))

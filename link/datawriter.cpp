@@ -1,5 +1,6 @@
 #include "link/datawriter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <atomic>
@@ -7,6 +8,7 @@
 
 #include "link/commandpacket.h"
 #include "link/dspevents.h"
+#include "link/spinwait.h"
 
 namespace {
 std::atomic<quint32> sequenceCounter { 1 };
@@ -51,12 +53,29 @@ bool DataWriter::writeData(const unsigned char *data, int size)
     UCharBuffer report(OUTPUT_REPORT_SIZE, 0);
     std::memcpy(report.data() + 1, data, size_t(size));
     QCoreApplication::postEvent(this, new DspPackEvent(report));
+    packetsPosted.fetch_add(1, std::memory_order_release);
     return true;
+}
+
+void DataWriter::spinWhileBusy()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher)
+        return;
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (!justWrote)
+            return;
+        justWrote = false;
+        SpinWait::spinUntil([this] { return packetsPosted.load(std::memory_order_acquire) != packetsWritten; },
+                            std::chrono::microseconds(kNextPacketSpinUs));
+    }, Qt::DirectConnection);
 }
 
 void DataWriter::customEvent(QEvent *event)
 {
     if (event->type() == DSP_PACK_EVENT) {
+        ++packetsWritten;
+        justWrote = true;
         const HidDevicePtr current = device.toStrongRef();
         if (!current)
             return;

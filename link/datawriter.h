@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 
 #include "link/cmdcode.h"
 #include "link/hiddevice.h"
@@ -27,6 +28,13 @@ public:
     // at 1, wraps).
     static quint32 nextSequence();
 
+    // Called once on the writer's thread: from then on, after writing a
+    // packet, the thread spins up to kNextPacketSpinUs for the next one
+    // before its event loop blocks, so a packet sent right after a reply
+    // is written without a wake-up.
+    void spinWhileBusy();
+    static constexpr int kNextPacketSpinUs = 150;
+
 signals:
     void writeDataError();
 
@@ -35,4 +43,7 @@ protected:
 
 private:
     HidDeviceRef device; // touched on the writer thread only
+    std::atomic<quint64> packetsPosted { 0 };
+    quint64 packetsWritten = 0; // writer thread only
+    bool justWrote = false;     // writer thread only
 };

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 // Bounded busy-waiting for the hand-offs between the transport threads. A
 // thread that blocks pays the machine's wake-up latency when the other side
 // answers within microseconds; spinning a short, bounded stretch first keeps
-// it awake for the likely case and still blocks when nothing comes.
-// The loop does not yield: a yield hands the core to any runnable background
-// job, even a niced one, until the next scheduler tick (milliseconds), and a
-// thread woken meanwhile preempts the spinner anyway. At most two threads
-// spin at a time (the reading side and the engine's), so two cores suffice.
+// it awake for the likely case and still blocks when nothing comes. Only two
+// cores may be shared by three spinning threads, so the loop yields often
+// and a woken thread gets the core.
 namespace SpinWait {
 
-// Pause instructions between two checks.
+// How many pause instructions go between two checks, and how many checks
+// between two yields of the core.
 constexpr int kPausesPerCheck = 16;
+constexpr int kChecksPerYield = 4;
 
 inline void cpuRelax()
 {
@@ -30,13 +31,15 @@ bool spinUntil(Done done, std::chrono::microseconds window)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + window;
-    for (;;) {
+    for (int checks = 1;; ++checks) {
         if (done())
             return true;
         if (Clock::now() >= end)
             return done();
         for (int i = 0; i < kPausesPerCheck; ++i)
             cpuRelax();
+        if (checks % kChecksPerYield == 0)
+            std::this_thread::yield();
     }
 }
 
