@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,18 @@ namespace SpinWait {
 // between two yields of the core.
 constexpr int kPausesPerCheck = 16;
 constexpr int kChecksPerYield = 4;
+// A yield that comes back this late means every core is busy with other
+// work: spinning then only hands cores to it for whole scheduler ticks, so
+// every spin stops at once for a while and the threads block as usual.
+constexpr std::chrono::microseconds kYieldStall { 500 };
+constexpr std::chrono::milliseconds kBusyBackoff { 100 };
+
+// Steady-clock nanoseconds until which spinning is off (all threads).
+inline std::atomic<long long> &spinOffUntil()
+{
+    static std::atomic<long long> until { 0 };
+    return until;
+}
 
 inline void cpuRelax()
 {
@@ -30,7 +43,10 @@ template <typename Done>
 bool spinUntil(Done done, std::chrono::microseconds window)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + window;
+    const Clock::time_point start = Clock::now();
+    if (start.time_since_epoch().count() < spinOffUntil().load(std::memory_order_relaxed))
+        return done();
+    const Clock::time_point end = start + window;
     for (int checks = 1;; ++checks) {
         if (done())
             return true;
@@ -38,8 +54,17 @@ bool spinUntil(Done done, std::chrono::microseconds window)
             return done();
         for (int i = 0; i < kPausesPerCheck; ++i)
             cpuRelax();
-        if (checks % kChecksPerYield == 0)
+        if (checks % kChecksPerYield == 0) {
+            const Clock::time_point beforeYield = Clock::now();
             std::this_thread::yield();
+            const Clock::time_point afterYield = Clock::now();
+            if (afterYield - beforeYield >= kYieldStall) {
+                spinOffUntil().store(std::chrono::duration_cast<Clock::duration>(
+                                         (afterYield + kBusyBackoff).time_since_epoch()).count(),
+                                     std::memory_order_relaxed);
+                return done();
+            }
+        }
     }
 }
 
