@@ -32,9 +32,6 @@ struct VirtualUnitCore
     };
 
     static constexpr int kLogLimit = 1 << 16;
-    // A reader with nothing queued spins this long for a reply before it
-    // blocks: the next packet usually comes within microseconds.
-    static constexpr std::chrono::microseconds kReplySpin { 150 };
     // A reply with latency is waited for on the clock until this long before
     // it is due and spun for the rest, so it leaves on time like a USB frame
     // instead of one wake-up late.
@@ -52,7 +49,6 @@ struct VirtualUnitCore
     int received = 0;
     QList<UCharBuffer> log;
     std::deque<Reply> replies;
-    std::atomic<quint64> repliesQueued { 0 }; // lets a spinning reader see a reply without the mutex
     int openHandles = 0;
     // Asks the owner's thread to restart the unit; set and cleared by VirtualUnit.
     std::function<void(bool)> requestRestart;
@@ -91,7 +87,6 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
         if (shorten.contains(number))
             bytes.resize(PACKET_SIZE - 1);
         replies.push_back({ Clock::now() + latency, bytes });
-        repliesQueued.fetch_add(1, std::memory_order_release);
         if (effect != UnitState::NoEffect) {
             restarting = true;
             restart = requestRestart;
@@ -115,7 +110,6 @@ int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int l
 #endif
     std::unique_lock<std::mutex> lock(mutex);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(qMax(timeoutMs, 0));
-    bool spunForReply = false;
     for (;;) {
         if (!plugged || handleGeneration != generation)
             return -1;
@@ -129,17 +123,9 @@ int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int l
         }
         if (now >= deadline || cancelled.exchange(false))
             return 0;
+        // With nothing queued the reader blocks: spinning here as well kept a
+        // core from the other threads and slowed the unit's arrival.
         if (replies.empty()) {
-            if (!spunForReply) {
-                spunForReply = true;
-                const quint64 seen = repliesQueued.load(std::memory_order_acquire);
-                lock.unlock();
-                SpinWait::spinUntil(
-                    [&] { return repliesQueued.load(std::memory_order_acquire) != seen || cancelled.load(); },
-                    kReplySpin);
-                lock.lock();
-                continue;
-            }
             replyReady.wait_until(lock, deadline);
             continue;
         }
