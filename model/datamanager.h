@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "link/uchar_buffer.h"
+#include "model/dspconfig.h"
 
 class DSPDevice;
 class DspConfig;
@@ -19,17 +20,17 @@ class DataManager : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kBandCount = 31;
-    static constexpr int kHighPassBand = 31;
-    static constexpr int kLowPassBand = 32;
-    static constexpr int kSlotCount = 10;
-    static constexpr int kSourceCount = 5;
+    // The block's own layout constants, under the names the panels use.
+    static constexpr int kBandCount = DspLayout::kEqBandCount;
+    static constexpr int kHighPassBand = DspLayout::kBandHighPass;
+    static constexpr int kLowPassBand = DspLayout::kBandLowPass;
+    static constexpr int kSlotCount = DspLayout::kSceneSlotCount;
+    static constexpr int kSourceCount = DspLayout::kSourceCount;
     static constexpr int kMainVolumeMin = -40;
     static constexpr int kMainVolumeMax = 6;
-    static constexpr double kCrossoverGain = -3.0;
-    // Q of a crossover filter of type 0 (BUTTER_W); each further type adds 0.013.
-    static constexpr double kCrossoverBaseQ = 0.70710677;
-    static constexpr double kCrossoverTypeStep = 0.013;
+    static constexpr double kCrossoverGain = DspLayout::kCrossoverGain;
+    static constexpr double kCrossoverBaseQ = DspLayout::kCrossoverBaseQ;
+    static constexpr double kCrossoverTypeStep = DspLayout::kCrossoverTypeStep;
 
     enum EqType { Parametric = 0, Graphic = 1 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "link/cmdcode.h"
+#include "link/dspdevice.h"
 #include "link/hidbackend.h"
 #include "link/uchar_buffer.h"
 #include "model/dspconfig.h"
@@ -26,8 +27,9 @@ class VirtualUnit : public QObject, public HidBackend
     Q_OBJECT
 public:
     static constexpr quint32 kDefaultModelId = 0x8CEDAB01u;
-    static constexpr int kVendorId = 0x2018;
-    static constexpr int kProductId = 0x0101;
+    // It answers to the ids the session looks for.
+    static constexpr int kVendorId = DSPDevice::kVendorId;
+    static constexpr int kProductId = DSPDevice::kProductId;
     // After a reset or finish command the unit acknowledges, then leaves the
     // bus this much later and comes back after the loader delay.
     static constexpr int kBusLeaveDelayMs = 100;

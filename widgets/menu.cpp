@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/sysmanager.h"
+#include "model/dspconfig.h"
 #include "widgets/choicewriter.h"
 
 namespace {
@@ -20,12 +21,12 @@ const char *const kSlopeNames[] = {
     QT_TRANSLATE_NOOP("Menu", "18dB"), QT_TRANSLATE_NOOP("Menu", "24dB"), QT_TRANSLATE_NOOP("Menu", "30dB"),
     QT_TRANSLATE_NOOP("Menu", "36dB"), QT_TRANSLATE_NOOP("Menu", "42dB"), QT_TRANSLATE_NOOP("Menu", "48dB"),
 };
-constexpr int kHighPassBand = 31;
-constexpr int kLowPassBand = 32;
+constexpr int kHighPassBand = DspLayout::kBandHighPass;
+constexpr int kLowPassBand = DspLayout::kBandLowPass;
 // A crossover's filter type rides in its Q: base Q plus a step per type, in
 // the unit's single precision.
-constexpr float kTypeBaseQ = 0.70710677f;
-constexpr float kTypeQStep = 0.013f;
+constexpr float kTypeBaseQ = float(DspLayout::kCrossoverBaseQ);
+constexpr float kTypeQStep = float(DspLayout::kCrossoverTypeStep);
 constexpr int kFontPixels = 12;
 }
 
