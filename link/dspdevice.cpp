@@ -6,6 +6,7 @@
 #include <QtDebug>
 
 #include "app/qeventwaiter.h"
+#include "link/waitscale.h"
 #include "link/datatransfer.h"
 #include "link/dspevents.h"
 #include "link/dspsessionlimits.h"
@@ -39,7 +40,7 @@ SessionUi *DspSession::ui()
 
 void DspSession::pause(int milliseconds)
 {
-    QEventWaiter waiter(milliseconds);
+    QEventWaiter waiter(WaitScale::scaled(milliseconds));
 }
 
 DSPDevice::DSPDevice(QObject *parent)
@@ -53,7 +54,7 @@ DSPDevice::DSPDevice(QObject *parent)
 
     loadTimer = new QTimer(this);
     loadTimer->setSingleShot(true);
-    loadTimer->setInterval(kLoadDelayMs);
+    loadTimer->setInterval(WaitScale::scaled(kLoadDelayMs));
     // A coarse timer may fire 5 % early; the unit is given its full second.
     loadTimer->setTimerType(Qt::PreciseTimer);
     upgradeTimer = new QTimer(this);
