@@ -27,6 +27,7 @@ QMutex &openMutex()
 bool someHandleOpen = false; // guarded by openMutex()
 int heldPasses = 0;          // refused passes in a row while an old handle was held; openMutex()
 std::atomic<int> lastProblem { HidDevice::NoProblem };
+std::atomic<quint64> attempts { 0 };
 
 #ifndef Q_OS_LINUX
 // Other platforms: hidapi's own handle, used by the link thread only. Its
@@ -146,6 +147,7 @@ void HidBackend::setOverride(HidBackend *backend)
 
 HidDevice::HidDevice(int vendorId, int productId)
 {
+    attempts.fetch_add(1);
     HidBackend *backend = HidBackend::current();
     HidOpenError error = HidOpenError::NoDevice;
     {
@@ -240,6 +242,11 @@ int HidDevice::write(const UCharBuffer &report)
 HidDevice::OpenProblem HidDevice::lastOpenProblem()
 {
     return OpenProblem(lastProblem.load());
+}
+
+quint64 HidDevice::openAttempts()
+{
+    return attempts.load();
 }
 
 bool HidDevice::anyOpen()

@@ -60,6 +60,8 @@ public:
     static OpenProblem lastOpenProblem();
     // Whether any HidDevice holds an open handle at the moment.
     static bool anyOpen();
+    // How many opens were attempted in this process so far.
+    static quint64 openAttempts();
 
     // Why an open failed, from the hidraw nodes present: none of our unit
     // means NoDevice; one whose node gives EACCES means PermissionDenied.

@@ -87,6 +87,7 @@ void HidWatcher::startMonitor()
 
 void HidWatcher::announceConnected()
 {
+    attemptsAtAnnounce = HidDevice::openAttempts();
     emit connected();
     // The receiver's open runs later (queued); look at its outcome then.
     openRetryTimer->start();
@@ -101,7 +102,9 @@ void HidWatcher::doPoll()
 
 void HidWatcher::doOpenRetry()
 {
-    if (HidDevice::lastOpenProblem() == HidDevice::OldHandleHeld)
+    // Only when an open was tried since (a receiver that already holds a
+    // unit tries none) and an older handle stood in its way.
+    if (HidDevice::openAttempts() != attemptsAtAnnounce && HidDevice::lastOpenProblem() == HidDevice::OldHandleHeld)
         announceConnected();
 }
 

@@ -55,6 +55,7 @@ private:
     unsigned short product;
     QTimer *pollTimer = nullptr;
     QTimer *openRetryTimer = nullptr;
+    quint64 attemptsAtAnnounce = 0;
     udev *context = nullptr;
     udev_monitor *monitor = nullptr;
     QSocketNotifier *notifier = nullptr;
