@@ -13,13 +13,14 @@
 struct VirtualUnitCore;
 
 // A DSP unit without hardware. Once attached it is the process-wide HID
-// backend, so HidDevice, reader, writer, engine and session run unchanged
+// backend, so HidDevice, the link thread, engine and session run unchanged
 // against it; plugging it in and pulling it out reaches every HidWatcher.
 // It answers every packet with the same command code and a valid checksum,
 // holds a parameter block, ten scene slots and microphone levels, and has an
 // upgrade loader that appears on the bus after a reset. Replies are made when
 // a packet is written and handed to the next read once their latency has
-// passed (a timed wait, never a spin). Faults count the packets the unit received, from 1.
+// passed (a timed wait, never a spin). Faults count the packets the unit
+// received, from 1.
 // Lives on the thread that created it (for its timers); every other call is
 // thread-safe.
 class VirtualUnit : public QObject, public HidBackend
