@@ -79,6 +79,7 @@ SysManager::SysManager(QObject *parent)
     // Without the udev rule a plugged-in unit only fails to open; say why, once.
     auto *access = new UnitAccess({}, this);
     connect(access, &UnitAccess::accessDenied, this, [] { showNotice(UnitAccess::noticeText(), QString(), true); });
+    connect(access, &UnitAccess::unitInUse, this, [] { showNotice(UnitAccess::inUseText(), QString(), true); });
     access->watch([] { return DSPDevice::instance() && DSPDevice::instance()->isConnected(); });
 }
 

@@ -15,6 +15,7 @@ UnitAccess::UnitAccess(std::function<bool()> permissionDenied, QObject *parent)
 {
     if (!denied)
         denied = [] { return HidDevice::lastOpenProblem() == HidDevice::PermissionDenied; };
+    held = [] { return HidDevice::lastOpenProblem() == HidDevice::InUse; };
 }
 
 void UnitAccess::watch(std::function<bool()> sessionHasUnit)
@@ -26,19 +27,23 @@ void UnitAccess::watch(std::function<bool()> sessionHasUnit)
         connect(timer, &QTimer::timeout, this, &UnitAccess::check);
     }
     check();
-    if (!told)
+    if (!told || !toldInUse)
         timer->start();
 }
 
 void UnitAccess::check()
 {
-    if (told || (hasUnit && hasUnit()))
+    if ((told && toldInUse) || (hasUnit && hasUnit()))
         return;
-    if (!denied())
-        return;
-    told = true;
-    timer->stop();
-    emit accessDenied();
+    if (!told && denied()) {
+        told = true;
+        emit accessDenied();
+    } else if (!toldInUse && held && held()) {
+        toldInUse = true;
+        emit unitInUse();
+    }
+    if (told && toldInUse)
+        timer->stop();
 }
 
 QString UnitAccess::noticeText()
@@ -47,4 +52,10 @@ QString UnitAccess::noticeText()
                                        "A unit is attached, but this user has no permission to open it. "
                                        "Install the udev rule packaging/69-corvinta-dsp.rules into "
                                        "/etc/udev/rules.d/ and plug the unit in again (see README.md).");
+}
+
+QString UnitAccess::inUseText()
+{
+    return QCoreApplication::translate("UnitAccess", "The unit is in use by another program. Close it there, "
+                                                     "and this program will take the unit over.");
 }

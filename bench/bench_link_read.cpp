@@ -1,14 +1,17 @@
 // Reads the whole 12004-byte parameter block from the virtual unit through
-// the real reader and writer threads and the request engine.
+// the link thread and the request engine.
 //  (a) no reply latency: software time per round trip (goal: median <= 50 us)
 //  (b) 1 ms reply latency: total / 301 ms (goal: <= 1.10)
-// Both again with the packet trace written to a file.
+//  (c) 2 ms reply latency: CPU time of the whole process (user + sys) during
+//      the load, as a share of one core (goal: <= 5 %)
+// All again with the packet trace written to a file.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
@@ -21,6 +24,15 @@ namespace {
 constexpr int kRoundTrips = 301;
 constexpr int kFastReads = 100;
 constexpr int kSlowReads = 8;
+constexpr int kCpuReads = 5;
+
+qint64 processCpuUs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+        + usage.ru_stime.tv_usec;
+}
 
 struct ReadResult
 {
@@ -104,6 +116,21 @@ void runScenario(DataTransfer &transfer, VirtualUnit &unit, const char *label)
                 label, median(slowTotals) / 1e6, ratio,
                 *std::min_element(slowTotals.begin(), slowTotals.end()) / (kRoundTrips * 1e6),
                 median(slowTrips) / 1000.0, percentile(slowTrips, 0.9) / 1000.0, ratio <= 1.10 ? "met" : "MISSED");
+
+    unit.setReplyLatencyMs(2);
+    QList<double> shares;
+    for (int i = 0; i < kCpuReads; ++i) {
+        const qint64 cpuBefore = processCpuUs();
+        const ReadResult result = readBlock(transfer);
+        const qint64 cpuUs = processCpuUs() - cpuBefore;
+        shares.append(100.0 * double(cpuUs) * 1000.0 / double(qMax<qint64>(result.totalNs, 1)));
+    }
+    std::sort(shares.begin(), shares.end());
+    const double medianShare = shares[shares.size() / 2];
+    std::printf("%-10s (c) 2 ms latency: CPU of the process during the load %.2f %% of one core (min %.2f, "
+                "max %.2f over %d loads)  [goal <= 5 %%: %s]\n",
+                label, medianShare, shares.first(), shares.last(), int(shares.size()),
+                medianShare <= 5.0 ? "met" : "MISSED");
 }
 }
 

@@ -6,6 +6,7 @@
 #include "cli/showreport.h"
 #include "cli/speakernames.h"
 #include "link/dspdevice.h"
+#include "link/hiddevice.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/dspconfig.h"
@@ -120,7 +121,9 @@ int LinkTool::run()
 
     int status = kExitOk;
     if (!waitForUnit())
-        status = failure(QStringLiteral("no unit found"));
+        status = failure(HidDevice::lastOpenProblem() == HidDevice::InUse
+                             ? QStringLiteral("the unit is in use by another program")
+                             : QStringLiteral("no unit found"));
     else if (!waitForParameters())
         status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));
     else

@@ -1,78 +1,20 @@
 #include "link/datareader.h"
 
-#include <QMutexLocker>
-
 #include "link/commandpacket.h"
 
-DataReader::DataReader(QObject *parent)
-    : QThread(parent)
+DataReader::Report DataReader::read(HidDevice &device, int timeoutMs)
 {
-}
-
-DataReader::~DataReader()
-{
-    stopReading();
-}
-
-void DataReader::setDevice(const HidDeviceRef &newDevice)
-{
-    QMutexLocker locker(&mutex);
-    device = newDevice;
-    wake.wakeAll();
-}
-
-void DataReader::startReading()
-{
-    if (running.exchange(true))
-        return;
-    start();
-}
-
-void DataReader::stopReading()
-{
-    HidDevicePtr current;
-    {
-        QMutexLocker locker(&mutex);
-        running = false;
-        wake.wakeAll();
-        current = device.toStrongRef();
+    Report report;
+    unsigned char buffer[kReadBufferSize];
+    report.result = device.read(buffer, kReadBufferSize, timeoutMs);
+    if (report.result > 0) {
+        report.bytes = UCharBuffer(buffer, buffer + report.result);
+        report.bad = isBad(report.bytes);
     }
-    if (current)
-        current->cancelRead();
-    current.reset();
-    wait();
+    return report;
 }
 
-void DataReader::run()
+bool DataReader::isBad(const UCharBuffer &bytes)
 {
-    while (running.load()) {
-        HidDevicePtr current;
-        {
-            QMutexLocker locker(&mutex);
-            current = device.toStrongRef();
-            if (!current) {
-                if (running.load())
-                    wake.wait(&mutex, kIdleWaitMs);
-                continue;
-            }
-        }
-        UCharBuffer buffer(PACKET_SIZE, 0);
-        const int result = current->read(buffer.data(), int(buffer.size()));
-        if (result > 0) {
-            if (result < buffer.size())
-                buffer.resize(result);
-            const bool bad = result != PACKET_SIZE || !checkPacket(buffer);
-            emit dataRecieved(buffer, bad);
-            // Counted once queued, so a receiver spinning on the count finds
-            // the report waiting when it stops spinning.
-            posted.fetch_add(1, std::memory_order_release);
-        } else if (result < 0) {
-            emit readError();
-            current.reset();
-            QMutexLocker locker(&mutex);
-            if (running.load())
-                wake.wait(&mutex, kErrorPauseMs);
-        }
-        // Dropping the reference here may close the device on this thread.
-    }
+    return bytes.size() != PACKET_SIZE || !checkPacket(bytes);
 }

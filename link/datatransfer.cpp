@@ -1,22 +1,15 @@
 #include "link/datatransfer.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QPointer>
-#include <QSet>
-#include <QThread>
 #include <QTimer>
 #include <cstring>
 
 #include "link/commandpacket.h"
-#include "link/datareader.h"
 #include "link/datawriter.h"
-#include "link/dspevents.h"
-#include "link/payloads.h"
+#include "link/linkthread.h"
 #include "link/reqinfo.h"
-#include "link/spinwait.h"
 
 namespace {
 void registerMetaTypes()
@@ -24,56 +17,99 @@ void registerMetaTypes()
     static const bool done = [] {
         qRegisterMetaType<UCharBuffer>("UCharBuffer");
         qRegisterMetaType<CmdCode>("CmdCode");
+        qRegisterMetaType<RequestId>("RequestId");
         return true;
     }();
     Q_UNUSED(done);
 }
 
-int largestChunk(CmdCode cmd)
+UCharBuffer copyOf(const unsigned char *data, int count)
 {
-    return isFirmwareImageCmd(cmd) ? CHUNK_MAX_IMAGE_WORDS : CHUNK_MAX_WORDS;
+    if (!data || count <= 0)
+        return UCharBuffer();
+    return UCharBuffer(data, data + count);
 }
 }
 
 DataTransfer::DataTransfer(QObject *parent)
     : QObject(parent)
-    , reader(new DataReader(this))
-    , writer(new DataWriter)
-    , writerThread(new QThread(this))
+    , link(new LinkThread(this))
 {
     registerMetaTypes();
-    writer->moveToThread(writerThread);
-    writerThread->setObjectName(QStringLiteral("DSP writer"));
-    reader->setObjectName(QStringLiteral("DSP reader"));
-    // Runs on the new thread once its event dispatcher exists.
-    connect(writerThread, &QThread::started, writer, &DataWriter::spinWhileBusy, Qt::DirectConnection);
-    writerThread->start();
-    connect(reader, &DataReader::dataRecieved, this, &DataTransfer::doDataRecieved, Qt::QueuedConnection);
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &DataTransfer::spinForReply,
-                Qt::DirectConnection);
+    connect(link, &LinkThread::progress, this, &DataTransfer::doProgress, Qt::QueuedConnection);
+    connect(link, &LinkThread::timedOut, this, &DataTransfer::doTimedOut, Qt::QueuedConnection);
+    connect(link, &LinkThread::finished, this, &DataTransfer::doFinished, Qt::QueuedConnection);
+    connect(link, &LinkThread::deviceLost, this, &DataTransfer::doDeviceLost, Qt::QueuedConnection);
+    link->start();
 }
 
 DataTransfer::~DataTransfer()
 {
-    reader->stopReading();
-    writerThread->quit();
-    writerThread->wait();
-    delete writer;
+    link->stop();
+    // Callers still waiting find the engine gone and return false.
+    for (Pending &entry : pending) {
+        if (entry.loop)
+            entry.loop->exit(1);
+    }
 }
 
 int DataTransfer::pendingRequestCount() const
 {
-    return int(QSet<ReqInfo *>(requests.cbegin(), requests.cend()).size());
+    int count = 0;
+    for (const Pending &entry : pending)
+        count += entry.done ? 0 : 1;
+    return count;
 }
 
 void DataTransfer::setDevice(const HidDeviceRef &device)
 {
-    reader->setDevice(device);
     const HidDevicePtr strong = device.toStrongRef();
-    if (strong && strong->isOpen() && !reader->isReading())
-        reader->startReading();
-    QCoreApplication::postEvent(writer, new HidChangeEvent(device));
+    deviceSet = strong && strong->isOpen();
+    link->setDevice(deviceSet ? strong : HidDevicePtr(), ++deviceGeneration);
+}
+
+RequestId DataTransfer::start(CmdCode cmd, bool isWrite, const UCharBuffer &data, const UCharBuffer &sendPayload,
+                              int count, bool forceMulti, int timeoutMs, Kind kind)
+{
+    if (!deviceSet)
+        return 0;
+    count = qMax(count, 0);
+    const bool multi = count > PACKET_PAYLOAD_SIZE || forceMulti;
+    if (!multi) {
+        const int single = isWrite ? count : int(sendPayload.size());
+        if (!DataWriter::acceptPayloadSize(single))
+            return 0;
+    }
+    ReqInfo req;
+    req.id = ++lastId;
+    req.cmd = cmd;
+    req.isWrite = isWrite;
+    req.multi = multi;
+    req.sendPayload = sendPayload;
+    req.data = UCharBuffer(count, 0);
+    if (isWrite && !data.isEmpty())
+        std::memcpy(req.data.data(), data.constData(), size_t(qMin(count, int(data.size()))));
+    req.timeout = timeoutMs;
+    req.totalWords = qMax(1, (count + 3) / 4);
+
+    Pending entry;
+    entry.cmd = cmd;
+    entry.kind = kind;
+    entry.isWrite = isWrite;
+    pending.insert(req.id, entry);
+    link->submit(req);
+    return req.id;
+}
+
+RequestId DataTransfer::startWrite(CmdCode cmd, const UCharBuffer &data, bool forceMulti, int timeoutMs)
+{
+    return start(cmd, true, data, UCharBuffer(), int(data.size()), forceMulti, timeoutMs, Kind::Async);
+}
+
+RequestId DataTransfer::startRead(CmdCode cmd, int byteCount, bool forceMulti, int timeoutMs,
+                                  const UCharBuffer &requestPayload)
+{
+    return start(cmd, false, UCharBuffer(), requestPayload, byteCount, forceMulti, timeoutMs, Kind::Async);
 }
 
 bool DataTransfer::read(CmdCode cmd, int count, unsigned char *buffer, bool forceMulti, int timeoutMs)
@@ -84,12 +120,8 @@ bool DataTransfer::read(CmdCode cmd, int count, unsigned char *buffer, bool forc
 bool DataTransfer::readWithRequest(CmdCode cmd, const unsigned char *requestData, int requestCount, int replyCount,
                                    unsigned char *replyBuffer, bool forceMulti, int timeoutMs)
 {
-    UCharBuffer payload;
-    if (requestData && requestCount > 0) {
-        payload.resize(requestCount);
-        std::memcpy(payload.data(), requestData, size_t(requestCount));
-    }
-    return request({ cmd }, payload, false, replyCount, replyBuffer, nullptr, forceMulti, timeoutMs);
+    return request({ cmd }, copyOf(requestData, requestCount), false, replyCount, replyBuffer, nullptr, forceMulti,
+                   timeoutMs);
 }
 
 bool DataTransfer::write(CmdCode cmd, const unsigned char *data, int count, bool forceMulti, int timeoutMs)
@@ -103,242 +135,147 @@ bool DataTransfer::request(const QList<CmdCode> &cmds, const UCharBuffer &sendPa
 {
     if (cmds.isEmpty())
         return false;
-    count = qMax(count, 0);
+    const CmdCode cmd = cmds.first();
     const bool waits = isWrite || buffer != nullptr;
-    ReqInfo *pending = requests.value(cmds.first());
-    // Another background read of the same code continues the pending one; any
-    // other kind of call starts afresh and takes the code over, so a caller
-    // never ends up waiting on a request whose result goes elsewhere.
-    if (pending && !waits && !pending->waits && !pending->isWrite)
-        return continueRequest(pending);
-
-    auto *req = new ReqInfo(this);
-    req->cmds = cmds;
-    req->sendPayload = sendPayload;
-    req->data = UCharBuffer(count, 0);
-    if (isWrite && buffer && count > 0)
-        std::memcpy(req->data.data(), buffer, size_t(count));
-    req->timeout = timeoutMs;
-    req->totalWords = qMax(1, (count + 3) / 4);
-    req->curWord = 0;
-    req->Cmd = cmds.first();
-    req->isWrite = isWrite;
-    req->multi = count > PACKET_PAYLOAD_SIZE || forceMulti;
-    req->waits = waits;
-    for (CmdCode code : cmds)
-        requests.insert(code, req);
-    connect(req, &ReqInfo::reload, this, &DataTransfer::reloadData);
-
-    if (!sendPacket(req)) {
-        emit cmdSendError(req->cmds.first());
-        forget(req);
-        discard(req);
+    if (!waits) {
+        // Another background read of the same code continues the pending
+        // one (its current packet goes out again) instead of starting anew.
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            if (!it->done && it->kind == Kind::Background && it->cmd == cmd) {
+                link->resend(it.key());
+                return true;
+            }
+        }
+    }
+    const UCharBuffer data = isWrite ? copyOf(buffer, count) : UCharBuffer();
+    const RequestId id =
+        start(cmd, isWrite, data, sendPayload, count, forceMulti, timeoutMs, waits ? Kind::Waited : Kind::Background);
+    if (id == 0) {
+        if (deviceSet)
+            emit cmdSendError(cmd); // refused: the payload does not fit one packet
         return false;
     }
-    if (req->timeout > 0)
-        req->timer->start(req->timeout);
-    if (!req->waits)
+    if (!waits)
         return true;
 
     QEventLoop loop;
-    req->loop = &loop;
-    QPointer<ReqInfo> guard(req);
-    loop.exec();
+    pending[id].loop = &loop;
+    QPointer<DataTransfer> guard(this);
+    if (!pending[id].done)
+        loop.exec();
     if (!guard)
         return false; // the engine itself went away meanwhile
-    const bool ok = req->outcome > 0;
-    if (ok) {
+    const Pending entry = pending.take(id);
+    if (!entry.done) {
+        // The loop was ended from outside (the program quits): give it up.
+        link->cancel({ id });
+        QTimer::singleShot(0, this, [this, id, cmd] { emit requestFinished(id, false, cmd, UCharBuffer()); });
+        return false;
+    }
+    if (entry.ok) {
         if (resultCmd)
-            *resultCmd = req->Cmd;
+            *resultCmd = cmd;
         if (!isWrite && buffer && count > 0)
-            std::memcpy(buffer, req->data.constData(), size_t(count));
+            std::memcpy(buffer, entry.data.constData(), size_t(qMin(count, int(entry.data.size()))));
     }
-    req->loop = nullptr;
-    forget(req);
-    discard(req);
-    return ok;
-}
-
-bool DataTransfer::continueRequest(ReqInfo *req)
-{
-    if (req->curWord < req->totalWords) {
-        if (!sendPacket(req)) {
-            if (req->loop) {
-                finish(req, false);
-                return false;
-            }
-            emit cmdSendError(req->cmds.first());
-            forget(req);
-            discard(req);
-            return false;
-        }
-        if (req->timeout > 0)
-            req->timer->start(req->timeout);
-        return true;
-    }
-    if (req->loop) {
-        finish(req, true);
-        return true;
-    }
-    // The request leaves the table before its data is announced, so that a
-    // receiver may at once start a new request under the same code.
-    forget(req);
-    if (!req->isWrite)
-        emit dataRecieved(req->Cmd, req->data);
-    discard(req);
-    return true;
-}
-
-void DataTransfer::spinForReply()
-{
-    if (!awaitingReply)
-        return;
-    awaitingReply = false;
-    qint64 windowUs = kReplySpinUs;
-    const qint64 expectedUs = typicalReplyUs + typicalReplyUs / 4;
-    if (expectedUs > windowUs && expectedUs <= kMaxReplySpinUs)
-        windowUs = expectedUs;
-    const quint64 seen = reportsBeforeSend;
-    const auto window = std::chrono::microseconds(windowUs)
-        - std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sentAt);
-    if (window.count() > 0)
-        SpinWait::spinUntil([this, seen] { return reader->reportsPosted() != seen; }, window);
-}
-
-bool DataTransfer::sendPacket(ReqInfo *req)
-{
-    reportsBeforeSend = reader->reportsPosted();
-    awaitingReply = true;
-    sentAt = std::chrono::steady_clock::now();
-    const CmdCode cmd = req->cmds.first();
-    if (!req->multi) {
-        const UCharBuffer &payload = req->isWrite ? req->data : req->sendPayload;
-        return writer->sendCmd(cmd, payload.constData(), int(payload.size()));
-    }
-    const bool image = isFirmwareImageCmd(cmd);
-    const int largest = largestChunk(cmd);
-    UCharBuffer payload;
-    if (req->isWrite) {
-        const int words = qMin(req->totalWords - req->curWord, largest);
-        const int start = req->curWord * 4;
-        const int available = qBound(0, int(req->data.size()) - start, words * 4);
-        req->chunkWords = words;
-        payload = chunkPayload(quint32(req->curWord), quint32(words),
-                               available > 0 ? req->data.constData() + start : nullptr, available,
-                               image ? req->totalWords : -1);
-    } else {
-        req->chunkWords = largest;
-        payload = chunkPayload(quint32(req->curWord), quint32(largest), nullptr, 0, -1);
-    }
-    return writer->sendCmd(cmd, payload.constData(), int(payload.size()));
-}
-
-void DataTransfer::doDataRecieved(UCharBuffer dat, bool bError)
-{
-    const qint64 replyUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sentAt).count();
-    typicalReplyUs += (replyUs - typicalReplyUs) / 4;
-    const CmdCode cmd = packetCommand(dat);
-    ReqInfo *req = requests.value(cmd);
-    if (!req || req->outcome != 0)
-        return;
-    req->Cmd = cmd;
-    const unsigned char *payload = dat.constData() + PACKET_PAYLOAD_OFFSET;
-    if (req->multi) {
-        const ChunkHeader header = bError ? ChunkHeader() : readChunkHeader(payload);
-        if (!bError && header.wordOffset != quint32(req->curWord))
-            return; // out of step: the timer keeps running
-        req->timer->stop();
-        if (!bError) {
-            const int remaining = req->totalWords - req->curWord;
-            const int start = req->curWord * 4;
-            if (!req->isWrite) {
-                int bytes = int(qMin<quint32>(header.wordCount, quint32(CHUNK_MAX_WORDS))) * 4;
-                bytes = qMin(bytes, remaining * 4);
-                bytes = qMin(bytes, int(req->data.size()) - start);
-                if (bytes > 0)
-                    std::memcpy(req->data.data() + start, payload + CHUNK_DATA_OFFSET, size_t(bytes));
-            }
-            // A unit never takes or returns more than the chunk asked for;
-            // a larger count must not skip words that were never moved.
-            const int advance = int(qMin<quint32>(header.wordCount, quint32(qMin(req->chunkWords, remaining))));
-            req->curWord += advance;
-        }
-        QPointer<ReqInfo> guard(req);
-        emit progressChanged(req->cmds.first(), req->curWord, req->totalWords);
-        if (!guard || req->outcome != 0)
-            return;
-        continueRequest(req);
-        return;
-    }
-    req->timer->stop();
-    if (!bError) {
-        if (!req->isWrite && !req->data.isEmpty())
-            std::memcpy(req->data.data(), payload, size_t(qMin(int(req->data.size()), PACKET_PAYLOAD_SIZE)));
-        req->curWord = req->totalWords;
-    }
-    continueRequest(req);
-}
-
-void DataTransfer::reloadData()
-{
-    auto *req = qobject_cast<ReqInfo *>(sender());
-    if (!req || req->outcome != 0)
-        return;
-    qDebug("recive data timeout, pReq->Cmd:%#x  !!!!", req->cmds.first());
-    if (req->retries >= kMaxRetries) {
-        const CmdCode failedCmd = req->cmds.first();
-        if (req->loop) {
-            finish(req, false);
-        } else {
-            forget(req);
-            discard(req);
-        }
-        emit requestFailed(failedCmd);
-        emit reloadTimeOut();
-        return;
-    }
-    req->retries += 1;
-    continueRequest(req);
+    return entry.ok;
 }
 
 void DataTransfer::clearRequests()
 {
-    const QSet<ReqInfo *> pending(requests.cbegin(), requests.cend());
-    requests.clear();
-    for (ReqInfo *req : pending) {
-        if (req->loop)
-            finish(req, false);
-        else
-            discard(req);
-    }
-}
-
-void DataTransfer::finish(ReqInfo *req, bool ok)
-{
-    req->timer->stop();
-    req->outcome = ok ? 1 : -1;
-    // A finished request no longer takes replies, also while its caller is
-    // still unwinding nested event loops.
-    forget(req);
-    if (req->loop)
-        req->loop->exit(ok ? 0 : 1);
-}
-
-void DataTransfer::forget(ReqInfo *req)
-{
-    for (auto it = requests.begin(); it != requests.end();) {
-        if (it.value() == req)
-            it = requests.erase(it);
-        else
+    QList<RequestId> ids;
+    QList<QPair<RequestId, CmdCode>> announced;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->done) {
             ++it;
+            continue;
+        }
+        ids.append(it.key());
+        announced.append({ it.key(), it->cmd });
+        if (it->kind == Kind::Waited) {
+            it->done = true;
+            it->ok = false;
+            if (it->loop)
+                it->loop->exit(1);
+            ++it;
+        } else {
+            it = pending.erase(it);
+        }
     }
+    link->cancel(ids);
+    announceCancelled(announced);
 }
 
-void DataTransfer::discard(ReqInfo *req)
+void DataTransfer::announceCancelled(const QList<QPair<RequestId, CmdCode>> &ids)
 {
-    req->timer->stop();
-    req->outcome = req->outcome != 0 ? req->outcome : -1;
-    disconnect(req, nullptr, this, nullptr);
-    req->deleteLater();
+    if (ids.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, ids] {
+        for (const auto &entry : ids)
+            emit requestFinished(entry.first, false, entry.second, UCharBuffer());
+    });
+}
+
+void DataTransfer::doDataRecieved(UCharBuffer dat, bool bError)
+{
+    link->injectReport(dat, bError);
+}
+
+void DataTransfer::doProgress(quint64 id, CmdCode cmd, int cur, int total)
+{
+    const auto it = pending.constFind(id);
+    if (it == pending.cend() || it->done)
+        return;
+    emit progressChanged(cmd, cur, total);
+}
+
+void DataTransfer::doTimedOut(quint64 id, CmdCode cmd)
+{
+    const auto it = pending.constFind(id);
+    if (it == pending.cend() || it->done)
+        return;
+    qDebug("recive data timeout, pReq->Cmd:%#x  !!!!", cmd);
+}
+
+void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer data)
+{
+    const auto it = pending.find(id);
+    if (it == pending.end() || it->done)
+        return; // abandoned meanwhile: already reported
+    const bool ok = outcome == LinkThread::Completed;
+    const Kind kind = it->kind;
+    const bool isWrite = it->isWrite;
+    if (kind == Kind::Waited) {
+        it->done = true;
+        it->ok = ok;
+        it->data = data;
+        if (it->loop)
+            it->loop->exit(ok ? 0 : 1);
+    } else {
+        pending.erase(it);
+    }
+    QPointer<DataTransfer> guard(this);
+    if (outcome == LinkThread::TimedOut || outcome == LinkThread::BadReplies) {
+        emit requestFailed(cmd);
+        if (!guard)
+            return;
+        emit reloadTimeOut();
+        if (!guard)
+            return;
+    }
+    if (ok && kind == Kind::Background && !isWrite) {
+        emit dataRecieved(cmd, data);
+        if (!guard)
+            return;
+    }
+    emit requestFinished(id, ok, cmd, data);
+}
+
+void DataTransfer::doDeviceLost(quint64 generation)
+{
+    if (generation != deviceGeneration || !deviceSet)
+        return;
+    deviceSet = false;
+    qDebug("DataTransfer: the unit keeps failing to read; handled as removed");
+    emit deviceLost();
 }

@@ -3,42 +3,53 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <chrono>
 
 #include "link/cmdcode.h"
 #include "link/hiddevice.h"
 #include "link/uchar_buffer.h"
 
-class DataReader;
-class DataWriter;
-class QThread;
-class ReqInfo;
+class LinkThread;
+class QEventLoop;
+
+using RequestId = quint64;
 
 // The request engine: turns the packet link into requests. Short requests
 // travel in one packet, long ones in chunks of at most 10 words (8 for
-// firmware images) that the unit acknowledges one by one. Replies are matched
-// by command code; a packet without a reply is resent twice, then the request
-// fails. Owns the reader thread, the writer and the writer thread.
+// firmware images) that the unit acknowledges one by one. A packet without a
+// reply is resent twice, then the request fails; a bad reply or an empty
+// chunk reply uses up a try as well, so a unit that always answers wrongly
+// fails the request after three packets.
+//
+// The packets are carried by one link thread that owns the unit's handle;
+// this object lives on the GUI thread and hears only progress and outcomes.
+// Requests are carried out one at a time, in the order they were started,
+// whichever form started them: a waited request started inside another
+// one's wait goes after it.
 class DataTransfer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kMaxRetries = 2;
-    // After sending a packet the engine's thread spins for the reply before
-    // its event loop blocks, so the reply is not delayed by a wake-up: at
-    // least kReplySpinUs, or as long as recent replies took when that is
-    // under kMaxReplySpinUs (a unit that answers on the next USB frame).
-    // Once per packet; an idle engine never spins.
-    static constexpr int kReplySpinUs = 150;
-    static constexpr int kMaxReplySpinUs = 1500;
 
     explicit DataTransfer(QObject *parent = nullptr);
     ~DataTransfer() override;
 
-    // The general form. A write always waits; a read waits when buffer is
-    // given (the data is copied there) and otherwise reports it through
-    // dataRecieved. Returns, for a waiting request, whether it completed;
-    // for one that does not wait, whether its first packet was posted.
+    // Starts a request and returns at once; 0 when it could not start (no
+    // unit, or a single-packet payload over 48 bytes): then no signal
+    // follows. Otherwise requestFinished(id, …) comes exactly once, always
+    // later from the event loop: ok=false after the tries, on
+    // clearRequests(), when the unit is detached or lost. progressChanged is
+    // emitted for chunked requests; data holds what a read returned.
+    RequestId startWrite(CmdCode cmd, const UCharBuffer &data, bool forceMulti, int timeoutMs);
+    RequestId startRead(CmdCode cmd, int byteCount, bool forceMulti, int timeoutMs,
+                        const UCharBuffer &requestPayload = UCharBuffer());
+
+    // The waiting and background forms. A write always waits; a read waits
+    // when buffer is given (the data is copied there) and otherwise reports
+    // it through dataRecieved. Waiting runs a local event loop until this
+    // request's own outcome, so it works at any nesting depth. Returns, for
+    // a waiting request, whether it completed; for one that does not wait,
+    // whether it was started. Only the first code of cmds is used.
     bool request(const QList<CmdCode> &cmds, const UCharBuffer &sendPayload, bool isWrite, int count,
                  unsigned char *buffer, CmdCode *resultCmd, bool forceMulti, int timeoutMs);
     bool read(CmdCode cmd, int count, unsigned char *buffer, bool forceMulti, int timeoutMs);
@@ -46,45 +57,58 @@ public:
                          unsigned char *replyBuffer, bool forceMulti, int timeoutMs);
     bool write(CmdCode cmd, const unsigned char *data, int count, bool forceMulti, int timeoutMs);
 
-    // Abandons every pending request: waiting callers return false.
+    // Abandons every pending request: waiting callers return false, and
+    // requestFinished(id, false, …) follows from the event loop for each.
     void clearRequests();
-    // Hands the device to the reader and the writer (empty: none); starts
-    // the reader thread with the first open device.
+    // Hands the device to the link thread (empty: none). Pending requests
+    // fail when the device goes.
     void setDevice(const HidDeviceRef &device);
-
-    DataWriter *dataWriter() const { return writer; }
-    DataReader *dataReader() const { return reader; }
+    bool hasDevice() const { return deviceSet; }
     int pendingRequestCount() const;
 
 signals:
     void dataRecieved(CmdCode cmd, UCharBuffer dat);
     void progressChanged(CmdCode cmd, int cur, int total);
     void cmdSendError(CmdCode cmd);
-    // A request ended because its packet got no answer after the resends.
+    // A request ended because its packets got no good answer after the resends.
     void requestFailed(CmdCode cmd);
     void reloadTimeOut();
+    void requestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffer data);
+    // The open unit keeps failing to read: it is gone although no removal
+    // was reported. Its requests have failed; the session closes it.
+    void deviceLost();
 
 public slots:
+    // A report handed in as if the unit had sent it (it goes through the
+    // link thread like any other).
     void doDataRecieved(UCharBuffer dat, bool bError);
-    void reloadData();
+
+private slots:
+    void doProgress(quint64 id, CmdCode cmd, int cur, int total);
+    void doTimedOut(quint64 id, CmdCode cmd);
+    void doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer data);
+    void doDeviceLost(quint64 generation);
 
 private:
-    // Sends the next packet, or completes the request when all words are done.
-    bool continueRequest(ReqInfo *req);
-    bool sendPacket(ReqInfo *req);
-    // Ends a waiting request's loop with the given result.
-    void finish(ReqInfo *req, bool ok);
-    // Removes every table entry that points at req.
-    void forget(ReqInfo *req);
-    void discard(ReqInfo *req);
-    void spinForReply();
+    enum class Kind { Async, Waited, Background };
+    struct Pending
+    {
+        CmdCode cmd = 0;
+        Kind kind = Kind::Async;
+        bool isWrite = false;
+        bool done = false;
+        bool ok = false;
+        UCharBuffer data;
+        QEventLoop *loop = nullptr;
+    };
 
-    QMap<CmdCode, ReqInfo *> requests;
-    DataReader *reader;
-    DataWriter *writer;
-    QThread *writerThread;
-    bool awaitingReply = false; // a packet went out since the last spin
-    quint64 reportsBeforeSend = 0;
-    std::chrono::steady_clock::time_point sentAt;
-    qint64 typicalReplyUs = 0; // running average of send-to-reply times
+    RequestId start(CmdCode cmd, bool isWrite, const UCharBuffer &data, const UCharBuffer &sendPayload, int count,
+                    bool forceMulti, int timeoutMs, Kind kind);
+    void announceCancelled(const QList<QPair<RequestId, CmdCode>> &ids);
+
+    QMap<RequestId, Pending> pending;
+    LinkThread *link;
+    RequestId lastId = 0;
+    quint64 deviceGeneration = 0;
+    bool deviceSet = false;
 };

@@ -1,49 +1,42 @@
 #pragma once
 
 #include <QObject>
-#include <atomic>
 
 #include "link/cmdcode.h"
 #include "link/hiddevice.h"
 #include "link/uchar_buffer.h"
 
-// The writer: lives on its own thread and performs the blocking HID writes in
-// posting order. sendCmd and writeData are called on the GUI thread and post
-// the reports to it.
+// Builds packets and writes them as output reports to the device, on the
+// thread that calls it (the link thread; the only one that touches the
+// handle).
 class DataWriter : public QObject
 {
     Q_OBJECT
 public:
     explicit DataWriter(QObject *parent = nullptr);
 
+    void setDevice(const HidDevicePtr &device) { this->device = device; }
+
     // Builds one packet (next sequence number, magic, checksum, payload of
     // at most 48 bytes, the rest zero) and hands it to writeData. False when
-    // size is over 48 or writeData refuses; true only means it was posted.
+    // size is over 48 or writeData refuses; true does not mean the unit got it.
     bool sendCmd(CmdCode cmd, const unsigned char *data, int size);
-    // Posts up to 64 bytes as one 65-byte output report. Null or size <= 0
-    // sends nothing and succeeds; over 64 fails.
+    // Writes up to 64 bytes as one 65-byte output report. Null or size <= 0
+    // sends nothing and succeeds; over 64 fails. Without a device the report
+    // is dropped; a failed write emits writeDataError() and is logged.
     bool writeData(const unsigned char *data, int size);
 
     // The sequence number the next packet will carry (process-wide, starts
     // at 1, wraps).
     static quint32 nextSequence();
-
-    // Called once on the writer's thread: from then on, after writing a
-    // packet, the thread spins up to kNextPacketSpinUs for the next one
-    // before its event loop blocks, so a packet sent right after a reply
-    // is written without a wake-up.
-    void spinWhileBusy();
-    static constexpr int kNextPacketSpinUs = 150;
+    // Whether a payload of this size can go out in one packet. A refused
+    // one still takes a sequence number, and the refusal is logged.
+    static bool acceptPayloadSize(int size);
 
 signals:
+    // Emitted on the thread that wrote.
     void writeDataError();
 
-protected:
-    void customEvent(QEvent *event) override;
-
 private:
-    HidDeviceRef device; // touched on the writer thread only
-    std::atomic<quint64> packetsPosted { 0 };
-    quint64 packetsWritten = 0; // writer thread only
-    bool justWrote = false;     // writer thread only
+    HidDevicePtr device;
 };

@@ -69,6 +69,7 @@ DSPDevice::DSPDevice(QObject *parent)
     connect(transfer, &DataTransfer::dataRecieved, this, &DSPDevice::doDataRecieved);
     connect(transfer, &DataTransfer::progressChanged, this, &DSPDevice::doProgressChanged);
     connect(transfer, &DataTransfer::cmdSendError, this, &DSPDevice::doCmdSendError);
+    connect(transfer, &DataTransfer::deviceLost, this, &DSPDevice::closeDevice);
     connect(watcher, &HidWatcher::connected, this, &DSPDevice::connectDevice, Qt::QueuedConnection);
     connect(watcher, &HidWatcher::removed, this, &DSPDevice::closeDevice, Qt::QueuedConnection);
     connect(loadTimer, &QTimer::timeout, this, &DSPDevice::loadDspConfigs);

@@ -6,13 +6,13 @@
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QWriteLocker>
-#include <QThread>
 #include <atomic>
 #include <cerrno>
 #include <hidapi.h>
 #include <unistd.h>
 
 #include "link/hidbackend.h"
+#include "link/hidrawhandle.h"
 #include "link/packettrace.h"
 #include "link/udevhid.h"
 
@@ -25,8 +25,13 @@ QMutex &openMutex()
     return mutex;
 }
 bool someHandleOpen = false; // guarded by openMutex()
+int heldPasses = 0;          // refused passes in a row while an old handle was held; openMutex()
 std::atomic<int> lastProblem { HidDevice::NoProblem };
+std::atomic<quint64> attempts { 0 };
 
+#ifndef Q_OS_LINUX
+// Other platforms: hidapi's own handle, used by the link thread only. Its
+// read cannot be woken, so the link thread reads in short slices.
 class HidapiHandle : public HidBackendHandle
 {
 public:
@@ -41,6 +46,7 @@ public:
     {
         return device ? hid_write(device, data, size_t(length)) : -1;
     }
+    bool canWake() const override { return false; }
     void close() override
     {
         if (device) {
@@ -53,20 +59,73 @@ public:
 private:
     hid_device *device;
 };
+#endif
 
 class HidapiBackend : public HidBackend
 {
 public:
-    std::unique_ptr<HidBackendHandle> open(unsigned short vendorId, unsigned short productId) override
+    std::unique_ptr<HidBackendHandle> open(unsigned short vendorId, unsigned short productId,
+                                           HidOpenError *error) override
     {
+#ifdef Q_OS_LINUX
+        // hidapi finds the node (the first interface, as hid_open would); the
+        // link thread then uses the node itself, so that its reads can be
+        // woken and the node locked.
+        QByteArray path;
+        if (hid_device_info *devices = hid_enumerate(vendorId, productId)) {
+            path = QByteArray(devices->path);
+            hid_free_enumeration(devices);
+        }
+        hid_exit();
+        if (path.isEmpty()) {
+            *error = HidOpenError::NoDevice;
+            return nullptr;
+        }
+        return HidrawHandle::open(path, error);
+#else
         hid_device *device = hid_open(vendorId, productId, nullptr);
+        *error = device ? HidOpenError::None : HidOpenError::Failed;
         if (!device)
             return nullptr;
         return std::make_unique<HidapiHandle>(device);
+#endif
+    }
+
+    bool isPresent(unsigned short vendorId, unsigned short productId) override
+    {
+        const QString match = hidMatchText(vendorId, productId);
+        for (const HidrawNode &node : enumerateHidraw()) {
+            if (node.idText == match)
+                return true;
+        }
+        return false;
     }
 };
 
 std::atomic<HidBackend *> backendOverride { nullptr };
+
+void logProblem(HidDevice::OpenProblem problem, int vendorId, int productId)
+{
+    switch (problem) {
+    case HidDevice::PermissionDenied:
+        qDebug("HidDevice: unit %04x:%04x is attached but its hidraw node is not accessible "
+               "(install the udev rule 69-corvinta-dsp.rules)",
+               unsigned(vendorId), unsigned(productId));
+        break;
+    case HidDevice::NoDevice:
+        qDebug("HidDevice: no unit %04x:%04x is attached", unsigned(vendorId), unsigned(productId));
+        break;
+    case HidDevice::InUse:
+        qDebug("HidDevice: unit %04x:%04x is in use by another program", unsigned(vendorId), unsigned(productId));
+        break;
+    case HidDevice::OpenFailed:
+        qDebug("HidDevice: unit %04x:%04x is attached but could not be opened", unsigned(vendorId),
+               unsigned(productId));
+        break;
+    default:
+        break;
+    }
+}
 }
 
 HidBackend *HidBackend::hidapiBackend()
@@ -88,36 +147,42 @@ void HidBackend::setOverride(HidBackend *backend)
 
 HidDevice::HidDevice(int vendorId, int productId)
 {
+    attempts.fetch_add(1);
     HidBackend *backend = HidBackend::current();
-    for (int pass = 0; pass < kOpenPasses; ++pass) {
-        openMutex().lock();
-        const bool otherOpen = someHandleOpen;
-        if (!otherOpen || pass >= kOpenForcedFromPass)
-            handle = backend->open(ushort(vendorId), ushort(productId));
+    HidOpenError error = HidOpenError::NoDevice;
+    {
+        QMutexLocker locker(&openMutex());
+        if (someHandleOpen && heldPasses < kOpenForcedFromPass) {
+            ++heldPasses;
+            lastProblem = OldHandleHeld;
+            return;
+        }
+        handle = backend->open(ushort(vendorId), ushort(productId), &error);
         if (handle) {
             someHandleOpen = true;
             opened = true;
-            openMutex().unlock();
+            heldPasses = 0;
             lastProblem = NoProblem;
             return;
         }
-        openMutex().unlock();
-        if (!otherOpen)
-            break;
-        QThread::msleep(kOpenRetryDelayMs);
+        if (someHandleOpen && ++heldPasses < kOpenPasses) {
+            lastProblem = OldHandleHeld;
+            return;
+        }
+        heldPasses = 0;
     }
-    const OpenProblem problem = backend == HidBackend::hidapiBackend() ? diagnoseOpenFailure(vendorId, productId)
-                                                                       : NoDevice;
-    lastProblem = problem;
-    if (problem == PermissionDenied)
-        qDebug("HidDevice: unit %04x:%04x is attached but its hidraw node is not accessible "
-               "(install the udev rule 69-corvinta-dsp.rules)",
-               unsigned(vendorId), unsigned(productId));
-    else if (problem == NoDevice)
-        qDebug("HidDevice: no unit %04x:%04x is attached", unsigned(vendorId), unsigned(productId));
-    else if (problem == OpenFailed)
-        qDebug("HidDevice: unit %04x:%04x is attached but could not be opened", unsigned(vendorId),
-               unsigned(productId));
+    OpenProblem problem = OpenFailed;
+    switch (error) {
+    case HidOpenError::InUse: problem = InUse; break;
+    case HidOpenError::PermissionDenied: problem = PermissionDenied; break;
+    case HidOpenError::NoDevice: problem = NoDevice; break;
+    default: problem = OpenFailed; break;
+    }
+    if (problem == OpenFailed && backend == HidBackend::hidapiBackend())
+        problem = diagnoseOpenFailure(vendorId, productId);
+    // A session retries every second while a unit is unreachable: say it once.
+    if (lastProblem.exchange(problem) != problem)
+        logProblem(problem, vendorId, productId);
 }
 
 HidDevice::~HidDevice()
@@ -127,6 +192,7 @@ HidDevice::~HidDevice()
 
 void HidDevice::close()
 {
+    wake();
     QMutexLocker locker(&openMutex());
     QWriteLocker useLocker(&useLock);
     if (!handle)
@@ -137,23 +203,29 @@ void HidDevice::close()
     someHandleOpen = false;
 }
 
-int HidDevice::read(unsigned char *buffer, int length)
+int HidDevice::read(unsigned char *buffer, int length, int timeoutMs)
 {
     QReadLocker locker(&useLock);
     if (!handle)
         return -1;
-    const int result = handle->read(buffer, length, kReadTimeoutMs);
+    const int result = handle->read(buffer, length, timeoutMs);
     if (result > 0 && PacketTrace::isEnabled())
         PacketTrace::record(PacketTrace::FromUnit, buffer, result);
     return result;
 }
 
-void HidDevice::cancelRead()
+void HidDevice::wake()
 {
     // The shared lock: a read holds it too, so this does not wait for it.
     QReadLocker locker(&useLock);
     if (handle)
-        handle->cancelRead();
+        handle->wake();
+}
+
+bool HidDevice::canWake() const
+{
+    QReadLocker locker(const_cast<QReadWriteLock *>(&useLock));
+    return handle && handle->canWake();
 }
 
 int HidDevice::write(const UCharBuffer &report)
@@ -170,6 +242,11 @@ int HidDevice::write(const UCharBuffer &report)
 HidDevice::OpenProblem HidDevice::lastOpenProblem()
 {
     return OpenProblem(lastProblem.load());
+}
+
+quint64 HidDevice::openAttempts()
+{
+    return attempts.load();
 }
 
 bool HidDevice::anyOpen()

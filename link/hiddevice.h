@@ -14,8 +14,9 @@
 class HidBackendHandle;
 
 // One open handle to the unit. Always held by a shared pointer: the session
-// keeps the long-lived reference, the reader and writer take a strong one for
-// one read or write at a time, so the last user closes the handle.
+// keeps the long-lived reference and the link thread a strong one while it
+// uses the handle, so the last user closes it. Only the link thread reads and
+// writes; any thread may wake() it.
 class HidDevice
 {
 public:
@@ -24,38 +25,43 @@ public:
         NoDevice,         // no unit with these ids is attached
         PermissionDenied, // a unit is attached but its hidraw node is not accessible
         OpenFailed,       // attached and accessible, yet the open failed
+        InUse,            // another program holds the unit
+        OldHandleHeld,    // an older handle of this program is still being released: try again
     };
 
     static constexpr int kOpenPasses = 50;
     static constexpr int kOpenRetryDelayMs = 200;
     static constexpr int kOpenForcedFromPass = 46;
-    static constexpr int kReadTimeoutMs = 1000;
 
-    // Opens the device (see isOpen()). While another HidDevice still holds a
-    // handle this waits in 200 ms steps, and from pass 46 on opens anyway.
+    // One pass of the open loop; it never waits. While another HidDevice
+    // still holds a handle the open is refused with OldHandleHeld and the
+    // caller tries again kOpenRetryDelayMs later (HidWatcher does); from the
+    // 46th such pass in a row on it opens anyway, and after 50 it gives up.
     HidDevice(int vendorId, int productId);
     ~HidDevice();
     HidDevice(const HidDevice &) = delete;
     HidDevice &operator=(const HidDevice &) = delete;
 
     bool isOpen() const { return opened.load(); }
-    // Waits for a read or write in progress on another thread to finish.
+    // Wakes a read in progress and closes once it has returned.
     void close();
 
-    // Bytes read, 0 on a time-out of kReadTimeoutMs, -1 on error or when
-    // not open.
-    int read(unsigned char *buffer, int length);
-    // Asks a read in progress on another thread to end early (as a time-out)
-    // where the backend allows it.
-    void cancelRead();
+    // Bytes read, 0 on a time-out or a wake(), -1 on error or when not open.
+    int read(unsigned char *buffer, int length, int timeoutMs);
     // Bytes written (the whole 65-byte report on success), -1 on error or
     // when not open.
     int write(const UCharBuffer &report);
+    // Makes a read in progress (or the next one) return 0 at once.
+    void wake();
+    // Whether wake() reaches a blocked read (false: read in short slices).
+    bool canWake() const;
 
     // Why the most recent open in this process failed.
     static OpenProblem lastOpenProblem();
     // Whether any HidDevice holds an open handle at the moment.
     static bool anyOpen();
+    // How many opens were attempted in this process so far.
+    static quint64 openAttempts();
 
     // Why an open failed, from the hidraw nodes present: none of our unit
     // means NoDevice; one whose node gives EACCES means PermissionDenied.

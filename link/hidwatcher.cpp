@@ -4,9 +4,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <libudev.h>
 
+#include "link/hidbackend.h"
+#include "link/hiddevice.h"
 #include "link/udevhid.h"
+#include "link/waitscale.h"
 
 namespace {
 QMutex &watchersMutex()
@@ -25,7 +29,17 @@ QList<HidWatcher *> &watchers()
 HidWatcher::HidWatcher(int vendorId, int productId, QObject *parent)
     : QObject(parent)
     , match(hidMatchText(vendorId, productId))
+    , vendor(ushort(vendorId))
+    , product(ushort(productId))
 {
+    pollTimer = new QTimer(this);
+    pollTimer->setInterval(qMax(50, WaitScale::scaled(kPollIntervalMs)));
+    connect(pollTimer, &QTimer::timeout, this, &HidWatcher::doPoll);
+    pollTimer->start();
+    openRetryTimer = new QTimer(this);
+    openRetryTimer->setSingleShot(true);
+    openRetryTimer->setInterval(HidDevice::kOpenRetryDelayMs);
+    connect(openRetryTimer, &QTimer::timeout, this, &HidWatcher::doOpenRetry);
     {
         QMutexLocker locker(&watchersMutex());
         watchers().append(this);
@@ -71,6 +85,29 @@ void HidWatcher::startMonitor()
     connect(notifier, &QSocketNotifier::activated, this, &HidWatcher::doUdevEvent);
 }
 
+void HidWatcher::announceConnected()
+{
+    attemptsAtAnnounce = HidDevice::openAttempts();
+    emit connected();
+    // The receiver's open runs later (queued); look at its outcome then.
+    openRetryTimer->start();
+}
+
+void HidWatcher::doPoll()
+{
+    if (HidDevice::anyOpen() || !HidBackend::current()->isPresent(vendor, product))
+        return;
+    announceConnected();
+}
+
+void HidWatcher::doOpenRetry()
+{
+    // Only when an open was tried since (a receiver that already holds a
+    // unit tries none) and an older handle stood in its way.
+    if (HidDevice::openAttempts() != attemptsAtAnnounce && HidDevice::lastOpenProblem() == HidDevice::OldHandleHeld)
+        announceConnected();
+}
+
 void HidWatcher::doUdevEvent()
 {
     udev_device *device = udev_monitor_receive_device(monitor);
@@ -82,7 +119,7 @@ void HidWatcher::doUdevEvent()
     if (action == QLatin1String("add")) {
         if (matches(node.idText)) {
             knownNodes.insert(node.sysPath);
-            emit connected();
+            announceConnected();
         }
     } else if (action == QLatin1String("remove")) {
         if (knownNodes.remove(node.sysPath) || matches(node.idText))
@@ -98,7 +135,7 @@ void HidWatcher::announceVirtualUnit(bool arrived, int vendorId, int productId)
         if (!watcher->matches(text))
             continue;
         if (arrived)
-            QMetaObject::invokeMethod(watcher, [watcher] { emit watcher->connected(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(watcher, [watcher] { watcher->announceConnected(); }, Qt::QueuedConnection);
         else
             QMetaObject::invokeMethod(watcher, [watcher] { emit watcher->removed(); }, Qt::QueuedConnection);
     }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QSocketNotifier;
+class QTimer;
 struct udev;
 struct udev_monitor;
 
@@ -12,10 +13,20 @@ struct udev_monitor;
 // libudev's monitor of the hidraw subsystem and matches the ids of each
 // node's USB parent against matchText; the virtual unit announces itself
 // through announceVirtualUnit(). Lives on the GUI thread; no widgets.
+//
+// It also looks for the unit itself, from a timer: where no udev monitor
+// runs (containers) nothing else would report a unit that came back after
+// it was closed for failing reads. While no handle is open and the unit is
+// present it emits connected() every kPollIntervalMs; and while an open is
+// refused because an older handle is still being released, it emits
+// connected() again every HidDevice::kOpenRetryDelayMs (the open loop's
+// passes, from a timer instead of a sleep).
 class HidWatcher : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kPollIntervalMs = 1000;
+
     HidWatcher(int vendorId, int productId, QObject *parent = nullptr);
     ~HidWatcher() override;
 
@@ -33,10 +44,18 @@ signals:
     void removed();
 
 private:
+    void announceConnected();
+    void doPoll();
+    void doOpenRetry();
     void doUdevEvent();
     void startMonitor();
 
     QString match;
+    unsigned short vendor;
+    unsigned short product;
+    QTimer *pollTimer = nullptr;
+    QTimer *openRetryTimer = nullptr;
+    quint64 attemptsAtAnnounce = 0;
     udev *context = nullptr;
     udev_monitor *monitor = nullptr;
     QSocketNotifier *notifier = nullptr;

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
-constexpr size_t kBufferBytes = 1 << 16;
-
 struct TraceState
 {
     QMutex mutex;
-    std::FILE *file = nullptr; // guarded by mutex
+    int fd = -1; // guarded by mutex
     QElapsedTimer clock;
     std::atomic<bool> enabled { false };
 };
@@ -36,14 +36,13 @@ bool PacketTrace::start(const QString &fileName)
 {
     TraceState &trace = state();
     QMutexLocker locker(&trace.mutex);
-    if (trace.file)
-        std::fclose(trace.file);
-    trace.file = std::fopen(QFile::encodeName(fileName).constData(), "a");
-    if (!trace.file) {
+    if (trace.fd >= 0)
+        ::close(trace.fd);
+    trace.fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (trace.fd < 0) {
         trace.enabled = false;
         return false;
     }
-    std::setvbuf(trace.file, nullptr, _IOFBF, kBufferBytes);
     static bool exitHookInstalled = false;
     if (!exitHookInstalled) {
         std::atexit(flushAtExit);
@@ -81,9 +80,9 @@ void PacketTrace::stop()
     TraceState &trace = state();
     QMutexLocker locker(&trace.mutex);
     trace.enabled = false;
-    if (trace.file) {
-        std::fclose(trace.file);
-        trace.file = nullptr;
+    if (trace.fd >= 0) {
+        ::close(trace.fd);
+        trace.fd = -1;
     }
 }
 
@@ -94,10 +93,7 @@ bool PacketTrace::isEnabled()
 
 void PacketTrace::flush()
 {
-    TraceState &trace = state();
-    QMutexLocker locker(&trace.mutex);
-    if (trace.file)
-        std::fflush(trace.file);
+    // Every line is written through at once; nothing waits in a buffer.
 }
 
 void PacketTrace::record(Direction direction, const unsigned char *bytes, int length)
@@ -107,26 +103,33 @@ void PacketTrace::record(Direction direction, const unsigned char *bytes, int le
     if (!trace.enabled.load(std::memory_order_acquire) || length < 0)
         return;
     const qint64 elapsedNs = trace.clock.nsecsElapsed();
-    char prefix[48];
-    const int prefixLength = std::snprintf(prefix, sizeof prefix, "%lld.%03lld %c ", elapsedNs / 1000000,
-                                           (elapsedNs / 1000) % 1000, char(direction));
-    // A packet is 64 bytes; an odd report is written with its real length.
-    char hexStack[2 * 64 + 2];
-    std::string hexHeap;
-    char *hex = hexStack;
+    // One write(2) per line, so that each line is in the file (the kernel's
+    // page cache) the moment it is recorded and survives a crash.
+    char lineStack[48 + 2 * 64 + 2];
+    std::string lineHeap;
+    char *line = lineStack;
     if (length > 64) {
-        hexHeap.resize(size_t(length) * 2 + 2);
-        hex = hexHeap.data();
+        lineHeap.resize(48 + size_t(length) * 2 + 2);
+        line = lineHeap.data();
     }
+    const int prefixLength = std::snprintf(line, 48, "%lld.%03lld %c ", elapsedNs / 1000000,
+                                           (elapsedNs / 1000) % 1000, char(direction));
+    char *hex = line + prefixLength;
     for (int i = 0; i < length; ++i) {
         hex[2 * i] = digits[bytes[i] >> 4];
         hex[2 * i + 1] = digits[bytes[i] & 0xf];
     }
     hex[2 * length] = '\n';
+    const size_t total = size_t(prefixLength) + size_t(2 * length + 1);
 
     QMutexLocker locker(&trace.mutex);
-    if (!trace.file)
+    if (trace.fd < 0)
         return;
-    std::fwrite(prefix, 1, size_t(prefixLength), trace.file);
-    std::fwrite(hex, 1, size_t(2 * length + 1), trace.file);
+    size_t done = 0;
+    while (done < total) {
+        const ssize_t written = ::write(trace.fd, line + done, total - done);
+        if (written <= 0)
+            break;
+        done += size_t(written);
+    }
 }

@@ -6,8 +6,9 @@
 // The process-wide protocol trace: when started with a file, every packet to
 // and from the unit is appended as one line
 //   <elapsed ms, 3 decimals> <'>' to the unit | '<' from the unit> <hex bytes>
-// Lines are written from the transport threads under one mutex into a
-// buffered file that is flushed when the trace stops or the process exits.
+// Lines are written from the link thread under one mutex, each with one
+// unbuffered write, so every line is in the file once recorded (a crash
+// loses none).
 class PacketTrace
 {
 public:

@@ -1,41 +1,30 @@
 #pragma once
 
-#include <QList>
-#include <QObject>
+#include <QtGlobal>
+#include <chrono>
 
 #include "link/cmdcode.h"
 #include "link/uchar_buffer.h"
 
-class QEventLoop;
-class QTimer;
-
-// One pending request of the engine: what to send or receive, how far it got,
-// its per-packet timer and, when a caller waits for it, that caller's loop.
-class ReqInfo : public QObject
+// One request as the link thread carries it out: what to send or receive,
+// how far it got, how many tries it used and when its packet times out.
+struct ReqInfo
 {
-    Q_OBJECT
-public:
-    explicit ReqInfo(QObject *parent = nullptr);
+    using Clock = std::chrono::steady_clock;
 
-    QList<CmdCode> cmds;    // the first one goes out in every packet
+    quint64 id = 0;
+    CmdCode cmd = 0;         // goes out in every packet; replies are matched by it
     UCharBuffer sendPayload; // payload of a single-packet read
     UCharBuffer data;        // data to write, or the data read
-    QEventLoop *loop = nullptr;
-    QTimer *timer = nullptr;
-    int timeout = 0;
+    int timeout = 0;         // ms per packet; no deadline when 0 or less
     int totalWords = 1;
     int curWord = 0;
-    CmdCode Cmd = 0;
     bool isWrite = false;
     bool multi = false;
+    // Resends made so far (after time-outs, bad or empty replies); never reset.
     int retries = 0;
     // Words the last chunk asked for (reads: the largest chunk).
     int chunkWords = 0;
-    // Whether the caller blocks until the request ends.
-    bool waits = false;
-    // Set once the request has ended: 1 completed, -1 failed.
-    int outcome = 0;
-
-signals:
-    void reload();
+    bool hasDeadline = false;
+    Clock::time_point deadline;
 };

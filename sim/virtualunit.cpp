@@ -16,7 +16,6 @@
 
 #include "link/commandpacket.h"
 #include "link/hidwatcher.h"
-#include "link/spinwait.h"
 #include "sim/unitstate.h"
 
 using Clock = std::chrono::steady_clock;
@@ -32,15 +31,13 @@ struct VirtualUnitCore
     };
 
     static constexpr int kLogLimit = 1 << 16;
-    // A reply with latency is waited for on the clock until this long before
-    // it is due and spun for the rest, so it leaves on time like a USB frame
-    // instead of one wake-up late.
-    static constexpr std::chrono::microseconds kDueSpin { 150 };
 
     mutable std::mutex mutex;
     std::condition_variable replyReady;
     UnitState state;
     bool plugged = false;
+    bool announcing = true;    // pulling out and plugging in reach the watchers
+    bool heldElsewhere = false; // another program holds the unit's lock
     quint64 generation = 0; // bumped on every pull-out: older handles fail
     bool restarting = false;
     bool answering = true;
@@ -121,23 +118,12 @@ int VirtualUnitCore::read(quint64 handleGeneration, unsigned char *buffer, int l
             std::memcpy(buffer, bytes.constData(), size_t(size));
             return size;
         }
-        if (now >= deadline || cancelled.exchange(false))
+        if (cancelled.exchange(false) || now >= deadline)
             return 0;
-        // With nothing queued the reader blocks: spinning here as well kept a
-        // core from the other threads and slowed the unit's arrival.
-        if (replies.empty()) {
-            replyReady.wait_until(lock, deadline);
-            continue;
-        }
-        const Clock::time_point due = qMin(deadline, replies.front().due);
-        if (due - now > kDueSpin) {
-            replyReady.wait_until(lock, due - kDueSpin);
-            continue;
-        }
-        lock.unlock();
-        SpinWait::spinUntil([&] { return Clock::now() >= due || cancelled.load(); },
-                            std::chrono::duration_cast<std::chrono::microseconds>(due - now) + kDueSpin);
-        lock.lock();
+        // A timed wait for the reply's latency (never a spin): the unit's
+        // emulation must not take a core from the program it serves.
+        const Clock::time_point until = replies.empty() ? deadline : qMin(deadline, replies.front().due);
+        replyReady.wait_until(lock, until);
     }
 }
 
@@ -155,7 +141,7 @@ public:
     {
         return core ? core->read(generation, buffer, length, timeoutMs, cancelled) : -1;
     }
-    void cancelRead() override
+    void wake() override
     {
         if (!core)
             return;
@@ -238,17 +224,32 @@ bool VirtualUnit::isAttached() const
     return attached;
 }
 
-std::unique_ptr<HidBackendHandle> VirtualUnit::open(unsigned short vendorId, unsigned short productId)
+std::unique_ptr<HidBackendHandle> VirtualUnit::open(unsigned short vendorId, unsigned short productId,
+                                                    HidOpenError *error)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
-    if (!core->plugged || vendorId != kVendorId || productId != kProductId)
+    if (!core->plugged || vendorId != kVendorId || productId != kProductId) {
+        *error = HidOpenError::NoDevice;
         return nullptr;
+    }
+    if (core->heldElsewhere) {
+        *error = HidOpenError::InUse;
+        return nullptr;
+    }
+    *error = HidOpenError::None;
     ++core->openHandles;
     return std::make_unique<VirtualHandle>(core, core->generation);
 }
 
+bool VirtualUnit::isPresent(unsigned short vendorId, unsigned short productId)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->plugged && vendorId == kVendorId && productId == kProductId;
+}
+
 void VirtualUnit::pullOut()
 {
+    bool announce;
     {
         std::lock_guard<std::mutex> lock(core->mutex);
         if (!core->plugged)
@@ -256,21 +257,38 @@ void VirtualUnit::pullOut()
         core->plugged = false;
         ++core->generation;
         core->replies.clear();
+        announce = core->announcing;
     }
     core->replyReady.notify_all();
-    HidWatcher::announceVirtualUnit(false, kVendorId, kProductId);
+    if (announce)
+        HidWatcher::announceVirtualUnit(false, kVendorId, kProductId);
 }
 
 void VirtualUnit::plugIn()
 {
+    bool announce;
     {
         std::lock_guard<std::mutex> lock(core->mutex);
         if (core->plugged)
             return;
         core->plugged = true;
         core->restarting = false;
+        announce = core->announcing;
     }
-    HidWatcher::announceVirtualUnit(true, kVendorId, kProductId);
+    if (announce)
+        HidWatcher::announceVirtualUnit(true, kVendorId, kProductId);
+}
+
+void VirtualUnit::setAnnouncing(bool announcing)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->announcing = announcing;
+}
+
+void VirtualUnit::setHeldByAnotherProgram(bool held)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->heldElsewhere = held;
 }
 
 bool VirtualUnit::isPluggedIn() const

@@ -13,13 +13,14 @@
 struct VirtualUnitCore;
 
 // A DSP unit without hardware. Once attached it is the process-wide HID
-// backend, so HidDevice, reader, writer, engine and session run unchanged
+// backend, so HidDevice, the link thread, engine and session run unchanged
 // against it; plugging it in and pulling it out reaches every HidWatcher.
 // It answers every packet with the same command code and a valid checksum,
 // holds a parameter block, ten scene slots and microphone levels, and has an
-// upgrade loader that appears on the bus after a reset. Replies are made on
-// the writer's thread and handed to the reader's blocking read when their
-// latency has passed. Faults count the packets the unit received, from 1.
+// upgrade loader that appears on the bus after a reset. Replies are made when
+// a packet is written and handed to the next read once their latency has
+// passed (a timed wait, never a spin). Faults count the packets the unit
+// received, from 1.
 // Lives on the thread that created it (for its timers); every other call is
 // thread-safe.
 class VirtualUnit : public QObject, public HidBackend
@@ -73,6 +74,11 @@ public:
     void pullOut();
     void plugIn();
     bool isPluggedIn() const;
+    // Off: pulling out and plugging in are not announced to the watchers,
+    // as on a system where no udev monitor runs.
+    void setAnnouncing(bool announcing);
+    // On: opens fail as if another program held the unit's lock.
+    void setHeldByAnotherProgram(bool held);
 
     // What the unit received: the 64-byte packets in order.
     int packetsReceived() const;
@@ -87,7 +93,9 @@ public:
     int finishedImages() const;
 
     // HidBackend
-    std::unique_ptr<HidBackendHandle> open(unsigned short vendorId, unsigned short productId) override;
+    std::unique_ptr<HidBackendHandle> open(unsigned short vendorId, unsigned short productId,
+                                           HidOpenError *error) override;
+    bool isPresent(unsigned short vendorId, unsigned short productId) override;
 
 private:
     void doRestart(bool intoLoader);

@@ -1,5 +1,5 @@
-// The request engine through the real reader and writer threads against the
-// virtual unit: chunking, progress, resends, time-outs and abandoning.
+// The request engine through the link thread against the virtual unit:
+// chunking, progress, resends, time-outs and abandoning.
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -255,8 +255,12 @@ void TestEngine::faultsAndRetries_data()
     QTest::newRow("two time-outs survive") << QList<int>{ 1, 2 } << QList<int>() << QList<int>() << true << 3 << 2;
     QTest::newRow("third time-out fails") << QList<int>{ 1, 2, 3 } << QList<int>() << QList<int>() << false << 3
                                           << 3;
-    QTest::newRow("bad replies are not counted as retries")
-        << QList<int>{ 2, 4 } << QList<int>{ 1, 3 } << QList<int>() << true << 5 << 2;
+    QTest::newRow("two bad replies survive") << QList<int>() << QList<int>{ 1, 2 } << QList<int>() << true << 3 << 0;
+    QTest::newRow("third bad reply fails") << QList<int>() << QList<int>{ 1, 2 } << QList<int>{ 3 } << false << 3
+                                           << 0;
+    // The resend after a bad reply keeps the running deadline.
+    QTest::newRow("bad replies and time-outs share the tries")
+        << QList<int>{ 2 } << QList<int>{ 1, 3 } << QList<int>() << false << 3 << 1;
 }
 
 void TestEngine::faultsAndRetries()
@@ -316,7 +320,7 @@ void TestEngine::zeroWordCountResendsSameChunk()
     QVERIFY(transfer->read(CMD_READ_CONFIG, 80, nullptr, true, 5000));
     QTRY_COMPARE(unit->packetsReceived() - base, 1);
     transfer->doDataRecieved(reply(CMD_READ_CONFIG, 0, 0), false);
-    QCOMPARE(progress.count(), 1);
+    QTRY_COMPARE(progress.count(), 1);
     QCOMPARE(progress.last().at(1).toInt(), 0);
     QTRY_COMPARE(unit->packetsReceived() - base, 2);
     QCOMPARE(readChunkHeader(packetsSinceInit().last().constData() + 16).wordOffset, 0u);
@@ -328,7 +332,7 @@ void TestEngine::zeroWordCountResendsSameChunk()
     QTRY_COMPARE(unit->packetsReceived() - base, 4);
     QCOMPARE(readChunkHeader(packetsSinceInit().last().constData() + 16).wordOffset, 10u);
     transfer->doDataRecieved(reply(CMD_READ_CONFIG, 10, 10), false);
-    QCOMPARE(data.count(), 1);
+    QTRY_COMPARE(data.count(), 1);
     QCOMPARE(progress.last().at(1).toInt(), 20);
 }
 
@@ -342,9 +346,9 @@ void TestEngine::outOfStepAndUnknownRepliesIgnored()
     transfer->doDataRecieved(reply(0x12345678u, 0, 10), false);      // nobody asked
     transfer->doDataRecieved(reply(CMD_SCENE_READ, 0, 10), false);   // not pending
     transfer->doDataRecieved(UCharBuffer(8, 0), true);               // too short to name a command
+    QTest::qWait(50);
     QCOMPARE(progress.count(), 0);
     QCOMPARE(transfer->pendingRequestCount(), 1);
-    QTest::qWait(20);
     QCOMPARE(unit->packetsReceived() - base, 1);
     transfer->clearRequests();
 }
@@ -365,7 +369,7 @@ void TestEngine::secondBackgroundReadContinuesThePendingOne()
     transfer->doDataRecieved(reply(CMD_READ_CONFIG, 0, 10), false);
     transfer->doDataRecieved(reply(CMD_READ_CONFIG, 0, 10), false);
     transfer->doDataRecieved(reply(CMD_READ_CONFIG, 10, 10), false);
-    QCOMPARE(data.count(), 1);
+    QTRY_COMPARE(data.count(), 1);
     QCOMPARE(transfer->pendingRequestCount(), 0);
 }
 
@@ -378,6 +382,7 @@ void TestEngine::lateReplyAfterFailureIgnored()
     unsigned char levels[40];
     QVERIFY(!transfer->read(CMD_READ_MIC_LEVELS, 40, levels, false, kFastTimeoutMs));
     transfer->doDataRecieved(reply(CMD_READ_MIC_LEVELS, 1, 2), false);
+    QTest::qWait(20);
     QCOMPARE(data.count(), 0);
     QCOMPARE(transfer->pendingRequestCount(), 0);
     // A new request of the same code is not disturbed by a stale reply.
@@ -431,6 +436,7 @@ void TestEngine::pulledOutDuringWaitingRequest()
     // Plugged in again, the same device is stale; a new one works.
     unit->setReplyLatencyUs(0);
     unit->plugIn();
+    transfer->setDevice(HidDeviceRef());
     device.reset();
     device.reset(new HidDevice(VirtualUnit::kVendorId, VirtualUnit::kProductId));
     QVERIFY(device->isOpen());

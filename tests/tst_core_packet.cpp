@@ -1,11 +1,9 @@
 // Packet framing, checksum, payload layouts and the writer's sendCmd/writeData.
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include "link/commandpacket.h"
 #include "link/datawriter.h"
-#include "link/dspevents.h"
 #include "link/lebytes.h"
 #include "link/payloads.h"
 #include "sim/virtualunit.h"
@@ -54,26 +52,18 @@ private slots:
     void writeDataLimits();
 
 private:
-    // A writer on its own thread, feeding the virtual unit.
+    // A writer feeding the virtual unit (it writes on the calling thread).
     struct WriterRig
     {
         VirtualUnit unit;
         HidDevicePtr device;
-        QThread thread;
-        DataWriter *writer = new DataWriter;
+        DataWriter writerObject;
+        DataWriter *writer = &writerObject;
         WriterRig()
         {
             unit.attach();
             device.reset(new HidDevice(VirtualUnit::kVendorId, VirtualUnit::kProductId));
-            writer->moveToThread(&thread);
-            thread.start();
-            QCoreApplication::postEvent(writer, new HidChangeEvent(device));
-        }
-        ~WriterRig()
-        {
-            thread.quit();
-            thread.wait();
-            delete writer;
+            writer->setDevice(device);
         }
     };
 };

@@ -1,19 +1,19 @@
-// HID transport: opening, the reader's checks, the writer's order and
-// failures, hot-plug notices and the packet trace, against the virtual unit.
+// HID transport: opening (one pass at a time, retried from a timer), the
+// unit's lock, the reader's checks, the writer's failures, the order of
+// requests, hot-plug notices and the packet trace, against the virtual unit.
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <atomic>
 #include <cerrno>
-#include <thread>
+#include <memory>
 
 #include "link/commandpacket.h"
 #include "link/datareader.h"
 #include "link/datatransfer.h"
 #include "link/datawriter.h"
-#include "link/dspevents.h"
+#include "link/hidrawhandle.h"
 #include "link/hidwatcher.h"
 #include "link/lebytes.h"
 #include "link/packettrace.h"
@@ -24,29 +24,15 @@ namespace {
 constexpr int kVid = VirtualUnit::kVendorId;
 constexpr int kPid = VirtualUnit::kProductId;
 
-// Writer on its own thread and reader, both on one device.
+// A writer and reads on the test's own thread, both on one device: what the
+// link thread does for each packet.
 struct LinkRig
 {
     HidDevicePtr device;
-    QThread writerThread;
-    DataWriter *writer = new DataWriter;
-    DataReader reader;
+    DataWriter writer;
 
-    explicit LinkRig(const HidDevicePtr &device) : device(device)
-    {
-        writer->moveToThread(&writerThread);
-        writerThread.start();
-        QCoreApplication::postEvent(writer, new HidChangeEvent(device));
-        reader.setDevice(device);
-        reader.startReading();
-    }
-    ~LinkRig()
-    {
-        reader.stopReading();
-        writerThread.quit();
-        writerThread.wait();
-        delete writer;
-    }
+    explicit LinkRig(const HidDevicePtr &device) : device(device) { writer.setDevice(device); }
+    DataReader::Report reply() { return DataReader::read(*device, 1000); }
 };
 }
 
@@ -58,14 +44,15 @@ private slots:
     void noUnitMeansNoHandle();
     void openFailureIsExplained_data();
     void openFailureIsExplained();
-    void openWaitsForTheOldHandle();
+    void openRetriedFromATimerUntilTheOldHandleGoes();
     void openForcedAfterFortySixPasses();
+    void secondProgramIsToldTheUnitIsInUse();
     void replugWhileOldHandleHeld();
     void readerMarksBadReports_data();
     void readerMarksBadReports();
-    void writerKeepsPostingOrder();
+    void requestsKeepTheirStartingOrder();
     void writeFailureIsReported();
-    void detachedDeviceKeepsReaderAlive();
+    void detachedDeviceComesBack();
     void watcherMatchText_data();
     void watcherMatchText();
     void watcherFollowsVirtualUnit();
@@ -81,7 +68,7 @@ void TestTransport::noUnitMeansNoHandle()
     QVERIFY(!device.isOpen());
     QCOMPARE(HidDevice::lastOpenProblem(), HidDevice::NoDevice);
     unsigned char buffer[64];
-    QCOMPARE(device.read(buffer, 64), -1);
+    QCOMPARE(device.read(buffer, 64, 10), -1);
     QCOMPARE(device.write(UCharBuffer(65, 0)), -1);
     // Other ids are not our unit.
     unit.plugIn();
@@ -119,36 +106,76 @@ void TestTransport::openFailureIsExplained()
     QCOMPARE(result, problem);
 }
 
-void TestTransport::openWaitsForTheOldHandle()
+void TestTransport::openRetriedFromATimerUntilTheOldHandleGoes()
 {
+    // What the session does on connected(): one open pass, never a wait.
     VirtualUnit unit;
     unit.attach();
     HidDevicePtr old(new HidDevice(kVid, kPid));
     QVERIFY(old->isOpen());
-    std::atomic<bool> released { false };
-    std::thread user([&] {
-        QThread::msleep(500);
-        released = true;
-        old.reset(); // the last strong reference closes the handle
+    HidWatcher watcher(kVid, kPid);
+    HidDevicePtr fresh;
+    int passes = 0;
+    connect(&watcher, &HidWatcher::connected, this, [&] {
+        if (fresh)
+            return;
+        ++passes;
+        fresh.reset(new HidDevice(kVid, kPid));
+        if (!fresh->isOpen()) {
+            QCOMPARE(HidDevice::lastOpenProblem(), HidDevice::OldHandleHeld);
+            fresh.reset();
+        }
     });
-    HidDevice fresh(kVid, kPid);
-    user.join();
-    QVERIFY(fresh.isOpen());
-    QVERIFY(released.load()); // it did not open before the old handle was gone
+    HidWatcher::announceVirtualUnit(true, kVid, kPid);
+    QTRY_VERIFY(passes >= 3); // passes come every 200 ms while the old handle is held
+    QVERIFY(!fresh);
+    old.reset(); // the last strong reference closes the handle
+    QTRY_VERIFY_WITH_TIMEOUT(fresh && fresh->isOpen(), 2000);
     QCOMPARE(unit.openHandleCount(), 1);
 }
 
 void TestTransport::openForcedAfterFortySixPasses()
 {
-    // The old handle is never released: after 46 passes of 200 ms the open
-    // is attempted anyway.
+    // The old handle is never released: 46 passes are refused, the 47th
+    // opens anyway.
     VirtualUnit unit;
     unit.attach();
     HidDevice old(kVid, kPid);
     QVERIFY(old.isOpen());
+    for (int pass = 0; pass < HidDevice::kOpenForcedFromPass; ++pass) {
+        HidDevice refused(kVid, kPid);
+        QVERIFY(!refused.isOpen());
+        QCOMPARE(HidDevice::lastOpenProblem(), HidDevice::OldHandleHeld);
+    }
     HidDevice fresh(kVid, kPid);
     QVERIFY(fresh.isOpen());
     QCOMPARE(unit.openHandleCount(), 2);
+}
+
+void TestTransport::secondProgramIsToldTheUnitIsInUse()
+{
+    // The virtual unit as another program's lock shows it to the seam...
+    VirtualUnit unit;
+    unit.attach();
+    unit.setHeldByAnotherProgram(true);
+    QVERIFY(!HidDevice(kVid, kPid).isOpen());
+    QCOMPARE(HidDevice::lastOpenProblem(), HidDevice::InUse);
+    unit.setHeldByAnotherProgram(false);
+    QVERIFY(HidDevice(kVid, kPid).isOpen());
+    // ...and the lock itself: a second open file of one node is refused.
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("hidraw-stand-in")));
+    QFile node(QString::fromLocal8Bit(path));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    HidOpenError why = HidOpenError::Failed;
+    std::unique_ptr<HidrawHandle> first = HidrawHandle::open(path, &why);
+    QVERIFY(first);
+    QCOMPARE(why, HidOpenError::None);
+    QVERIFY(!HidrawHandle::open(path, &why));
+    QCOMPARE(why, HidOpenError::InUse);
+    first.reset(); // closing releases the lock
+    QVERIFY(HidrawHandle::open(path, &why));
 }
 
 void TestTransport::replugWhileOldHandleHeld()
@@ -161,20 +188,17 @@ void TestTransport::replugWhileOldHandleHeld()
     unit.plugIn();
     // The handle from before the pull-out is dead even though the unit is back.
     unsigned char buffer[64];
-    QCOMPARE(old->read(buffer, 64), -1);
+    QCOMPARE(old->read(buffer, 64, 10), -1);
     QCOMPARE(old->write(UCharBuffer(65, 0)), -1);
-    std::thread holder([&] {
-        QThread::msleep(300);
-        old.reset();
-    });
+    QVERIFY(!HidDevice(kVid, kPid).isOpen());
+    old.reset();
     HidDevicePtr fresh(new HidDevice(kVid, kPid));
-    holder.join();
     QVERIFY(fresh->isOpen());
     LinkRig rig(fresh);
-    QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
-    QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(2).constData(), 4));
-    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 2000);
-    QCOMPARE(replies.first().at(1).toBool(), false);
+    QVERIFY(rig.writer.sendCmd(CMD_SET_SOURCE, sourcePayload(2).constData(), 4));
+    const DataReader::Report reply = rig.reply();
+    QCOMPARE(reply.result, 64);
+    QVERIFY(!reply.bad);
 }
 
 void TestTransport::readerMarksBadReports_data()
@@ -199,29 +223,37 @@ void TestTransport::readerMarksBadReports()
     else if (fault == QLatin1String("short"))
         unit.shortenReplies({ 1 });
     LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
-    QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
-    QVERIFY(rig.writer->sendCmd(CMD_SCENE_SELECT, slotPayload(5).constData(), 4));
-    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 2000);
-    const UCharBuffer report = replies.first().at(0).value<UCharBuffer>();
-    QCOMPARE(int(report.size()), size);
-    QCOMPARE(replies.first().at(1).toBool(), bad);
+    QVERIFY(rig.writer.sendCmd(CMD_SCENE_SELECT, slotPayload(5).constData(), 4));
+    const DataReader::Report reply = rig.reply();
+    QCOMPARE(reply.result, size);
+    QCOMPARE(int(reply.bytes.size()), size);
+    QCOMPARE(reply.bad, bad);
     // A bad report still names its command, so the engine can resend.
-    QCOMPARE(packetCommand(report), CMD_SCENE_SELECT);
+    QCOMPARE(packetCommand(reply.bytes), CMD_SCENE_SELECT);
 }
 
-void TestTransport::writerKeepsPostingOrder()
+void TestTransport::requestsKeepTheirStartingOrder()
 {
     VirtualUnit unit;
     unit.attach();
-    unit.setReplyLatencyUs(0);
-    LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
+    HidDevicePtr device(new HidDevice(kVid, kPid));
+    DataTransfer transfer;
+    transfer.setDevice(device);
+    QList<RequestId> finished;
+    connect(&transfer, &DataTransfer::requestFinished, this,
+            [&](RequestId id, bool ok) { finished.append(ok ? id : 0); });
     const quint32 first = DataWriter::nextSequence();
+    QList<RequestId> started;
     for (int i = 0; i < 200; ++i)
-        QVERIFY(rig.writer->sendCmd(CMD_SET_OUTPUT, outputPayload(i % 12, -i, 0, 0, 1, 0).constData(), 24));
-    QTRY_COMPARE(unit.packetsReceived(), 200);
+        started.append(transfer.startWrite(CMD_SET_OUTPUT, outputPayload(i % 12, -i, 0, 0, 1, 0), false, 1000));
+    QTRY_COMPARE(finished.size(), 200);
+    QCOMPARE(finished, started);
     const QList<UCharBuffer> sent = unit.receivedPackets();
-    for (int i = 0; i < sent.size(); ++i)
+    QCOMPARE(sent.size(), 200);
+    for (int i = 0; i < sent.size(); ++i) {
         QCOMPARE(readLe32(sent[i].constData()), first + quint32(i));
+        QCOMPARE(readLe32(sent[i].constData() + PACKET_PAYLOAD_OFFSET), quint32(i % 12));
+    }
 }
 
 void TestTransport::writeFailureIsReported()
@@ -229,32 +261,29 @@ void TestTransport::writeFailureIsReported()
     VirtualUnit unit;
     unit.attach();
     LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
-    QSignalSpy errors(rig.writer, &DataWriter::writeDataError);
+    QSignalSpy errors(&rig.writer, &DataWriter::writeDataError);
     unit.pullOut();
     QTest::ignoreMessage(QtDebugMsg, "hid_write(): write data failed !!!");
-    QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 2000);
+    QVERIFY(rig.writer.sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
+    QCOMPARE(errors.count(), 1);
     // Without a device a packet is dropped silently.
-    QCoreApplication::postEvent(rig.writer, new HidChangeEvent(HidDeviceRef()));
-    QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
-    QTest::qWait(100);
+    rig.writer.setDevice(HidDevicePtr());
+    QVERIFY(rig.writer.sendCmd(CMD_SET_SOURCE, sourcePayload(1).constData(), 4));
     QCOMPARE(errors.count(), 1);
 }
 
-void TestTransport::detachedDeviceKeepsReaderAlive()
+void TestTransport::detachedDeviceComesBack()
 {
     VirtualUnit unit;
     unit.attach();
     DataTransfer transfer;
-    QVERIFY(!transfer.dataReader()->isReading());
-    transfer.setDevice(HidDeviceRef()); // nothing to read from yet
-    QVERIFY(!transfer.dataReader()->isReading());
+    transfer.setDevice(HidDeviceRef()); // nothing to talk to yet
+    QVERIFY(!transfer.write(CMD_SET_SOURCE, sourcePayload(0).constData(), 4, false, 1000));
+    QCOMPARE(transfer.startWrite(CMD_SET_SOURCE, sourcePayload(0), false, 1000), RequestId(0));
     HidDevicePtr device(new HidDevice(kVid, kPid));
     transfer.setDevice(device);
-    QVERIFY(transfer.dataReader()->isReading());
     QVERIFY(transfer.write(CMD_SET_SOURCE, sourcePayload(0).constData(), 4, false, 1000));
     transfer.setDevice(HidDeviceRef());
-    QVERIFY(transfer.dataReader()->isReading());
     transfer.setDevice(device);
     QVERIFY(transfer.write(CMD_SET_SOURCE, sourcePayload(4).constData(), 4, false, 1000));
     QCOMPARE(unit.config().source(), 4);
@@ -312,17 +341,19 @@ void TestTransport::traceLines()
     unit.attach();
     unit.shortenReplies({ 2 });
     QVERIFY(PacketTrace::start(fileName));
-    {
-        LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
-        QSignalSpy replies(&rig.reader, &DataReader::dataRecieved);
-        QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
-        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 2000);
-        QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
-        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 2, 2000);
-    }
-    PacketTrace::stop();
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    {
+        LinkRig rig(HidDevicePtr(new HidDevice(kVid, kPid)));
+        QVERIFY(rig.writer.sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
+        QCOMPARE(rig.reply().result, 64);
+        // Each line is in the file as soon as it is written: a crash loses nothing.
+        QCOMPARE(file.readAll().count('\n'), 2);
+        QVERIFY(rig.writer.sendCmd(CMD_SET_SOURCE, sourcePayload(3).constData(), 4));
+        QCOMPARE(rig.reply().result, 63);
+    }
+    PacketTrace::stop();
+    file.seek(0);
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     const QRegularExpression shape(QStringLiteral("^\\d+\\.\\d{3} ([<>]) ([0-9a-f]+)$"));

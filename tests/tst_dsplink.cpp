@@ -43,7 +43,7 @@ private slots:
     void infoAndShowFollowTheFamily();
     void failures_data();
     void failures();
-    void dumpSurvivesTwoLostReplies();
+    void dumpSurvivesTwoFaultyReplies();
     void dumpFailsOnTheThirdLostReply();
     void factoryResetNeedsConfirmation();
 
@@ -283,14 +283,15 @@ void TestDsplink::failures()
         QCOMPARE(sentCommands(trace), QStringList {});
 }
 
-void TestDsplink::dumpSurvivesTwoLostReplies()
+void TestDsplink::dumpSurvivesTwoFaultyReplies()
 {
     const QString plain = path("plain.bin");
     const QString lossy = path("lossy.bin");
     QCOMPARE(runDsplink({"--simulate", "dump", plain}).status, 0);
-    // Two replies lost (each costs a time-out and a resend) and some spoilt
-    // ones (resent at once): the block still comes through whole.
-    const Result run = runDsplink({"--simulate", "--sim-drop", "5,40", "--sim-corrupt", "7,8,9", "dump", lossy});
+    // A reply lost (a time-out and a resend) and a spoilt one (resent at
+    // once): two of the request's tries, and the block still comes through
+    // whole. A third would fail it, spoilt or lost.
+    const Result run = runDsplink({"--simulate", "--sim-drop", "5", "--sim-corrupt", "40", "dump", lossy});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(QFileInfo(lossy).size(), qint64(12004));
     QCOMPARE(readAll(lossy), readAll(plain));

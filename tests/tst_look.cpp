@@ -250,7 +250,7 @@ void TestLook::catalogueHoldsEveryMessage()
     // (an unfinished or malformed entry would be dropped by the release tool).
     QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
     const QList<Message> messages = sourceCatalogue();
-    QCOMPARE(messages.size(), 191);
+    QCOMPARE(messages.size(), 192);
     QSet<QString> contexts;
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/en2ch.qm")));
@@ -259,7 +259,7 @@ void TestLook::catalogueHoldsEveryMessage()
         QVERIFY2(!m.translation.isEmpty(), qPrintable(m.context + QLatin1Char('/') + m.source));
         QCOMPARE(translator.translate(m.context.toLatin1(), m.source.toUtf8()), m.translation);
     }
-    QCOMPARE(contexts.size(), 19);
+    QCOMPARE(contexts.size(), 20);
 }
 
 void TestLook::catalogueKeepsPlaceholders()

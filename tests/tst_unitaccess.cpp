@@ -1,5 +1,6 @@
-// The notice about a unit that this user may not open comes once, only while
-// the session holds no unit, and also for a unit plugged in later.
+// The notices about a unit that this user may not open, or that another
+// program holds, come once, only while the session holds no unit, and also
+// for a unit plugged in later.
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@ private slots:
     void tellsOnce_data();
     void tellsOnce();
     void unitPluggedInLaterIsNoticed();
+    void unitHeldByAnotherProgramIsToldOnce();
 };
 
 void TestUnitAccess::tellsOnce_data()
@@ -50,6 +52,23 @@ void TestUnitAccess::unitPluggedInLaterIsNoticed()
     QTest::qWait(1100);
     QCOMPARE(told.count(), 1);
     QVERIFY(UnitAccess::noticeText().contains(QLatin1String("packaging/69-corvinta-dsp.rules")));
+}
+
+void TestUnitAccess::unitHeldByAnotherProgramIsToldOnce()
+{
+    bool held = false;
+    bool sessionHasUnit = false;
+    UnitAccess access([] { return false; });
+    access.setInUseCheck([&] { return held; });
+    QSignalSpy inUse(&access, &UnitAccess::unitInUse);
+    QSignalSpy denied(&access, &UnitAccess::accessDenied);
+    access.watch([&] { return sessionHasUnit; });
+    held = true;
+    QTRY_COMPARE(inUse.count(), 1);
+    QTest::qWait(1100);
+    QCOMPARE(inUse.count(), 1);
+    QCOMPARE(denied.count(), 0);
+    QVERIFY(UnitAccess::inUseText().contains(QLatin1String("in use by another program")));
 }
 
 QTEST_GUILESS_MAIN(TestUnitAccess)

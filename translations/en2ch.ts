@@ -822,4 +822,11 @@
         <translation>保存全部场景</translation>
     </message>
 </context>
+<context>
+    <name>UnitAccess</name>
+    <message>
+        <source>The unit is in use by another program. Close it there, and this program will take the unit over.</source>
+        <translation>设备正被另一个程序使用。请在那里关闭它，本程序随后会接管设备。</translation>
+    </message>
+</context>
 </TS>

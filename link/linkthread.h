@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "link/cmdcode.h"
+#include "link/datawriter.h"
+#include "link/hiddevice.h"
+#include "link/reqinfo.h"
+#include "link/uchar_buffer.h"
+
+// The one thread that owns the unit's handle. It carries out requests one at
+// a time in the order they were submitted: writes a packet, waits for the
+// reply (a read that wake() ends at once for a new request, a cancel or a
+// close), checks it, resends or sends the next chunk, and reports only
+// progress and the outcome through its signals (emitted on this thread;
+// connect them queued). No other thread reads or writes the handle, and it
+// never spins: when there is nothing to wait for it blocks.
+//
+// Resends: a request gets at most kMaxRetries resends in its whole life. A
+// packet without a reply by its deadline is resent with a new deadline; a
+// bad reply (wrong length or checksum) or a chunk reply with a word count of
+// 0 is resent at once and keeps the running deadline. When the tries are
+// used up the request fails.
+class LinkThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum Outcome {
+        Completed,
+        TimedOut,   // the third time-out
+        BadReplies, // answered wrongly after the tries
+        NoDevice,   // no unit, or it was detached or lost meanwhile
+    };
+    Q_ENUM(Outcome)
+
+    static constexpr int kMaxRetries = 2;
+    // Read errors in a row on an open device that mean it is gone.
+    static constexpr int kLostAfterReadErrors = 3;
+    // The pause after a read error (a vanished unit fails at once).
+    static constexpr int kErrorPauseMs = 10;
+    // How long an idle read waits before looking again (it is woken anyway).
+    static constexpr int kIdleReadMs = 1000;
+    // Read slices for a handle that cannot be woken.
+    static constexpr int kUnwakeableSliceMs = 10;
+
+    explicit LinkThread(QObject *parent = nullptr);
+    ~LinkThread() override;
+
+    // Any thread. The device to use from now on (null: none); generation
+    // comes back with deviceLost(). Waits up to kHandOverMs for the thread
+    // to let go of the old device, so that a unit plugged in again right
+    // away finds its old handle closed.
+    void setDevice(const HidDevicePtr &device, quint64 generation);
+    static constexpr int kHandOverMs = 5;
+    void submit(const ReqInfo &request);
+    // Drops these requests without reporting them.
+    void cancel(const QList<quint64> &ids);
+    // Sends the current packet of this request again, with a new deadline.
+    void resend(quint64 id);
+    // Handled as if the unit had sent it.
+    void injectReport(const UCharBuffer &bytes, bool bad);
+    // Ends the thread; returns once it has.
+    void stop();
+
+signals:
+    void progress(quint64 id, CmdCode cmd, int cur, int total);
+    void timedOut(quint64 id, CmdCode cmd);
+    void finished(quint64 id, int outcome, CmdCode cmd, UCharBuffer data);
+    // Repeated read errors: the unit is gone without a removal notice.
+    void deviceLost(quint64 generation);
+
+protected:
+    void run() override;
+
+private:
+    struct Injected
+    {
+        UCharBuffer bytes;
+        bool bad;
+    };
+
+    void wakeLocked(std::unique_lock<std::mutex> &lock);
+    void takeInbox();
+    void startNext();
+    void sendCurrent(bool freshDeadline);
+    void handleReport(const UCharBuffer &bytes, bool bad);
+    void handleTimeout();
+    // A bad or empty reply: one more try, on the running deadline.
+    void tryAgain();
+    void finishCurrent(Outcome outcome);
+    void failAll(Outcome outcome);
+    void waitForWake(int timeoutMs);
+
+    // Shared with other threads, under mutex.
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    std::condition_variable handedOver;
+    quint64 appliedGeneration = 0;
+    bool wakePending = false;
+    bool stopping = false;
+    bool deviceChanged = false;
+    HidDevicePtr nextDevice;
+    quint64 nextGeneration = 0;
+    HidDeviceRef wakeTarget; // the device this thread reads, for wake()
+    std::deque<ReqInfo> inbox;
+    QSet<quint64> cancelled;
+    QList<quint64> resends;
+    QList<Injected> injected;
+
+    // This thread only.
+    HidDevicePtr device;
+    quint64 generation = 0;
+    DataWriter writer;
+    std::deque<ReqInfo> queue;
+    std::optional<ReqInfo> current;
+    int readErrors = 0;
+};

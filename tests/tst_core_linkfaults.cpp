@@ -1,0 +1,300 @@
+// The link against a unit that misbehaves: one that always answers wrongly,
+// garbage at any moment, failing writes, a unit pulled out at any point, and
+// the once-only outcome of every started request. The virtual unit sits
+// below a FaultyBackend that bends its replies and watches that only one
+// thread at a time is inside the handle.
+#include <QElapsedTimer>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "link/commandpacket.h"
+#include "link/datatransfer.h"
+#include "link/dspdevice.h"
+#include "link/lebytes.h"
+#include "link/payloads.h"
+#include "link/waitscale.h"
+#include "model/dspconfig.h"
+#include "sim/virtualunit.h"
+#include "support/faultybackend.h"
+#include "support/scriptedsessionui.h"
+
+namespace {
+constexpr int kVid = VirtualUnit::kVendorId;
+constexpr int kPid = VirtualUnit::kProductId;
+// Ends a waited request that would otherwise never return.
+constexpr int kWatchdogMs = 5000;
+
+// The unit behind a FaultyBackend, opened and handed to an engine.
+struct Rig
+{
+    VirtualUnit unit;
+    std::unique_ptr<FaultyBackend> faulty;
+    HidDevicePtr device;
+    std::unique_ptr<DataTransfer> transfer;
+
+    Rig()
+    {
+        unit.attach();
+        faulty = std::make_unique<FaultyBackend>(unit);
+        device.reset(new HidDevice(kVid, kPid));
+        transfer = std::make_unique<DataTransfer>();
+        transfer->setDevice(device);
+    }
+    ~Rig()
+    {
+        transfer.reset();
+        device.reset();
+        faulty.reset();
+    }
+};
+
+void resum(UCharBuffer &report)
+{
+    writeLe32(report.data() + 8, packetChecksum(report.constData()));
+}
+
+// Counts requestFinished per id and keeps the last outcome and data.
+struct Outcomes
+{
+    QMap<RequestId, int> count;
+    QMap<RequestId, bool> ok;
+    QMap<RequestId, UCharBuffer> data;
+
+    explicit Outcomes(DataTransfer &transfer)
+    {
+        QObject::connect(&transfer, &DataTransfer::requestFinished, &transfer,
+                         [this](RequestId id, bool good, CmdCode, UCharBuffer bytes) {
+                             count[id] += 1;
+                             ok[id] = good;
+                             data[id] = bytes;
+                         });
+    }
+};
+}
+
+class TestLinkFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void alwaysWrongUnitFailsAfterItsTries_data();
+    void alwaysWrongUnitFailsAfterItsTries();
+    void onlyOneThreadEverTouchesTheHandle();
+    void garbageAtAnyMomentIsNeverTrusted();
+    void startedRequestsFinishExactlyOnce_data();
+    void startedRequestsFinishExactlyOnce();
+    void repeatedReadErrorsAreARemoval();
+    void unitPulledOutWithoutNoticeIsClosedAndFoundAgain();
+};
+
+void TestLinkFaults::alwaysWrongUnitFailsAfterItsTries_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("wrong checksum") << "checksum" << false;
+    QTest::newRow("63-byte report") << "short" << false;
+    QTest::newRow("over-long report") << "long" << false;
+    QTest::newRow("wrong checksum, chunked") << "checksum" << true;
+    QTest::newRow("chunk reply with word count 0") << "empty" << true;
+}
+
+void TestLinkFaults::alwaysWrongUnitFailsAfterItsTries()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, chunked);
+    Rig rig;
+    rig.faulty->alterReply = [fault](UCharBuffer &report) {
+        if (fault == QLatin1String("checksum")) {
+            report[8] ^= 1;
+        } else if (fault == QLatin1String("short")) {
+            report.resize(63);
+        } else if (fault == QLatin1String("long")) {
+            report.append(0);
+        } else {
+            writeLe32(report.data() + PACKET_PAYLOAD_OFFSET + 4, 0);
+            resum(report);
+        }
+    };
+    QSignalSpy failed(rig.transfer.get(), &DataTransfer::requestFailed);
+    // On a link that resends forever the watchdog ends the wait.
+    QTimer::singleShot(kWatchdogMs, rig.transfer.get(), &DataTransfer::clearRequests);
+    unsigned char buffer[400];
+    const bool ok = chunked ? rig.transfer->read(CMD_SCENE_READ, 400, buffer, true, 1000)
+                            : rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, 1000);
+    QVERIFY(!ok);
+    QCOMPARE(rig.unit.packetsReceived(), 3); // the first packet and two resends
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(0).value<CmdCode>(), chunked ? CMD_SCENE_READ : CMD_SET_SOURCE);
+    QCOMPARE(rig.transfer->pendingRequestCount(), 0);
+}
+
+void TestLinkFaults::onlyOneThreadEverTouchesTheHandle()
+{
+    // Reads, waits and failing writes of every kind: the handle is only
+    // ever entered by one thread, one call at a time.
+    Rig rig;
+    int writes = 0;
+    rig.faulty->failWrite = [&writes] { return ++writes % 3 == 0; };
+    rig.unit.setReplyLatencyUs(200);
+    Outcomes outcomes(*rig.transfer);
+    QList<RequestId> ids;
+    for (int i = 0; i < 30; ++i) {
+        ids.append(rig.transfer->startWrite(CMD_SET_OUTPUT, outputPayload(i % 6, -i, 0, 0, 1, 0), false, 30));
+        if (i % 10 == 0)
+            ids.append(rig.transfer->startRead(CMD_READ_CONFIG, 400, true, 30));
+    }
+    int waitedOk = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTimer::singleShot(i * 7, rig.transfer.get(), [&] {
+            waitedOk += rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 30) ? 1 : 0;
+        });
+    }
+    // A chunked waited write among them; some of its packets fail too.
+    rig.transfer->write(CMD_SCENE_WRITE, UCharBuffer(2000, 7).constData(), 2000, false, 30);
+    auto allFinished = [&] {
+        for (RequestId id : ids) {
+            if (!outcomes.count.contains(id))
+                return false;
+        }
+        return rig.transfer->pendingRequestCount() == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allFinished(), 20000);
+    QVERIFY(rig.faulty->mostInside() == 1);
+    QCOMPARE(rig.faulty->threadsSeen(), 1);
+    for (RequestId id : ids)
+        QCOMPARE(outcomes.count.value(id), 1);
+}
+
+void TestLinkFaults::garbageAtAnyMomentIsNeverTrusted()
+{
+    // Between the unit's replies come reports of any length and content
+    // (none names a pending command with a valid checksum). Every request
+    // still gets the unit's own data.
+    Rig rig;
+    QRandomGenerator random(20261215);
+    rig.faulty->extraReport = [&random]() -> std::optional<UCharBuffer> {
+        if (random.bounded(4) != 0)
+            return std::nullopt;
+        UCharBuffer garbage(int(random.bounded(200)), 0);
+        for (unsigned char &byte : garbage)
+            byte = uchar(random.bounded(256));
+        if (garbage.size() >= 16)
+            writeLe32(garbage.data() + 12, 0x7f000000u | random.bounded(0xffff));
+        return garbage;
+    };
+    DspConfig block;
+    makeDefaultConfig(block);
+    block.setSource(3);
+    rig.unit.setConfig(block);
+    QSignalSpy data(rig.transfer.get(), &DataTransfer::dataRecieved);
+    QVERIFY(rig.transfer->read(CMD_READ_CONFIG, DspLayout::kConfigSize, nullptr, true, 5000));
+    QVERIFY(data.wait(10000));
+    const UCharBuffer read = data.first().at(1).value<UCharBuffer>();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(read.constData()), int(read.size())), block.bytes());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(i % 5).constData(), 4, false, 1000));
+    QCOMPARE(rig.unit.config().source(), 19 % 5);
+}
+
+void TestLinkFaults::startedRequestsFinishExactlyOnce_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("answered") << "answered" << true;
+    QTest::newRow("never answered") << "silent" << false;
+    QTest::newRow("abandoned") << "clear" << false;
+    QTest::newRow("pulled out") << "pullOut" << false;
+    QTest::newRow("device detached") << "detach" << false;
+}
+
+void TestLinkFaults::startedRequestsFinishExactlyOnce()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, ok);
+    Rig rig;
+    rig.unit.setReplyLatencyUs(500);
+    if (ending != QLatin1String("answered"))
+        rig.unit.setAnswering(false);
+    Outcomes outcomes(*rig.transfer);
+    QSignalSpy progress(rig.transfer.get(), &DataTransfer::progressChanged);
+    QSignalSpy lost(rig.transfer.get(), &DataTransfer::deviceLost);
+    const UCharBuffer scene(200, 0x5a);
+    const QList<RequestId> ids {
+        rig.transfer->startWrite(CMD_SET_SOURCE, sourcePayload(4), false, 40),
+        rig.transfer->startRead(CMD_READ_CONFIG, 400, true, 40),
+        rig.transfer->startWrite(CMD_SCENE_WRITE, scene, false, 40),
+        rig.transfer->startRead(CMD_UPGRADE_QUERY_CHECKSUM, 28, false, 40,
+                                upgradeInfoPayload(UPGRADE_MARKER_MAIN, 0, 0)),
+    };
+    for (RequestId id : ids)
+        QVERIFY(id != 0);
+    QVERIFY(outcomes.count.isEmpty()); // never from inside the call that started it
+
+    if (ending == QLatin1String("clear"))
+        rig.transfer->clearRequests();
+    else if (ending == QLatin1String("pullOut"))
+        rig.unit.pullOut();
+    else if (ending == QLatin1String("detach"))
+        rig.transfer->setDevice(HidDeviceRef());
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.count.size(), ids.size(), 5000);
+    QTest::qWait(100); // nothing more comes
+    for (RequestId id : ids) {
+        QCOMPARE(outcomes.count.value(id), 1);
+        QCOMPARE(outcomes.ok.value(id), ok);
+    }
+    QCOMPARE(rig.transfer->pendingRequestCount(), 0);
+    if (ok) {
+        QCOMPARE(int(outcomes.data.value(ids[1]).size()), 400);
+        QCOMPARE(int(outcomes.data.value(ids[3]).size()), 28);
+        QCOMPARE(rig.unit.config().source(), 4);
+        QCOMPARE(progress.count(), 10 + 5); // the two chunked requests, chunk by chunk
+    }
+    QCOMPARE(lost.count(), ending == QLatin1String("pullOut") ? 1 : 0);
+    // Without a unit nothing starts and nothing is reported.
+    if (!rig.transfer->hasDevice())
+        QCOMPARE(rig.transfer->startWrite(CMD_SET_SOURCE, sourcePayload(1), false, 40), RequestId(0));
+}
+
+void TestLinkFaults::repeatedReadErrorsAreARemoval()
+{
+    // The unit is gone but nobody said so: the waited call ends at once with
+    // false, not after its time-outs, and the engine reports the loss.
+    Rig rig;
+    rig.unit.setAnswering(false);
+    QSignalSpy lost(rig.transfer.get(), &DataTransfer::deviceLost);
+    QTimer::singleShot(20, &rig.unit, [&] { rig.unit.pullOut(); });
+    QVERIFY(!rig.transfer->write(CMD_SCENE_SAVE, slotPayload(1).constData(), 4, false, 60000));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!rig.transfer->hasDevice());
+}
+
+void TestLinkFaults::unitPulledOutWithoutNoticeIsClosedAndFoundAgain()
+{
+    // No udev monitor: the unit leaves and comes back without a word. The
+    // session closes it on the read errors and finds it again by itself.
+    WaitScale::setFactor(0.05);
+    ScriptedSessionUi ui;
+    VirtualUnit unit;
+    unit.setAnnouncing(false);
+    unit.attach();
+    DSPDevice session;
+    QVERIFY(session.isConnected());
+    QSignalSpy loaded(&session, &DSPDevice::dspParaLoaded);
+    QVERIFY(loaded.wait(5000));
+    unit.pullOut();
+    QTRY_VERIFY(!session.isConnected());
+    QVERIFY(ui.noticeTexts().contains(QStringLiteral("Device disconnected, waiting connect ...")));
+    unit.plugIn();
+    QTRY_VERIFY_WITH_TIMEOUT(session.isConnected(), 5000);
+    QVERIFY(loaded.wait(5000));
+    QVERIFY(session.queueWriteAndWait(CMD_SET_SOURCE, sourcePayload(2).constData(), 4));
+    QCOMPARE(unit.config().source(), 2);
+    WaitScale::setFactor(1.0);
+}
+
+QTEST_GUILESS_MAIN(TestLinkFaults)
+#include "tst_core_linkfaults.moc"
