@@ -24,6 +24,7 @@ void registerMetaTypes()
     static const bool done = [] {
         qRegisterMetaType<UCharBuffer>("UCharBuffer");
         qRegisterMetaType<CmdCode>("CmdCode");
+        qRegisterMetaType<RequestId>("RequestId");
         return true;
     }();
     Q_UNUSED(done);
@@ -64,11 +65,84 @@ DataTransfer::~DataTransfer()
 
 int DataTransfer::pendingRequestCount() const
 {
-    return int(QSet<ReqInfo *>(requests.cbegin(), requests.cend()).size());
+    return int(QSet<ReqInfo *>(requests.cbegin(), requests.cend()).size() + startedWaiting.size());
+}
+
+bool DataTransfer::unitPresent() const
+{
+    const HidDevicePtr strong = linkedDevice.toStrongRef();
+    return strong && strong->isOpen();
+}
+
+RequestId DataTransfer::startWrite(CmdCode cmd, const UCharBuffer &data, bool forceMulti, int timeoutMs)
+{
+    return start(StartedRequest { 0, cmd, data, true, int(data.size()), forceMulti, timeoutMs });
+}
+
+RequestId DataTransfer::startRead(CmdCode cmd, int byteCount, bool forceMulti, int timeoutMs,
+                                  const UCharBuffer &requestPayload)
+{
+    return start(StartedRequest { 0, cmd, requestPayload, false, qMax(byteCount, 0), forceMulti, timeoutMs });
+}
+
+RequestId DataTransfer::start(StartedRequest started)
+{
+    if (!unitPresent())
+        return 0;
+    started.id = ++lastRequestId;
+    startedWaiting.append(started);
+    runStartedRequests();
+    return started.id;
+}
+
+void DataTransfer::runStartedRequests()
+{
+    while (!startedRunning && !startedWaiting.isEmpty()) {
+        const StartedRequest next = startedWaiting.takeFirst();
+        if (!unitPresent()) {
+            reportFailure(next.id, next.cmd);
+            continue;
+        }
+        auto *req = new ReqInfo(this);
+        req->cmds = { next.cmd };
+        if (!next.isWrite)
+            req->sendPayload = next.data;
+        req->data = next.isWrite ? next.data : UCharBuffer(next.count, 0);
+        req->timeout = next.timeoutMs;
+        req->totalWords = qMax(1, (next.count + 3) / 4);
+        req->Cmd = next.cmd;
+        req->isWrite = next.isWrite;
+        req->multi = next.count > PACKET_PAYLOAD_SIZE || next.forceMulti;
+        requests.insert(next.cmd, req);
+        connect(req, &ReqInfo::reload, this, &DataTransfer::reloadData);
+        startedRunning = req;
+        startedRunningId = next.id;
+        if (!sendPacket(req)) {
+            emit cmdSendError(next.cmd);
+            forget(req);
+            discard(req); // reports the failure
+            continue;
+        }
+        if (req->timeout > 0)
+            req->timer->start(req->timeout);
+    }
+}
+
+void DataTransfer::reportFailure(RequestId id, CmdCode cmd)
+{
+    // Never from inside the call that started or abandoned the request.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, cmd] {
+            emit requestFinished(id, false, cmd, UCharBuffer());
+            runStartedRequests();
+        },
+        Qt::QueuedConnection);
 }
 
 void DataTransfer::setDevice(const HidDeviceRef &device)
 {
+    linkedDevice = device;
     reader->setDevice(device);
     const HidDevicePtr strong = device.toStrongRef();
     if (strong && strong->isOpen() && !reader->isReading())
@@ -183,6 +257,18 @@ bool DataTransfer::continueRequest(ReqInfo *req)
     // The request leaves the table before its data is announced, so that a
     // receiver may at once start a new request under the same code.
     forget(req);
+    if (req == startedRunning) {
+        const RequestId id = startedRunningId;
+        startedRunning = nullptr;
+        startedRunningId = 0;
+        QPointer<DataTransfer> self(this);
+        emit requestFinished(id, true, req->Cmd, req->isWrite ? UCharBuffer() : req->data);
+        if (!self)
+            return true;
+        discard(req);
+        runStartedRequests();
+        return true;
+    }
     if (!req->isWrite)
         emit dataRecieved(req->Cmd, req->data);
     discard(req);
@@ -304,7 +390,9 @@ void DataTransfer::reloadData()
 
 void DataTransfer::clearRequests()
 {
-    const QSet<ReqInfo *> pending(requests.cbegin(), requests.cend());
+    QSet<ReqInfo *> pending(requests.cbegin(), requests.cend());
+    if (startedRunning)
+        pending.insert(startedRunning);
     requests.clear();
     for (ReqInfo *req : pending) {
         if (req->loop)
@@ -312,6 +400,9 @@ void DataTransfer::clearRequests()
         else
             discard(req);
     }
+    for (const StartedRequest &waiting : qAsConst(startedWaiting))
+        reportFailure(waiting.id, waiting.cmd);
+    startedWaiting.clear();
 }
 
 void DataTransfer::finish(ReqInfo *req, bool ok)
@@ -337,6 +428,11 @@ void DataTransfer::forget(ReqInfo *req)
 
 void DataTransfer::discard(ReqInfo *req)
 {
+    if (req == startedRunning) {
+        reportFailure(startedRunningId, req->cmds.first());
+        startedRunning = nullptr;
+        startedRunningId = 0;
+    }
     req->timer->stop();
     req->outcome = req->outcome != 0 ? req->outcome : -1;
     disconnect(req, nullptr, this, nullptr);

@@ -14,6 +14,9 @@ class DataWriter;
 class QThread;
 class ReqInfo;
 
+// Identifies one request started with startWrite or startRead; 0 is none.
+using RequestId = quint64;
+
 // The request engine: turns the packet link into requests. Short requests
 // travel in one packet, long ones in chunks of at most 10 words (8 for
 // firmware images) that the unit acknowledges one by one. Replies are matched
@@ -46,6 +49,14 @@ public:
                          unsigned char *replyBuffer, bool forceMulti, int timeoutMs);
     bool write(CmdCode cmd, const unsigned char *data, int count, bool forceMulti, int timeoutMs);
 
+    // Start a request and return at once; 0 when it could not start (no
+    // unit), and then no signal follows. Otherwise requestFinished reports
+    // it exactly once, always later from the event loop. These requests are
+    // carried out one at a time in start order.
+    RequestId startWrite(CmdCode cmd, const UCharBuffer &data, bool forceMulti, int timeoutMs);
+    RequestId startRead(CmdCode cmd, int byteCount, bool forceMulti, int timeoutMs,
+                        const UCharBuffer &requestPayload = UCharBuffer());
+
     // Abandons every pending request: waiting callers return false.
     void clearRequests();
     // Hands the device to the reader and the writer (empty: none); starts
@@ -63,6 +74,10 @@ signals:
     // A request ended because its packet got no answer after the resends.
     void requestFailed(CmdCode cmd);
     void reloadTimeOut();
+    // The end of a request from startWrite or startRead: ok is false after
+    // the tries, on a send failure, clearRequests or removal; reads carry
+    // their data.
+    void requestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffer data);
 
 public slots:
     void doDataRecieved(UCharBuffer dat, bool bError);
@@ -79,6 +94,22 @@ private:
     void discard(ReqInfo *req);
     void spinForReply();
 
+    // Requests started with startWrite / startRead that wait for their turn.
+    struct StartedRequest
+    {
+        RequestId id = 0;
+        CmdCode cmd = 0;
+        UCharBuffer data; // to write, or the single-packet read's payload
+        bool isWrite = false;
+        int count = 0;
+        bool forceMulti = false;
+        int timeoutMs = 0;
+    };
+    RequestId start(StartedRequest started);
+    void runStartedRequests();
+    void reportFailure(RequestId id, CmdCode cmd);
+    bool unitPresent() const;
+
     QMap<CmdCode, ReqInfo *> requests;
     DataReader *reader;
     DataWriter *writer;
@@ -87,4 +118,9 @@ private:
     quint64 reportsBeforeSend = 0;
     std::chrono::steady_clock::time_point sentAt;
     qint64 typicalReplyUs = 0; // running average of send-to-reply times
+    QList<StartedRequest> startedWaiting;
+    ReqInfo *startedRunning = nullptr;
+    RequestId startedRunningId = 0;
+    RequestId lastRequestId = 0;
+    HidDeviceRef linkedDevice;
 };

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
@@ -75,6 +76,7 @@ TitleBar::TitleBar(QWidget *parent)
     stateButton->setObjectName(QStringLiteral("DeviceState"));
     stateButton->setCheckable(true);
     stateButton->setEnabled(false);
+    stateButton->setAccessibleName(tr("Connection state"));
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(fileButton);
@@ -89,8 +91,10 @@ TitleBar::TitleBar(QWidget *parent)
     configButton->setMenu(g_configMenu);
 
     connect(memoryButton, &QPushButton::clicked, this, &TitleBar::doBtnClicked);
-    if (DSPDevice *device = DSPDevice::instance())
+    if (DSPDevice *device = DSPDevice::instance()) {
         connect(device, &DSPDevice::connectStateChanged, this, &TitleBar::updateConnectState);
+        connect(device, &DSPDevice::notOnUnitCountChanged, this, &TitleBar::updateConnectState);
+    }
 
     retranslate();
     resizeContents();
@@ -202,6 +206,10 @@ void TitleBar::resizeContents()
 
 void TitleBar::setDeviceState(bool connected)
 {
+    if (connected && unitConnected() && DSPDevice::instance()->notOnUnitCount() > 0) {
+        updateConnectState();
+        return;
+    }
     stateButton->setText(connected ? tr("DEVICE CONNECTED") : tr("DEVICE DISCONNECTED"));
     stateButton->setChecked(connected);
 }
@@ -209,8 +217,21 @@ void TitleBar::setDeviceState(bool connected)
 void TitleBar::updateConnectState()
 {
     const bool connected = unitConnected();
-    stateButton->setText(connected ? tr("Connected") : tr("Disconnect"));
+    const int missing = connected ? DSPDevice::instance()->notOnUnitCount() : 0;
+    if (missing == 1)
+        stateButton->setText(tr("1 CHANGE NOT ON UNIT"));
+    else if (missing > 1)
+        stateButton->setText(tr("%1 CHANGES NOT ON UNIT").arg(missing));
+    else
+        stateButton->setText(connected ? tr("Connected") : tr("Disconnect"));
     stateButton->setChecked(connected);
+    // The style sheet gives this state its own colour.
+    const bool warn = missing > 0;
+    if (stateButton->property("notOnUnit").toBool() != warn) {
+        stateButton->setProperty("notOnUnit", warn);
+        stateButton->style()->unpolish(stateButton);
+        stateButton->style()->polish(stateButton);
+    }
 }
 
 void TitleBar::updateForDevice()
