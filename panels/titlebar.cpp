@@ -93,7 +93,7 @@ TitleBar::TitleBar(QWidget *parent)
     connect(memoryButton, &QPushButton::clicked, this, &TitleBar::doBtnClicked);
     if (DSPDevice *device = DSPDevice::instance()) {
         connect(device, &DSPDevice::connectStateChanged, this, &TitleBar::updateConnectState);
-        connect(device, &DSPDevice::notOnUnitCountChanged, this, &TitleBar::updateConnectState);
+        connect(device, &DSPDevice::notOnUnitCountChanged, this, &TitleBar::showDeviceState);
     }
 
     retranslate();
@@ -206,25 +206,34 @@ void TitleBar::resizeContents()
 
 void TitleBar::setDeviceState(bool connected)
 {
-    if (connected && unitConnected() && DSPDevice::instance()->notOnUnitCount() > 0) {
-        updateConnectState();
-        return;
-    }
-    stateButton->setText(connected ? tr("DEVICE CONNECTED") : tr("DEVICE DISCONNECTED"));
+    stateText = connected ? DeviceConnectedText : DeviceDisconnectedText;
     stateButton->setChecked(connected);
+    showDeviceState();
 }
 
 void TitleBar::updateConnectState()
 {
     const bool connected = unitConnected();
-    const int missing = connected ? DSPDevice::instance()->notOnUnitCount() : 0;
+    stateText = connected ? ConnectedText : DisconnectText;
+    stateButton->setChecked(connected);
+    showDeviceState();
+}
+
+void TitleBar::showDeviceState()
+{
+    // Changes the unit never took outweigh the connection state while the
+    // unit is there.
+    const int missing = unitConnected() ? DSPDevice::instance()->notOnUnitCount() : 0;
     if (missing == 1)
         stateButton->setText(tr("1 CHANGE NOT ON UNIT"));
     else if (missing > 1)
         stateButton->setText(tr("%1 CHANGES NOT ON UNIT").arg(missing));
+    else if (stateText == DeviceConnectedText)
+        stateButton->setText(tr("DEVICE CONNECTED"));
+    else if (stateText == DeviceDisconnectedText)
+        stateButton->setText(tr("DEVICE DISCONNECTED"));
     else
-        stateButton->setText(connected ? tr("Connected") : tr("Disconnect"));
-    stateButton->setChecked(connected);
+        stateButton->setText(stateText == ConnectedText ? tr("Connected") : tr("Disconnect"));
     // The style sheet gives this state its own colour.
     const bool warn = missing > 0;
     if (stateButton->property("notOnUnit").toBool() != warn) {

@@ -64,6 +64,7 @@ private slots:
     void importAllScene();
     void exportAllScene();
     void updateConnectState();
+    void showDeviceState();
     void showAbout();
 
 private:
@@ -80,5 +81,8 @@ private:
     QVector<QAction *> fileActions;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
+    // What the indicator says about the connection (its last setter's words).
+    enum StateText { ConnectedText, DisconnectText, DeviceConnectedText, DeviceDisconnectedText };
+    StateText stateText = DisconnectText;
     bool notMatched = false;
 };
