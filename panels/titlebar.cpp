@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
@@ -194,8 +195,8 @@ void TitleBar::resizeContents()
     fileButton->setFixedWidth(int(110 * h));
     configButton->setFixedWidth(int(110 * h));
     memoryButton->setFixedWidth(int(130 * h));
-    stateButton->setFixedWidth(int(180 * h));
     stateButton->setFixedHeight(SysManager::scaledHeight(28));
+    fitStateButton();
     if (g_fileMenu)
         g_fileMenu->setFont(menuFont());
     if (g_configMenu)
@@ -234,6 +235,7 @@ void TitleBar::showDeviceState()
         stateButton->setText(tr("DEVICE DISCONNECTED"));
     else
         stateButton->setText(stateText == ConnectedText ? tr("Connected") : tr("Disconnect"));
+    fitStateButton();
     // The style sheet gives this state its own colour.
     const bool warn = missing > 0;
     if (stateButton->property("notOnUnit").toBool() != warn) {
@@ -241,6 +243,15 @@ void TitleBar::showDeviceState()
         stateButton->style()->unpolish(stateButton);
         stateButton->style()->polish(stateButton);
     }
+}
+
+void TitleBar::fitStateButton()
+{
+    // The longer warning widens the indicator rather than being cut off.
+    QFont bold = stateButton->font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(stateButton->text()) + SysManager::scaledWidth(24);
+    stateButton->setFixedWidth(qMax(SysManager::scaledWidth(180), needed));
 }
 
 void TitleBar::updateForDevice()

@@ -73,6 +73,7 @@ private:
     void retranslate();
     void hideDefaultSceneItems();
     void setFileItemsVisible(bool visible);
+    void fitStateButton();
 
     QPushButton *fileButton = nullptr;
     QPushButton *configButton = nullptr;
