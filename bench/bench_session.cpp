@@ -1,7 +1,8 @@
 // Device session timings against the virtual unit through the real transport:
 // the parameter load after the unit arrives (less the prescribed 1000 ms
-// settling pause) and one queued parameter write from the call to the
-// unit's acknowledgement. Prints medians.
+// settling pause), one queued parameter write from the call to the unit's
+// acknowledgement, and a knob turned for 2 s on a slow link: the packets it
+// costs and how long the unit lags behind the hand. Prints medians.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,6 +34,10 @@ constexpr int kLoadRuns = 7;
 constexpr int kWriteRuns = 300;
 constexpr double kLoadPauseMs = 1000.0;
 constexpr int kWaitLimitMs = 30000;
+constexpr int kBurstLatencyMs = 20;
+constexpr int kBurstEdits = 120;
+constexpr int kBurstSpanMs = 2000;
+constexpr int kBurstRuns = 5;
 
 double median(QVector<double> values)
 {
@@ -125,6 +130,47 @@ QVector<double> waitedWriteTimes(DSPDevice &device)
 }
 }
 
+struct BurstResult
+{
+    int packets = 0;
+    double lagMs = 0.0; // last edit to the unit holding the final value
+};
+
+// kBurstEdits volume edits of channel 0, evenly over kBurstSpanMs.
+BurstResult volumeBurst(VirtualUnit &unit, DSPDevice &device, int run)
+{
+    const int before = unit.packetsReceived();
+    const float base = run % 2 ? -30.0f : -35.0f;
+    const float last = base + 0.25f * (kBurstEdits - 1);
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    int edits = 0;
+    qint64 lastEditNs = 0;
+    BurstResult result;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (edits < kBurstEdits) {
+            if (clock.nsecsElapsed() >= qint64(edits) * kBurstSpanMs * 1000000 / (kBurstEdits - 1)) {
+                device.writeChannelVolume(0, base + 0.25f * edits, true);
+                if (++edits == kBurstEdits)
+                    lastEditNs = clock.nsecsElapsed();
+            }
+            return;
+        }
+        if (result.lagMs == 0.0 && unit.config().volume(0) == last)
+            result.lagMs = (clock.nsecsElapsed() - lastEditNs) / 1e6;
+        if (result.lagMs > 0.0 && idle(device))
+            loop.quit();
+    });
+    QTimer::singleShot(kWaitLimitMs, &loop, &QEventLoop::quit);
+    clock.start();
+    ticker.start(1);
+    loop.exec();
+    result.packets = unit.packetsReceived() - before;
+    return result;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -151,6 +197,23 @@ int main(int argc, char *argv[])
         const QVector<double> waited = waitedWriteTimes(device);
         std::printf("queueWriteAndWait, latency %d ms %25.3f %6d\n", latencyMs, median(waited),
                     int(waited.size()));
+    }
+    {
+        VirtualUnit unit;
+        unit.attach();
+        DSPDevice device;
+        waitFor(device, &DSPDevice::dspParaLoaded, [] {});
+        unit.setReplyLatencyMs(kBurstLatencyMs);
+        QVector<double> packets;
+        QVector<double> lags;
+        for (int run = 0; run < kBurstRuns; ++run) {
+            const BurstResult burst = volumeBurst(unit, device, run);
+            packets.append(burst.packets);
+            lags.append(burst.lagMs);
+        }
+        std::printf("%d edits in %d ms, latency %d ms: packets %11.0f %6d\n", kBurstEdits, kBurstSpanMs,
+                    kBurstLatencyMs, median(packets), int(packets.size()));
+        std::printf("  last edit until the unit holds it (ms) %15.2f %6d\n", median(lags), int(lags.size()));
     }
     return 0;
 }

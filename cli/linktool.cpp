@@ -164,7 +164,8 @@ bool LinkTool::waitForWrites()
 {
     while (session->isConnected() && link->busy())
         pause();
-    return session->isConnected() && !link->requestFailed();
+    // A write that failed after its tries leaves its record marked.
+    return session->isConnected() && !link->requestFailed() && session->notOnUnitCount() == 0;
 }
 
 int LinkTool::runCommand()

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 #include <QtDebug>
 
@@ -63,6 +64,9 @@ DSPDevice::DSPDevice(QObject *parent)
     micTimer = new QTimer(this);
     micTimer->setInterval(kMicIntervalMs);
     sweepTimer = new QTimer(this);
+    stepTimer = new QTimer(this);
+    stepTimer->setSingleShot(true);
+    stepTimer->setTimerType(Qt::PreciseTimer);
     transfer = new DataTransfer(this);
     watcher = new HidWatcher(vendorId, productId);
 
@@ -70,6 +74,8 @@ DSPDevice::DSPDevice(QObject *parent)
     connect(transfer, &DataTransfer::progressChanged, this, &DSPDevice::doProgressChanged);
     connect(transfer, &DataTransfer::cmdSendError, this, &DSPDevice::doCmdSendError);
     connect(transfer, &DataTransfer::deviceLost, this, &DSPDevice::closeDevice);
+    connect(transfer, &DataTransfer::requestFinished, this, &DSPDevice::doRequestFinished);
+    connect(stepTimer, &QTimer::timeout, this, &DSPDevice::doStepTimeout);
     connect(watcher, &HidWatcher::connected, this, &DSPDevice::connectDevice, Qt::QueuedConnection);
     connect(watcher, &HidWatcher::removed, this, &DSPDevice::closeDevice, Qt::QueuedConnection);
     connect(loadTimer, &QTimer::timeout, this, &DSPDevice::loadDspConfigs);
@@ -133,6 +139,10 @@ void DSPDevice::closeDevice()
         transfer->clearRequests();
         device.clear();
         loadTimer->stop();
+        // The engine reports the abandoned requests later; nothing waits for them.
+        loadRequest = 0;
+        micRequest = 0;
+        loadEdits.clear();
         failQueuedJobs();
         if (!upgrading)
             ui()->showNotice(tr("Device disconnected, waiting connect ..."), QString(), true);
@@ -145,9 +155,40 @@ void DSPDevice::closeDevice()
 
 void DSPDevice::loadDspConfigs()
 {
-    if (upgrading)
+    // One load at a time: a second call while one runs would read the same.
+    if (upgrading || loadRequest != 0)
         return;
-    transfer->read(CMD_READ_CONFIG, kConfigSize, nullptr, false, kReadConfigTimeoutMs);
+    loadRequest = transfer->startRead(CMD_READ_CONFIG, kConfigSize, false, kReadConfigTimeoutMs);
+    if (loadRequest == 0)
+        return;
+    // Writes that have not gone out yet may reach the unit after the block
+    // has been read; the block read must not undo them on screen.
+    loadEdits.clear();
+    if (currentJob && currentJob->record)
+        loadEdits.insert(*currentJob->record);
+    for (const QSharedPointer<WriteJob> &job : qAsConst(writeQueue))
+        if (job->record)
+            loadEdits.insert(*job->record);
+}
+
+void DSPDevice::acceptBlock(const QByteArray &bytes)
+{
+    DspConfig fresh;
+    fresh.setBytes(bytes);
+    for (const WriteRecord &record : qAsConst(loadEdits))
+        record.copyFields(m_config, fresh, inputCount());
+    m_config = fresh;
+    // The screen now shows what the unit holds, apart from the records kept.
+    const int before = notOnUnitCount();
+    for (auto it = notOnUnit.begin(); it != notOnUnit.end();) {
+        if (loadEdits.contains(it.key()))
+            ++it;
+        else
+            it = notOnUnit.erase(it);
+    }
+    loadEdits.clear();
+    if (notOnUnitCount() != before)
+        emit notOnUnitCountChanged(notOnUnitCount());
 }
 
 void DSPDevice::doDataRecieved(CmdCode cmd, UCharBuffer dat)
@@ -157,7 +198,7 @@ void DSPDevice::doDataRecieved(CmdCode cmd, UCharBuffer dat)
             qDebug("doDataRecieved(): parameter block of %d bytes ignored", int(dat.size()));
             return;
         }
-        m_config.setBytes(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
+        acceptBlock(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
         if (m_selectedSlot < 0)
             m_selectedSlot = m_config.currentScene();
         emit dspParaLoaded();
@@ -226,9 +267,9 @@ void DSPDevice::doCmdSendError(CmdCode cmd)
 
 void DSPDevice::readMicAmps()
 {
-    if (upgrading || !isConnected())
+    if (upgrading || !isConnected() || micRequest != 0)
         return;
-    transfer->read(CMD_READ_MIC_LEVELS, kMicReplyBytes, nullptr, false, kMicTimeoutMs);
+    micRequest = transfer->startRead(CMD_READ_MIC_LEVELS, kMicReplyBytes, false, kMicTimeoutMs);
 }
 
 void DSPDevice::notifyFreqSweepResult()
@@ -246,23 +287,52 @@ bool DSPDevice::queueWrite(CmdCode cmd, const void *data, int count)
 {
     if (!device)
         return false;
-    writeQueue.append(WriteJob::create(cmd, data, count));
-    QCoreApplication::postEvent(this, new QEvent(DSP_WRITE_QUEUE_EVENT));
-    return true;
+    const QSharedPointer<WriteJob> job = WriteJob::single(cmd, data, count, kWriteTimeoutMs);
+    job->record = WriteRecord::of(cmd, job->firstStep().payload);
+    return enqueue(job);
 }
 
 bool DSPDevice::queueWriteAndWait(CmdCode cmd, const void *data, int count)
 {
+    return runAndWait(WriteJob::single(cmd, data, count, kWriteTimeoutMs));
+}
+
+bool DSPDevice::enqueue(const QSharedPointer<WriteJob> &job)
+{
     if (!device)
         return false;
-    const QSharedPointer<WriteJob> job = WriteJob::create(cmd, data, count);
+    if (job->record) {
+        if (loadRequest != 0)
+            loadEdits.insert(*job->record);
+        // The waiting write of the same record takes the new value in its
+        // place. Jobs that must go out as they are end the search, so that
+        // nothing moves ahead of them.
+        for (int i = int(writeQueue.size()) - 1; i >= 0 && writeQueue[i]->record; --i) {
+            if (*writeQueue[i]->record == *job->record) {
+                writeQueue[i]->steps = job->steps;
+                return true;
+            }
+        }
+    }
     writeQueue.append(job);
     QCoreApplication::postEvent(this, new QEvent(DSP_WRITE_QUEUE_EVENT));
-    // Every change of the table happens inside an event, so waiting for the
-    // next event instead of spinning loses nothing.
-    while (WriteJob::isPending(job->id))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return job->result;
+    return true;
+}
+
+bool DSPDevice::runAndWait(const QSharedPointer<WriteJob> &job)
+{
+    if (!enqueue(job))
+        return false;
+    // The queue works from the engine's reports, never from this stack, so
+    // a wait here holds nothing up, at whatever depth of loops it runs.
+    if (!job->finished) {
+        QEventLoop loop;
+        job->waiter = &loop;
+        loop.exec();
+        job->waiter = nullptr;
+    }
+    // A loop ended by the application's exit leaves the job unfinished.
+    return job->finished && job->result;
 }
 
 void DSPDevice::customEvent(QEvent *event)
@@ -271,17 +341,149 @@ void DSPDevice::customEvent(QEvent *event)
         QObject::customEvent(event);
         return;
     }
-    // A wake-up that arrives while a send waits: the running worker below
-    // takes its job once the send is done.
-    if (WriteJob::busy)
+    pumpQueue();
+}
+
+void DSPDevice::pumpQueue()
+{
+    while (!currentJob && !writeQueue.isEmpty()) {
+        if (!device) {
+            failQueuedJobs();
+            return;
+        }
+        currentJob = writeQueue.takeFirst();
+        currentJob->nextStep = 0;
+        runSteps();
+    }
+}
+
+void DSPDevice::runSteps()
+{
+    // Starts the current job's next step; ends the job when none is left or
+    // the step cannot start.
+    if (!currentJob)
         return;
-    while (!writeQueue.isEmpty() && device) {
-        WriteJob::busy = true;
-        const QSharedPointer<WriteJob> job = writeQueue.takeFirst();
-        job->result = transfer->write(job->cmd, job->payload.constData(), int(job->payload.size()), false,
-                                      kWriteTimeoutMs);
-        WriteJob::finish(job->id);
-        WriteJob::busy = false;
+    if (currentJob->nextStep >= currentJob->steps.size()) {
+        finishJob(true);
+        return;
+    }
+    const QSharedPointer<WriteJob> job = currentJob;
+    const WriteJob::Step &step = job->steps.at(job->nextStep);
+    if (step.onStart)
+        step.onStart();
+    if (currentJob != job)
+        return;
+    switch (step.kind) {
+    case WriteJob::Step::Pause:
+        stepTimer->start(step.ms);
+        return;
+    case WriteJob::Step::Write:
+        currentRequest = transfer->startWrite(step.cmd, step.payload, false, step.ms);
+        break;
+    case WriteJob::Step::Read:
+        currentRequest = transfer->startRead(step.cmd, step.count, false, step.ms);
+        break;
+    }
+    if (currentRequest == 0)
+        finishJob(false);
+}
+
+void DSPDevice::doStepTimeout()
+{
+    if (!currentJob)
+        return;
+    currentJob->nextStep += 1;
+    runSteps();
+    pumpQueue();
+}
+
+void DSPDevice::doRequestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffer dat)
+{
+    if (id == 0)
+        return;
+    if (id == loadRequest) {
+        loadRequest = 0;
+        if (ok)
+            doDataRecieved(cmd, dat);
+        else
+            loadEdits.clear();
+        return;
+    }
+    if (id == micRequest) {
+        micRequest = 0;
+        if (ok) {
+            doDataRecieved(cmd, dat);
+            resendNotOnUnit();
+        }
+        return;
+    }
+    if (!currentJob || id != currentRequest)
+        return;
+    currentRequest = 0;
+    if (!ok) {
+        currentJob->failedStep = currentJob->nextStep;
+        finishJob(false);
+    } else {
+        if (currentJob->steps.at(currentJob->nextStep).kind == WriteJob::Step::Read)
+            currentJob->readData = dat;
+        currentJob->nextStep += 1;
+        runSteps();
+        // The unit answers again: what it missed goes out once more.
+        resendNotOnUnit();
+    }
+    pumpQueue();
+}
+
+void DSPDevice::finishJob(bool ok)
+{
+    const QSharedPointer<WriteJob> job = currentJob;
+    currentJob.reset();
+    currentRequest = 0;
+    stepTimer->stop();
+    if (!job)
+        return;
+    if (!ok && job->failedStep < 0)
+        job->failedStep = job->nextStep;
+    job->result = ok;
+    job->finished = true;
+    if (job->record) {
+        const UCharBuffer &payload = job->firstStep().payload;
+        setNotOnUnit(*job->record, ok ? nullptr : &payload);
+    }
+    if (job->waiter)
+        job->waiter->quit();
+}
+
+void DSPDevice::setNotOnUnit(const WriteRecord &record, const UCharBuffer *payload)
+{
+    const int before = notOnUnitCount();
+    if (payload)
+        notOnUnit.insert(record, *payload);
+    else
+        notOnUnit.remove(record);
+    if (notOnUnitCount() != before)
+        emit notOnUnitCountChanged(notOnUnitCount());
+}
+
+void DSPDevice::resendNotOnUnit()
+{
+    if (notOnUnit.isEmpty() || !device)
+        return;
+    QSet<WriteRecord> underway;
+    if (currentJob && currentJob->record)
+        underway.insert(*currentJob->record);
+    for (const QSharedPointer<WriteJob> &job : qAsConst(writeQueue))
+        if (job->record)
+            underway.insert(*job->record);
+    for (auto it = notOnUnit.cbegin(); it != notOnUnit.cend(); ++it) {
+        // A write of the record on its way or waiting carries a newer value.
+        if (underway.contains(it.key()))
+            continue;
+        const UCharBuffer &payload = it.value();
+        const QSharedPointer<WriteJob> job =
+            WriteJob::single(it.key().cmd, payload.constData(), int(payload.size()), kWriteTimeoutMs);
+        job->record = it.key();
+        enqueue(job);
     }
 }
 
@@ -289,9 +491,19 @@ void DSPDevice::failQueuedJobs()
 {
     // Without a unit nothing will ever send them: fail them now, so callers
     // waiting in queueWriteAndWait return false at once.
-    for (const QSharedPointer<WriteJob> &job : qAsConst(writeQueue)) {
-        job->result = false;
-        WriteJob::finish(job->id);
-    }
+    const QList<QSharedPointer<WriteJob>> queued = writeQueue;
     writeQueue.clear();
+    for (const QSharedPointer<WriteJob> &job : queued) {
+        job->result = false;
+        job->finished = true;
+        job->failedStep = job->nextStep;
+        if (job->record)
+            setNotOnUnit(*job->record, &job->firstStep().payload);
+        if (job->waiter)
+            job->waiter->quit();
+    }
+    // So does the job on its way; the engine's later report of its request
+    // no longer matches anything.
+    if (currentJob)
+        finishJob(false);
 }

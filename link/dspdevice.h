@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QVector>
 
 #include "link/cmdcode.h"
+#include "link/datatransfer.h"
 #include "link/uchar_buffer.h"
+#include "link/writerecord.h"
 #include "model/dspconfig.h"
 
 
-class DataTransfer;
 class HidDevice;
 class HidWatcher;
 class QTimer;
@@ -94,13 +97,23 @@ public:
     bool factoryReset();
 
     // The write queue: the unit receives queued commands one at a time, in
-    // order, each acknowledged or failed before the next. Both refuse (false)
-    // without a unit. queueWriteAndWait returns whether the unit acknowledged,
-    // processing events meanwhile; when the unit goes away, jobs still queued
-    // fail and their waiting callers return false at once.
+    // order, each acknowledged or failed before the next; a scene transfer or
+    // the factory reset is one job, with nothing between its exchanges. Both
+    // refuse (false) without a unit. A plain parameter write replaces a write
+    // of the same record that still waits in the queue (never one on its
+    // way, never across a waited write or scene command). queueWriteAndWait
+    // returns whether the unit acknowledged, running a local event loop
+    // meanwhile; it may be called from any depth of nested loops. When the
+    // unit goes away, jobs still queued fail and waiting callers return false.
     bool queueWrite(CmdCode cmd, const void *data, int count);
     bool queueWriteAndWait(CmdCode cmd, const void *data, int count);
-    int queuedWrites() const { return int(writeQueue.size()); }
+    // Jobs queued or on their way.
+    int queuedWrites() const { return int(writeQueue.size()) + (currentJob ? 1 : 0); }
+
+    // Records whose last write failed after its tries: the live block holds
+    // values the unit does not have. Their latest values go out again as soon
+    // as the unit acknowledges anything; a load of the unit's block clears them.
+    int notOnUnitCount() const { return int(notOnUnit.size()); }
 
     // Microphone spectrum, 64 points 0 … 100.
     const QVector<double> &micLevels() const { return m_micLevels; }
@@ -122,6 +135,7 @@ signals:
     void freqSweepChanged();
     // Declared for the parameter model to relay; never emitted.
     void speakerStateChanged();
+    void notOnUnitCountChanged(int count);
 
 public slots:
     void loadDspConfigs();
@@ -135,6 +149,8 @@ private slots:
     void connectDevice();
     void readMicAmps();
     void notifyFreqSweepResult();
+    void doRequestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffer dat);
+    void doStepTimeout();
 
 protected:
     void customEvent(QEvent *event) override;
@@ -147,11 +163,32 @@ private:
     void replaceDeletedCurrentScene(int deleted);
     void failQueuedJobs();
 
+    // The queue's worker: starts jobs while none is on its way; a job's steps
+    // move on from the engine's reports and the step timer.
+    bool enqueue(const QSharedPointer<WriteJob> &job);
+    bool runAndWait(const QSharedPointer<WriteJob> &job);
+    void pumpQueue();
+    void runSteps();
+    void finishJob(bool ok);
+    void resendNotOnUnit();
+    void setNotOnUnit(const WriteRecord &record, const UCharBuffer *payload);
+    void acceptBlock(const QByteArray &bytes);
+
     DspConfig m_config;
     DspConfig m_defaultConfig;
     QVector<double> m_micLevels;
     QVector<SweepTrace> m_sweepTraces;
     QList<QSharedPointer<WriteJob>> writeQueue;
+    QSharedPointer<WriteJob> currentJob;
+    RequestId currentRequest = 0;
+    QTimer *stepTimer = nullptr;
+    RequestId loadRequest = 0;
+    RequestId micRequest = 0;
+    // Records written since the running load began: the block it reads may
+    // predate them, so their values are kept over the block read.
+    QSet<WriteRecord> loadEdits;
+    // The latest payload of each record that is not on the unit.
+    QHash<WriteRecord, UCharBuffer> notOnUnit;
     QSharedPointer<HidDevice> device;
     HidWatcher *watcher = nullptr;
     DataTransfer *transfer = nullptr;

@@ -8,6 +8,8 @@
 #include "link/dspsessionlimits.h"
 #include "link/payloads.h"
 #include "link/sessionui.h"
+#include "link/waitscale.h"
+#include "link/writejob.h"
 
 using namespace DspLayout;
 using namespace DspSession;
@@ -110,16 +112,18 @@ bool DSPDevice::readSceneData(UCharBuffer &buffer, int slot)
     }
     if (!validSlot(slot))
         return false;
-    const UCharBuffer payload = slotPayload(slot);
-    if (!queueWriteAndWait(CMD_SCENE_SELECT, payload.constData(), int(payload.size()))) {
-        ui()->showNotice(tr("Send request failed !"), QString(), true);
+    // Select, settle and read are one job: no other exchange, not even
+    // another slot's select, comes between them.
+    const QSharedPointer<WriteJob> job = WriteJob::create();
+    job->addWrite(CMD_SCENE_SELECT, slotPayload(slot), kWriteTimeoutMs);
+    job->addPause(WaitScale::scaled(kSceneSettleMs));
+    job->addRead(CMD_SCENE_READ, kSceneDataSize, kSceneTimeoutMs);
+    if (!runAndWait(job) || job->readData.size() != kSceneDataSize) {
+        ui()->showNotice(job->failedStep <= 0 ? tr("Send request failed !") : tr("Read data failed !"), QString(),
+                         true);
         return false;
     }
-    pause(kSceneSettleMs);
-    if (!isConnected() || !transfer->read(CMD_SCENE_READ, kSceneDataSize, buffer.data(), false, kSceneTimeoutMs)) {
-        ui()->showNotice(tr("Read data failed !"), QString(), true);
-        return false;
-    }
+    std::copy(job->readData.cbegin(), job->readData.cend(), buffer.begin());
     return true;
 }
 
@@ -134,17 +138,16 @@ bool DSPDevice::writeSceneData(const UCharBuffer &data, int slot)
         emit dspParaLoaded();
         return true;
     }
-    const UCharBuffer payload = slotPayload(slot);
-    if (!queueWriteAndWait(CMD_SCENE_SELECT, payload.constData(), int(payload.size()))) {
-        ui()->showNotice(tr("Send request failed !"), QString(), true);
-        return false;
-    }
-    pause(kSceneWriteSettleMs);
-    if (isConnected() && transfer->write(CMD_SCENE_WRITE, data.constData(), kSceneDataSize, false, kSceneTimeoutMs)) {
+    const QSharedPointer<WriteJob> job = WriteJob::create();
+    job->addWrite(CMD_SCENE_SELECT, slotPayload(slot), kWriteTimeoutMs);
+    job->addPause(WaitScale::scaled(kSceneWriteSettleMs));
+    job->addWrite(CMD_SCENE_WRITE, data, kSceneTimeoutMs);
+    if (runAndWait(job)) {
         m_config.setSceneMask(m_config.sceneMask() | (1u << slot));
         return true;
     }
-    ui()->showNotice(tr("Write data failed !"), QString(), true);
+    ui()->showNotice(job->failedStep <= 0 ? tr("Send request failed !") : tr("Write data failed !"), QString(),
+                     true);
     return false;
 }
 
@@ -155,17 +158,22 @@ bool DSPDevice::factoryReset()
     if (!ui()->askQuestion(tr("The device will be restored to the factory settings and all configurations "
                               "will be erased. Do you want to continue?")))
         return false;
-    if (!queueWriteAndWait(CMD_FACTORY_RESET, nullptr, 0)) {
-        ui()->showNotice(tr("Factory reset failed !"), QString(), true);
+    // The reset, the unit's time to restore itself and the recall of slot 0
+    // are one job: no edit reaches the unit in between.
+    const QSharedPointer<WriteJob> job = WriteJob::create();
+    job->addWrite(CMD_FACTORY_RESET, UCharBuffer(), kWriteTimeoutMs);
+    job->addPause(WaitScale::scaled(kResetNoticeMs), [this] {
+        ui()->showNotice(tr("Factory reseting, please wait ..."), QString(), false);
+    });
+    job->addPause(WaitScale::scaled(kResetSuccessMs), [this] {
+        ui()->showNotice(tr("Factory reset success !"), QString(), true);
+    });
+    job->addWrite(CMD_SCENE_RECALL, slotPayload(0), kWriteTimeoutMs);
+    if (!runAndWait(job)) {
+        if (job->failedStep <= 0)
+            ui()->showNotice(tr("Factory reset failed !"), QString(), true);
         return false;
     }
-    ui()->showNotice(tr("Factory reseting, please wait ..."), QString(), false);
-    pause(kResetNoticeMs);
-    ui()->showNotice(tr("Factory reset success !"), QString(), true);
-    pause(kResetSuccessMs);
-    const UCharBuffer payload = slotPayload(0);
-    if (!queueWriteAndWait(CMD_SCENE_RECALL, payload.constData(), int(payload.size())))
-        return false;
     m_selectedSlot = 0;
     loadDspConfigs();
     return true;

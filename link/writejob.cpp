@@ -3,33 +3,55 @@
 #include <climits>
 #include <cstring>
 
-bool WriteJob::busy = false;
-
 namespace {
 int g_nextJobId = 0;
-QHash<int, QWeakPointer<WriteJob>> g_jobTable;
 }
 
-QSharedPointer<WriteJob> WriteJob::create(CmdCode cmd, const void *data, int count)
+QSharedPointer<WriteJob> WriteJob::create()
 {
     auto job = QSharedPointer<WriteJob>::create();
-    job->cmd = cmd;
     job->id = g_nextJobId;
     g_nextJobId = g_nextJobId == INT_MAX ? 0 : g_nextJobId + 1;
-    if (data && count > 0) {
-        job->payload.resize(count);
-        std::memcpy(job->payload.data(), data, size_t(count));
-    }
-    g_jobTable.insert(job->id, job);
     return job;
 }
 
-bool WriteJob::isPending(int id)
+QSharedPointer<WriteJob> WriteJob::single(CmdCode cmd, const void *data, int count, int timeoutMs)
 {
-    return g_jobTable.contains(id);
+    QSharedPointer<WriteJob> job = create();
+    UCharBuffer payload;
+    if (data && count > 0) {
+        payload.resize(count);
+        std::memcpy(payload.data(), data, size_t(count));
+    }
+    job->addWrite(cmd, payload, timeoutMs);
+    return job;
 }
 
-void WriteJob::finish(int id)
+void WriteJob::addWrite(CmdCode cmd, const UCharBuffer &payload, int timeoutMs)
 {
-    g_jobTable.remove(id);
+    Step step;
+    step.kind = Step::Write;
+    step.cmd = cmd;
+    step.payload = payload;
+    step.ms = timeoutMs;
+    steps.append(step);
+}
+
+void WriteJob::addRead(CmdCode cmd, int count, int timeoutMs)
+{
+    Step step;
+    step.kind = Step::Read;
+    step.cmd = cmd;
+    step.count = count;
+    step.ms = timeoutMs;
+    steps.append(step);
+}
+
+void WriteJob::addPause(int ms, std::function<void()> onStart)
+{
+    Step step;
+    step.kind = Step::Pause;
+    step.ms = ms;
+    step.onStart = std::move(onStart);
+    steps.append(step);
 }

@@ -1,28 +1,55 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QSharedPointer>
+#include <functional>
+#include <optional>
 
 #include "link/cmdcode.h"
 #include "link/uchar_buffer.h"
+#include "link/writerecord.h"
 
-// One parameter write or scene-slot command waiting in the session's write
-// queue. A job is listed in the process-wide table from its creation until it
-// has been sent or has failed; callers that wait for it watch the table.
+class QEventLoop;
+
+// One job of the session's write queue: a parameter write, a scene-slot
+// command, a scene transfer (select, the unit's settle time, the data) or the
+// factory reset. Its steps run one after another with nothing of another job
+// between them; a failed step ends the job.
 struct WriteJob
 {
-    UCharBuffer payload;
-    CmdCode cmd = 0;
+    struct Step
+    {
+        enum Kind { Write, Read, Pause };
+        Kind kind = Write;
+        CmdCode cmd = 0;
+        UCharBuffer payload; // Write: the data
+        int count = 0;       // Read: bytes to read
+        int ms = 0;          // Write, Read: time-out per packet; Pause: the wait
+        // Runs when the step begins (a notice between two steps).
+        std::function<void()> onStart;
+    };
+
+    QList<Step> steps;
     int id = 0;
+    int nextStep = 0;
+    // Set once the job has ended.
+    bool finished = false;
     bool result = false;
+    int failedStep = -1;
+    UCharBuffer readData;
+    // A plain parameter write, which a later write of its record may replace
+    // while it waits; unset for everything that must go out as it is.
+    std::optional<WriteRecord> record;
+    // The loop of a caller waiting for this job, while it waits.
+    QEventLoop *waiter = nullptr;
 
-    // A new job with the next id (the first is 0), entered in the table.
-    static QSharedPointer<WriteJob> create(CmdCode cmd, const void *data, int count);
-    static bool isPending(int id);
-    // Takes the job out of the table: it has been sent or has failed.
-    static void finish(int id);
+    // A job with the next id (the first is 0); without steps.
+    static QSharedPointer<WriteJob> create();
+    // One write step: count bytes of data (may be null) under cmd.
+    static QSharedPointer<WriteJob> single(CmdCode cmd, const void *data, int count, int timeoutMs);
 
-    // Set while the queue is being worked off: the wake-up of a write that
-    // arrives during a send's wait leaves its job to the running worker.
-    static bool busy;
+    void addWrite(CmdCode cmd, const UCharBuffer &payload, int timeoutMs);
+    void addRead(CmdCode cmd, int count, int timeoutMs);
+    void addPause(int ms, std::function<void()> onStart = {});
+    const Step &firstStep() const { return steps.first(); }
 };

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
@@ -75,6 +77,7 @@ TitleBar::TitleBar(QWidget *parent)
     stateButton->setObjectName(QStringLiteral("DeviceState"));
     stateButton->setCheckable(true);
     stateButton->setEnabled(false);
+    stateButton->setAccessibleName(tr("Connection state"));
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(fileButton);
@@ -89,8 +92,10 @@ TitleBar::TitleBar(QWidget *parent)
     configButton->setMenu(g_configMenu);
 
     connect(memoryButton, &QPushButton::clicked, this, &TitleBar::doBtnClicked);
-    if (DSPDevice *device = DSPDevice::instance())
+    if (DSPDevice *device = DSPDevice::instance()) {
         connect(device, &DSPDevice::connectStateChanged, this, &TitleBar::updateConnectState);
+        connect(device, &DSPDevice::notOnUnitCountChanged, this, &TitleBar::showDeviceState);
+    }
 
     retranslate();
     resizeContents();
@@ -190,8 +195,8 @@ void TitleBar::resizeContents()
     fileButton->setFixedWidth(int(110 * h));
     configButton->setFixedWidth(int(110 * h));
     memoryButton->setFixedWidth(int(130 * h));
-    stateButton->setFixedWidth(int(180 * h));
     stateButton->setFixedHeight(SysManager::scaledHeight(28));
+    fitStateButton();
     if (g_fileMenu)
         g_fileMenu->setFont(menuFont());
     if (g_configMenu)
@@ -202,15 +207,51 @@ void TitleBar::resizeContents()
 
 void TitleBar::setDeviceState(bool connected)
 {
-    stateButton->setText(connected ? tr("DEVICE CONNECTED") : tr("DEVICE DISCONNECTED"));
+    stateText = connected ? DeviceConnectedText : DeviceDisconnectedText;
     stateButton->setChecked(connected);
+    showDeviceState();
 }
 
 void TitleBar::updateConnectState()
 {
     const bool connected = unitConnected();
-    stateButton->setText(connected ? tr("Connected") : tr("Disconnect"));
+    stateText = connected ? ConnectedText : DisconnectText;
     stateButton->setChecked(connected);
+    showDeviceState();
+}
+
+void TitleBar::showDeviceState()
+{
+    // Changes the unit never took outweigh the connection state while the
+    // unit is there.
+    const int missing = unitConnected() ? DSPDevice::instance()->notOnUnitCount() : 0;
+    if (missing == 1)
+        stateButton->setText(tr("1 CHANGE NOT ON UNIT"));
+    else if (missing > 1)
+        stateButton->setText(tr("%1 CHANGES NOT ON UNIT").arg(missing));
+    else if (stateText == DeviceConnectedText)
+        stateButton->setText(tr("DEVICE CONNECTED"));
+    else if (stateText == DeviceDisconnectedText)
+        stateButton->setText(tr("DEVICE DISCONNECTED"));
+    else
+        stateButton->setText(stateText == ConnectedText ? tr("Connected") : tr("Disconnect"));
+    fitStateButton();
+    // The style sheet gives this state its own colour.
+    const bool warn = missing > 0;
+    if (stateButton->property("notOnUnit").toBool() != warn) {
+        stateButton->setProperty("notOnUnit", warn);
+        stateButton->style()->unpolish(stateButton);
+        stateButton->style()->polish(stateButton);
+    }
+}
+
+void TitleBar::fitStateButton()
+{
+    // The longer warning widens the indicator rather than being cut off.
+    QFont bold = stateButton->font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(stateButton->text()) + SysManager::scaledWidth(24);
+    stateButton->setFixedWidth(qMax(SysManager::scaledWidth(180), needed));
 }
 
 void TitleBar::updateForDevice()

@@ -64,6 +64,7 @@ private slots:
     void importAllScene();
     void exportAllScene();
     void updateConnectState();
+    void showDeviceState();
     void showAbout();
 
 private:
@@ -72,6 +73,7 @@ private:
     void retranslate();
     void hideDefaultSceneItems();
     void setFileItemsVisible(bool visible);
+    void fitStateButton();
 
     QPushButton *fileButton = nullptr;
     QPushButton *configButton = nullptr;
@@ -80,5 +82,8 @@ private:
     QVector<QAction *> fileActions;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
+    // What the indicator says about the connection (its last setter's words).
+    enum StateText { ConnectedText, DisconnectText, DeviceConnectedText, DeviceDisconnectedText };
+    StateText stateText = DisconnectText;
     bool notMatched = false;
 };

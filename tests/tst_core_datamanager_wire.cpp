@@ -129,12 +129,13 @@ void TestDataManagerWire::init()
     model->setEqType(DataManager::Parametric);
 }
 
-// A harmless command with the current source: once the unit has it, every
-// packet queued before it has been received.
+// A harmless command with the current scene: once the unit has it, every
+// packet queued before it has been received. (A parameter write would merge
+// with a waiting write of its record.)
 void TestDataManagerWire::sendMarker()
 {
-    const qint32 current = session->config().source();
-    QVERIFY(session->queueWrite(CMD_SET_SOURCE, &current, 4));
+    const qint32 current = session->config().currentScene();
+    QVERIFY(session->queueWrite(CMD_SET_CURRENT_SCENE, &current, 4));
 }
 
 QList<Sent> TestDataManagerWire::sentSinceInit() const
@@ -224,7 +225,7 @@ void TestDataManagerWire::edits()
     sendMarker();
     QTRY_COMPARE(unit->receivedPackets().size(), expected.size() + 1);
     QList<Sent> sent = sentSinceInit();
-    QCOMPARE(sent.last().cmd, CMD_SET_SOURCE);
+    QCOMPARE(sent.last().cmd, CMD_SET_CURRENT_SCENE);
     sent.removeLast();
     QVERIFY2(sent.size() == expected.size(), qPrintable(QStringLiteral("unit received:\n") + describe(sent)));
     for (int i = 0; i < sent.size(); ++i) {

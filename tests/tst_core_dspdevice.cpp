@@ -319,7 +319,10 @@ private slots:
             { "source", [&](int) { device->writeSource(2); } },
             { "enable", [&](int) { device->writeBandEnable(1, 4, 0.0); } },
         };
+        // The first write goes out before the second is made: two writes of
+        // one record still waiting in the queue would be sent as one.
         edits[edit](0);
+        pumpUntilIdle(*device);
         edits[edit](1);
         pumpUntilIdle(*device);
         QCOMPARE(sentWith(*unit, cmd).size(), sentAfterTwo);

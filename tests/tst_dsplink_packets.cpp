@@ -101,19 +101,16 @@ void TestDsplinkPackets::commandPackets_data()
     // EQ bands.
     QTest::newRow("band gain") << none << QStringList {"set", "band", "1", "5", "--gain", "4.5"}
         << QStringList {packet(kSetEqBand, band(0, 4, 1, 50, 4.5f, 5.8f, 0))};
+    // The three edits of one band wait in the queue together: the unit gets their sum.
     QTest::newRow("band freq, q, off") << none << QStringList {"set", "band", "2", "31", "--freq", "18000", "--q", "2", "--off"}
-        << QStringList {packet(kSetEqBand, band(1, 30, 1, 18000, 0, 5.8f, 0)),
-                        packet(kSetEqBand, band(1, 30, 1, 18000, 0, 2, 0)),
-                        packet(kSetEqBand, band(1, 30, 0, 18000, 0, 2, 0))};
+        << QStringList {packet(kSetEqBand, band(1, 30, 0, 18000, 0, 2, 0))};
     QTest::newRow("band on as it is") << none << QStringList {"set", "band", "1", "1", "--on"} << QStringList {};
 
     // Crossovers.
     const float linkwitzQ = float(0.70710677 + 0.013 * 2);
     QTest::newRow("highpass") << none
         << QStringList {"set", "highpass", "3", "--freq", "80", "--slope", "24", "--type", "linkwitz"}
-        << QStringList {packet(kSetHighPass, band(2, 31, 0, 80, -3, kButterworthQ, 3)),
-                        packet(kSetHighPass, band(2, 31, 0, 80, -3, linkwitzQ, 3)),
-                        packet(kSetHighPass, band(2, 31, 4, 80, -3, linkwitzQ, 3))};
+        << QStringList {packet(kSetHighPass, band(2, 31, 4, 80, -3, linkwitzQ, 3))};
     QTest::newRow("lowpass slope") << none << QStringList {"set", "lowpass", "4", "--slope", "48"}
         << QStringList {packet(kSetLowPass, band(3, 32, 8, 20000, -3, kButterworthQ, 4))};
     QTest::newRow("lowpass off as it is") << none << QStringList {"set", "lowpass", "4", "--slope", "off"} << QStringList {};

@@ -74,6 +74,8 @@ private slots:
     void modelCheck_data();
     void modelCheck();
     void debugModeLiftsTheModelCheck();
+    // Before the about box, whose unplugging leaves a load pending.
+    void indicatorShowsChangesNotOnUnit();
     void aboutBoxFollowsTheUnit();
 
 private:
@@ -238,6 +240,33 @@ void TestMainWindowUnit::aboutBoxFollowsTheUnit()
     QTRY_COMPARE_WITH_TIMEOUT(about->versionText(), QStringLiteral("DSP Version: KESTRIN-J-DSP V2.3.4"),
                               kLoadTimeoutMs);
     delete about->parentWidget();
+}
+
+void TestMainWindowUnit::indicatorShowsChangesNotOnUnit()
+{
+    QVERIFY(loadModel(VirtualUnit::kDefaultModelId));
+    closeSharedBox();
+    QPushButton *indicator = menuBar()->button(3);
+    QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
+    const QColor connectedColour = indicator->palette().color(QPalette::Button);
+    DSPDevice *device = DSPDevice::instance();
+
+    // Two writes whose acknowledgements never come.
+    unit->setAnswering(false);
+    QVERIFY(device->writeChannelVolume(1, -31.0, true));
+    QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("1 CHANGE NOT ON UNIT"), kLoadTimeoutMs);
+    QVERIFY(device->writeChannelDelay(2, 3.0));
+    QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("2 CHANGES NOT ON UNIT"), kLoadTimeoutMs);
+    QVERIFY(indicator->isChecked());
+    QVERIFY(indicator->palette().color(QPalette::Button) != connectedColour);
+
+    // The unit answers the next write and takes both again.
+    unit->setAnswering(true);
+    QVERIFY(device->writeChannelPhase(3, 180.0));
+    QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("DEVICE CONNECTED"), kLoadTimeoutMs);
+    QCOMPARE(indicator->palette().color(QPalette::Button), connectedColour);
+    QCOMPARE(unit->config().volume(1), -31.0f);
+    QCOMPARE(unit->config().delay(2), 3.0f);
 }
 
 QTEST_MAIN(TestMainWindowUnit)

@@ -758,6 +758,14 @@
 <context>
     <name>TitleBar</name>
     <message>
+        <source>%1 CHANGES NOT ON UNIT</source>
+        <translation>%1 项更改未写入设备</translation>
+    </message>
+    <message>
+        <source>1 CHANGE NOT ON UNIT</source>
+        <translation>1 项更改未写入设备</translation>
+    </message>
+    <message>
         <source>About</source>
         <translation>关于</translation>
     </message>
@@ -768,6 +776,10 @@
     <message>
         <source>Connected</source>
         <translation>已连接</translation>
+    </message>
+    <message>
+        <source>Connection state</source>
+        <translation>连接状态</translation>
     </message>
     <message>
         <source>Delete Default Scene</source>
