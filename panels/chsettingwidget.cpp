@@ -86,9 +86,12 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
     typeBox = new ComboBox(this);
     typeBox->setChannel(channel);
     typeBox->setAccessibleName(ch + QStringLiteral(" speaker type"));
+    // On Linux a combo box reports its current text as its name.
+    typeBox->setAccessibleDescription(ch + QStringLiteral(" speaker type"));
 
     chnFrame = new QFrame(this);
     chnFrame->setObjectName(QStringLiteral("ChnFrame"));
+    chnFrame->setAccessibleName(ch + QStringLiteral(" inputs"));
     auto *inputRow = new QHBoxLayout(chnFrame);
     inputRow->setSpacing(0);
     for (int j = 0; j < kMaxInputs; ++j) {

@@ -90,14 +90,22 @@ void SpeakerGroup::layoutSpeakers()
     const int gap = SysManager::scaledWidth(kGap);
     const QRect r = geometry();
     const int n = int(members.size());
+    // The symbols stand close to the locator's edges: numbers that would
+    // leave it start a new row under the first one instead of being cut off.
+    const int room = speakerSide == Left ? r.left() - gap
+                                         : (parentWidget() ? parentWidget()->width() : r.right() + gap + n * w)
+                                               - (r.right() + gap);
+    const int perRow = std::max(1, room / std::max(1, w));
     for (int i = 0; i < n; ++i) {
         QPoint at;
+        const int column = i % perRow;
+        const int row = i / perRow;
         switch (speakerSide) {
         case Left:
-            at = QPoint(r.left() - gap - w - i * w, r.top());
+            at = QPoint(r.left() - gap - w - column * w, r.top() + row * h);
             break;
         case Right:
-            at = QPoint(r.right() + gap + i * w, r.top());
+            at = QPoint(r.right() + gap + column * w, r.top() + row * h);
             break;
         case Below:
             at = QPoint(r.left() + (r.right() - r.left()) / 2 - w * n / 2 + i * w,

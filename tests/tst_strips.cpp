@@ -83,6 +83,7 @@ private:
 
 void TestStrips::initTestCase()
 {
+    qRegisterMetaType<OutputChannel *>();
     registry = new DevManager;
     session = new DSPDevice;
     model = new DataManager(session);
@@ -107,15 +108,21 @@ void TestStrips::cleanupTestCase()
 void TestStrips::init()
 {
     registry->setFamily(kTwelveOutEightIn);
-    model->setSource(0);
+    // Every source's routing off, at -40 dB.
+    for (int source = 4; source >= 0; --source) {
+        model->setSource(source);
+        for (int ch = 0; ch < 12; ++ch) {
+            for (int input = 0; input < 8; ++input)
+                model->setRoutingGain(ch, input, -40.0);
+            model->setRoutingMask(ch, 0);
+        }
+    }
+    model->setMainVolume(0, true);
     for (int ch = 0; ch < 12; ++ch) {
         model->setChannelVolume(ch, 0.0, true);
         model->setChannelDelay(ch, 0.0);
         model->setChannelPhase(ch, 0.0);
         model->setSpeakerType(ch, 0);
-        for (int input = 0; input < 8; ++input)
-            model->setRoutingGain(ch, input, -40.0);
-        model->setRoutingMask(ch, 0);
         strip(ch)->setLinkChecked(false);
     }
     for (delayUnitConver *converter : delayConverters())
@@ -411,9 +418,9 @@ void TestStrips::valuesOutsideTheRangeAreLimited()
     QCOMPARE(block().delay(2), 10.0f);
     carSpeakers->unitButtons()->button(delayUnitConver::Inches)->click();
     QCOMPARE(strip(2)->delayEdit()->maximum(), 133.8);
-    strip(2)->delayEdit()->setValue(500.0);
-    QCOMPARE(strip(2)->delayEdit()->value(), 133.8);
-    QCOMPARE(block().delay(2), float(133.8 / 13.386));
+    strip(3)->delayEdit()->setValue(500.0);
+    QCOMPARE(strip(3)->delayEdit()->value(), 133.8);
+    QCOMPARE(block().delay(3), float(133.8 / 13.386));
 }
 
 void TestStrips::autoDelay_data()
@@ -513,10 +520,13 @@ void TestStrips::locatorGroupsSpeakersByPosition()
     QVERIFY(frontLeft->isVisible());
     Speaker *first = locator->allSpeakers().at(0);
     Speaker *second = locator->allSpeakers().at(1);
-    // Left of the symbol, the first joined nearer to it.
+    // Left of the symbol, the first joined nearer to it; both inside the
+    // locator (the symbol stands near its edge, so the second goes below).
     QVERIFY(first->geometry().right() < frontLeft->geometry().left());
-    QVERIFY(second->geometry().right() <= first->geometry().left());
     QCOMPARE(first->y(), frontLeft->y());
+    QVERIFY(second->geometry().right() <= first->geometry().left() || second->y() > first->y());
+    for (Speaker *speaker : {first, second})
+        QVERIFY(locator->rect().contains(speaker->geometry()));
 
     SpeakerGroup *centre = locator->group(17);
     QCOMPARE(centre->speakers().size(), 1);

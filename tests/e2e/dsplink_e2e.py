@@ -199,7 +199,7 @@ class Accessibility:
 class App:
     """One run of the program under test."""
 
-    def __init__(self, suite, model_id=None, extra_args=()):
+    def __init__(self, suite, model_id=None, extra_args=(), language=None):
         self.suite = suite
         self.atspi = suite.accessibility.pyatspi
         self.workdir = tempfile.mkdtemp(prefix="dsp-e2e-")
@@ -224,6 +224,12 @@ class App:
             "DSP_TEST_WAIT_SCALE": "0.05",
         })
         env.pop("QT_QPA_PLATFORMTHEME", None)
+        if language is not None:
+            # The stored language (0 English, 1 Chinese) the program starts in.
+            folder = os.path.join(env["XDG_CONFIG_HOME"], "corvinta")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "ixel.conf"), "w") as f:
+                f.write("[Start]\nLanguage=%d\n" % language)
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen([suite.program, simulate, "--trace", self.trace_path] + list(extra_args),
                                         env=env, stdout=self.log, stderr=subprocess.STDOUT,
@@ -240,7 +246,7 @@ class App:
                                % (self.process.returncode, self._log_tail()))
             self.root = self._application()
             if self.root is not None and self._search("CH1 mute", showing=True) is not None \
-                    and self._only_main_window_mapped():
+                    and self._settled():
                 return
             time.sleep(0.2)
         raise E2EError("the main window did not show \"CH1 mute\" within %.0f s (is the program "
@@ -252,27 +258,43 @@ class App:
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
         return result.stdout.split()
 
-    def _only_main_window_mapped(self):
-        """The start panel has gone and the main window is on the screen, where
-        the accessibility tree says its caption buttons are: clicks land."""
+    def _main_window_mapped(self):
+        """The main window is on the screen where the accessibility tree says
+        its caption buttons are, so that clicks land. Returns the number of
+        the program's visible windows, 0 while the main window is not there."""
         windows = self._visible_windows()
-        if len(windows) != 1:
-            return False
         node = self._search("Close window", showing=True)
         if node is None:
-            return False
+            return 0
         box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-        result = subprocess.run(["xdotool", "getwindowgeometry", "--shell", windows[0]],
-                                env=dict(os.environ, DISPLAY=self.suite.display.name),
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
-        geometry = dict(line.split("=", 1) for line in result.stdout.decode().split() if "=" in line)
-        try:
-            x, y = int(geometry["X"]), int(geometry["Y"])
-            w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-        except (KeyError, ValueError):
-            return False
         cx, cy = box.x + box.width // 2, box.y + box.height // 2
-        return x <= cx < x + w and y <= cy < y + h
+        for window in windows:
+            result = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                                    env=dict(os.environ, DISPLAY=self.suite.display.name),
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
+            geometry = dict(line.split("=", 1) for line in result.stdout.decode().split() if "=" in line)
+            try:
+                x, y = int(geometry["X"]), int(geometry["Y"])
+                w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+            except (KeyError, ValueError):
+                continue
+            if x <= cx < x + w and y <= cy < y + h:
+                return len(windows)
+        return 0
+
+    def _settled(self):
+        """The main window shows and the start panel has gone: either it is the
+        only window, or the windows have stayed as they are for a second (a
+        notice box may stand over the main window)."""
+        count = self._main_window_mapped()
+        if count == 1:
+            return True
+        if count == 0:
+            self._since = None
+            return False
+        if getattr(self, "_since", None) is None or self._since[0] != count:
+            self._since = (count, time.monotonic())
+        return time.monotonic() - self._since[1] >= 1.0
 
     def _application(self):
         desktop = self.atspi.Registry.getDesktop(0)
@@ -330,7 +352,10 @@ class App:
         while queue:
             node = queue.pop(0)
             try:
-                if node.name == name and (not showing or node.getState().contains(state_showing)):
+                # A combo box reports its current text as its name on Linux;
+                # its description then carries what it is.
+                if (node.name == name or node.description == name) \
+                        and (not showing or node.getState().contains(state_showing)):
                     return node
                 if node is not self.root and not node.getState().contains(state_showing):
                     continue
@@ -341,6 +366,19 @@ class App:
             except Exception:
                 continue
         return None
+
+    def dump(self, out=sys.stdout):
+        """Prints the showing part of the program's accessibility tree: role and name."""
+        def walk(node, depth):
+            try:
+                if node is not self.root and not node.getState().contains(self.atspi.STATE_SHOWING):
+                    return
+                out.write("%s%s \"%s\"\n" % ("  " * depth, node.getRoleName(), node.name))
+                for i in range(node.childCount):
+                    walk(node.getChildAtIndex(i), depth + 1)
+            except Exception:
+                return
+        walk(self._application() or self.root, 0)
 
     def find(self, name, timeout=FIND_TIMEOUT):
         """The showing control of that accessible name; waits for it to appear."""

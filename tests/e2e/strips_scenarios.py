@@ -61,9 +61,11 @@ def auto_delay_from_distances(app):
     trace = app.trace()
     expected = {0: 30.0 / 34.0, 1: 0.0, 2: 60.0 / 34.0}
     for channel, ms in expected.items():
-        record = trace.last_output(channel)
-        if not near(record.delay, ms, 0.0005):
-            raise E2EError("CH%d delay should be %.4f ms: %r" % (channel + 1, ms, record))
+        records = trace.outputs(channel)
+        # The farthest speaker keeps its 0 ms, which the unit already has: nothing to send.
+        delay = records[-1].delay if records else 0.0
+        if not near(delay, ms, 0.0005):
+            raise E2EError("CH%d delay should be %.4f ms: %r" % (channel + 1, ms, records[-1:]))
 
 
 def coax_source(app):
