@@ -521,8 +521,31 @@ def _in_own_session():
     env[SESSION_MARK] = "1"
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env.pop("AT_SPI_BUS_ADDRESS", None)
-    result = subprocess.run([runner, "--", sys.executable] + sys.argv, env=env)
-    sys.exit(result.returncode)
+    # Its own process group: a signal reaches the session bus and the inner
+    # run alike, and the inner run cleans up after itself.
+    child = subprocess.Popen([runner, "--", sys.executable] + sys.argv, env=env, start_new_session=True)
+
+    def forward(signum, frame):
+        try:
+            os.killpg(child.pid, signum)
+        except ProcessLookupError:
+            pass
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, forward)
+    sys.exit(child.wait())
+
+
+class Interrupted(BaseException):
+    """The suite was told to stop (a test runner's time-out)."""
+
+
+def _stop_on_signals():
+    """A time-out of the test runner ends the run through the clean-up below,
+    so that no Xvfb, bus or program is left behind."""
+    def stop(signum, frame):
+        raise Interrupted("stopped by signal %d" % signum)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, stop)
 
 
 def _keep_screen(app, name):
@@ -543,6 +566,7 @@ def run_scenarios(scenarios):
         sys.stderr.write("FAIL: xdotool is missing (scripts/deps installs it)\n")
         sys.exit(1)
     _in_own_session()
+    _stop_on_signals()
     failures = 0
     try:
         with Suite(program) as suite:
@@ -569,7 +593,7 @@ def run_scenarios(scenarios):
     except Skip as reason:
         print("SKIP: %s" % reason, flush=True)
         sys.exit(SKIP)
-    except E2EError as error:
+    except (E2EError, Interrupted) as error:
         print("FAIL: %s" % error, flush=True)
         sys.exit(1)
     sys.exit(1 if failures else 0)
