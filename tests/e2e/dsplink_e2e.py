@@ -449,10 +449,26 @@ class App:
             raise E2EError("%s failed: %s" % (" ".join(command), result.stderr.decode(errors="replace")))
 
     def center(self, name):
-        box = self.find(name).queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        """The screen point a click on the control goes to. A control scrolled
+        out of its view still counts as showing; the point must then lie
+        inside every enclosing control too, or the click would hit another."""
+        node = self.find(name)
+        box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
         if box.width <= 0 or box.height <= 0:
             raise E2EError("\"%s\" has no area on the screen" % name)
-        return box.x + box.width // 2, box.y + box.height // 2
+        x, y = box.x + box.width // 2, box.y + box.height // 2
+        parent = node.parent
+        while parent is not None and parent is not self.root:
+            try:
+                outer = parent.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+            except NotImplementedError:
+                break
+            if outer.width > 0 and outer.height > 0 and not (
+                    outer.x <= x < outer.x + outer.width and outer.y <= y < outer.y + outer.height):
+                raise E2EError("\"%s\" lies outside the visible part of \"%s\" (scrolled out of view?)"
+                               % (name, parent.name))
+            parent = parent.parent
+        return x, y
 
     def click(self, name):
         x, y = self.center(name)
