@@ -41,19 +41,18 @@ AutoDelayPanel::AutoDelayPanel(QWidget *parent)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    titleLabel = new QLabel(QStringLiteral("AutoDelay"), this);
+    titleLabel = new QLabel(tr("AutoDelay"), this);
     closeBtn = new QPushButton(this);
     closeBtn->setObjectName(QStringLiteral("CloseButton"));
     closeBtn->setCursor(Qt::PointingHandCursor);
     closeBtn->setAccessibleName(QStringLiteral("Auto delay close"));
-    resetBtn = new QPushButton(QStringLiteral("reset"), this);
+    resetBtn = new QPushButton(tr("reset"), this);
     resetBtn->setObjectName(QStringLiteral("functionBytton"));
     resetBtn->setAccessibleName(QStringLiteral("Auto delay reset"));
-    calcBtn = new QPushButton(QStringLiteral("start"), this);
+    calcBtn = new QPushButton(tr("start"), this);
     calcBtn->setObjectName(QStringLiteral("functionBytton"));
     calcBtn->setAccessibleName(QStringLiteral("Auto delay start"));
-    noteLabel = new QLabel(QStringLiteral("Enter the measure distance(cm) for each \r\n spearker to the listener's position"),
-                           this);
+    noteLabel = new QLabel(tr("Enter the measure distance(cm) for each \r\n spearker to the listener's position"), this);
     noteLabel->setAlignment(Qt::AlignCenter);
 
     const DevManager *registry = DevManager::instance();
