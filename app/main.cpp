@@ -1,9 +1,13 @@
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/delaycloser.h"
 #include "app/qsingleapplication.h"
 #include "app/sysmanager.h"
+#include "link/datatransfer.h"
+#include "link/dspdevice.h"
 #include "link/packettrace.h"
 #include "sim/simulate.h"
 
@@ -15,6 +19,27 @@ bool hasGraphicalSession()
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Edits made just before the window closed may still wait in the session's
+// write queue; they reach the unit before the session goes. Each write ends
+// by its own time-out, so this ends too; the limit only guards against a
+// queue that keeps growing.
+void finishQueuedWrites()
+{
+    constexpr int kLimitMs = 10000;
+    const DSPDevice *session = DSPDevice::instance();
+    if (!session)
+        return;
+    auto busy = [session] {
+        return session->isConnected()
+            && (session->queuedWrites() > 0 || session->dataTransfer()->pendingRequestCount() > 0);
+    };
+    QDeadlineTimer deadline(kLimitMs);
+    QTimer wake;
+    wake.start(50);
+    while (busy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 }
 
@@ -36,5 +61,7 @@ int main(int argc, char *argv[])
     if (badSimulateOption)
         return 2;
     SysManager manager(&app);
-    return app.exec();
+    const int status = app.exec();
+    finishQueuedWrites();
+    return status;
 }

@@ -234,7 +234,8 @@ void DataManager::setChannelVolume(int ch, double dB, bool on)
 {
     if (!device || !validChannel(ch) || !isNumber(dB))
         return;
-    device->writeChannelVolume(ch, dB, on);
+    // The unit's output stage takes -40 ... +6 dB, as the strips' knobs do.
+    device->writeChannelVolume(ch, qBound(double(kChannelVolumeMin), dB, double(kChannelVolumeMax)), on);
     emit eqParamChanged();
 }
 

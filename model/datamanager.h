@@ -28,6 +28,8 @@ public:
     static constexpr int kSourceCount = DspLayout::kSourceCount;
     static constexpr int kMainVolumeMin = -40;
     static constexpr int kMainVolumeMax = 6;
+    static constexpr int kChannelVolumeMin = -40;
+    static constexpr int kChannelVolumeMax = 6;
     static constexpr double kCrossoverGain = DspLayout::kCrossoverGain;
     static constexpr double kCrossoverBaseQ = DspLayout::kCrossoverBaseQ;
     static constexpr double kCrossoverTypeStep = DspLayout::kCrossoverTypeStep;

@@ -5,6 +5,8 @@
 #include "model/configmanger.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
+#include "panels/allchsettingwidget.h"
+#include "panels/carspeakerwidget.h"
 #include "panels/titlebar.h"
 #include "widgets/msgbox.h"
 
@@ -26,6 +28,8 @@ MainPanel::MainPanel(QWidget *parent)
 {
     g_mainPanel = this;
     titleBar = new TitleBar(this);
+    setPanel(CarSpeakerPlace, new CarSpeakerWidget);
+    setPanel(AllChannelsPlace, new AllCHSettingWidget);
 
     if (DataManager *model = DataManager::instance())
         model->selectChannel(model->channel(0));
@@ -79,6 +83,10 @@ void MainPanel::resizeContents()
                             SysManager::scaledHeight(kPanelPositions[p].y()));
     }
     titleBar->resizeContents();
+    if (auto *carSpeakers = qobject_cast<CarSpeakerWidget *>(panels[CarSpeakerPlace].data()))
+        carSpeakers->resizeContents();
+    if (auto *strips = qobject_cast<AllCHSettingWidget *>(panels[AllChannelsPlace].data()))
+        strips->resizeContents();
 }
 
 void MainPanel::syncDisplay()

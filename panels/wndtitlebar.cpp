@@ -26,11 +26,14 @@ WndTitleBar::WndTitleBar(QWidget *parent)
 
     minimizeButton = new QPushButton(this);
     minimizeButton->setObjectName(QStringLiteral("MinimizeButton"));
+    minimizeButton->setAccessibleName(QStringLiteral("Minimize window"));
     maximizeButton = new QPushButton(this);
     maximizeButton->setObjectName(QStringLiteral("MaximizeButton"));
+    maximizeButton->setAccessibleName(QStringLiteral("Maximize window"));
     maximizeButton->setCheckable(true);
     closeButton = new QPushButton(this);
     closeButton->setObjectName(QStringLiteral("CloseButton"));
+    closeButton->setAccessibleName(QStringLiteral("Close window"));
     for (QPushButton *button : {minimizeButton, maximizeButton, closeButton}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);

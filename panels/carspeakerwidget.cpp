@@ -1,0 +1,131 @@
+#include "panels/carspeakerwidget.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/sysmanager.h"
+#include "model/delayunitconver.h"
+#include "panels/autodelaypanel.h"
+#include "panels/speakerlocator.h"
+
+namespace {
+constexpr int kWidth = 240;
+constexpr int kHeight = 413;
+constexpr int kTitleHeight = 37;
+constexpr int kGap = 5;
+constexpr int kUnitWidth = 28;
+constexpr int kAutoWidth = 110;
+constexpr int kButtonHeight = 15;
+constexpr int kButtonPixels = 10;
+
+QPushButton *unitButton(QWidget *parent, const char *objectName, const QString &accessibleName)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(accessibleName);
+    return button;
+}
+}
+
+CarSpeakerWidget::CarSpeakerWidget(QWidget *parent)
+    : QFrame(parent)
+{
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(QStringLiteral("TitleLogo"));
+    speakerLocator = new SpeakerLocator(this);
+
+    msButton = unitButton(this, "MsButton", QStringLiteral("Delay unit MS"));
+    cmButton = unitButton(this, "CmButton", QStringLiteral("Delay unit CM"));
+    inchButton = unitButton(this, "InchButton", QStringLiteral("Delay unit INCH"));
+    unitGroup = new QButtonGroup(this);
+    unitGroup->setExclusive(true);
+    unitGroup->addButton(msButton, delayUnitConver::Milliseconds);
+    unitGroup->addButton(cmButton, delayUnitConver::Centimetres);
+    unitGroup->addButton(inchButton, delayUnitConver::Inches);
+    autoButton = new QPushButton(this);
+    autoButton->setObjectName(QStringLiteral("AutoButton"));
+    autoButton->setCursor(Qt::PointingHandCursor);
+    autoButton->setAccessibleName(QStringLiteral("Auto delay"));
+
+    buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(msButton);
+    buttonRow->addWidget(cmButton);
+    buttonRow->addWidget(inchButton);
+    buttonRow->addWidget(autoButton);
+    buttonRow->addStretch(1);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(titleLabel);
+    box->addWidget(speakerLocator, 0, Qt::AlignHCenter);
+    box->addLayout(buttonRow);
+
+    retranslate();
+    resizeContents();
+
+    connect(unitGroup, &QButtonGroup::idClicked, this, &CarSpeakerWidget::btnGroupClicked);
+    connect(autoButton, &QPushButton::clicked, this, &CarSpeakerWidget::doAutoDelayBtnClicked);
+    // The buttons show the unit the strips use, also when the calculator's
+    // "reset" goes back to milliseconds.
+    const QVector<delayUnitConver *> &converters = delayConverters();
+    if (!converters.isEmpty())
+        connect(converters.first(), &delayUnitConver::unitChanged, this, &CarSpeakerWidget::showUnit);
+    msButton->click();
+}
+
+void CarSpeakerWidget::resizeContents()
+{
+    setFixedSize(SysManager::scaledWidth(kWidth), SysManager::scaledHeight(kHeight));
+    titleLabel->setFixedHeight(SysManager::scaledHeight(kTitleHeight));
+    buttonRow->setContentsMargins(SysManager::scaledWidth(kGap), 0, 0, 0);
+    buttonRow->setSpacing(SysManager::scaledWidth(kGap));
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(std::max(1, SysManager::scaledFont(kButtonPixels)));
+    for (QPushButton *button : {msButton, cmButton, inchButton, autoButton}) {
+        button->setFixedWidth(SysManager::scaledWidth(button == autoButton ? kAutoWidth : kUnitWidth));
+        button->setFixedHeight(SysManager::scaledHeight(kButtonHeight));
+        button->setFont(font);
+    }
+    speakerLocator->resizeContents();
+}
+
+void CarSpeakerWidget::btnGroupClicked(int id)
+{
+    for (delayUnitConver *converter : delayConverters())
+        converter->setUnit(id);
+}
+
+void CarSpeakerWidget::showUnit(int unit)
+{
+    if (QAbstractButton *button = unitGroup->button(unit)) {
+        const QSignalBlocker blocker(unitGroup);
+        button->setChecked(true);
+    }
+}
+
+void CarSpeakerWidget::doAutoDelayBtnClicked()
+{
+    auto *panel = new AutoDelayPanel;
+    panel->show();
+}
+
+void CarSpeakerWidget::retranslate()
+{
+    msButton->setText(tr("MS"));
+    cmButton->setText(tr("CM"));
+    inchButton->setText(tr("INCH"));
+    autoButton->setText(tr("AUTO DELAY"));
+}
+
+void CarSpeakerWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QFrame::changeEvent(event);
+}

@@ -1,0 +1,472 @@
+#include "panels/chsettingwidget.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/sysmanager.h"
+#include "model/datamanager.h"
+#include "model/delayunitconver.h"
+#include "model/devmanager.h"
+#include "model/outputchannel.h"
+#include "model/speakertypes.h"
+#include "widgets/combobox.h"
+#include "widgets/doublespinbox.h"
+#include "widgets/knob.h"
+
+namespace {
+constexpr double kVolumeMin = -40.0;
+constexpr double kVolumeMax = 6.0;
+constexpr double kVolumeStep = 0.1;
+constexpr double kInverted = 180.0;
+constexpr double kNormal = 0.0;
+// Per-input sources route each input; the digital ones carry a left and a
+// right signal on inputs 0 and 1.
+constexpr int kLastPerInputSource = 1;
+constexpr double kRoutedGain = 0.0;
+constexpr double kDigitalRoutedGain = -15.0;
+constexpr double kUnroutedGain = -40.0;
+
+constexpr int kWideWidth = 120; // units with more than six inputs
+constexpr int kNarrowWidth = 96;
+constexpr int kHeight = 262;
+constexpr int kKnobSize = 90;
+constexpr int kMargin = 3;
+constexpr int kRowSpacing = 5;
+constexpr int kTextPixels = 12;
+constexpr int kButtonPixels = 11;
+constexpr int kRowHeight = 20;
+constexpr int kTypeBoxHeight = 17;
+constexpr int kMuteIcon = 20;
+constexpr int kInputWidth = 18;
+constexpr int kInputRightMargin = 5;
+constexpr int kWideInputCount = 6;
+
+QFont fontOfSize(int designPixels)
+{
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(std::max(1, SysManager::scaledFont(designPixels)));
+    return font;
+}
+}
+
+CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
+    : QFrame(parent)
+    , outputChannel(channel)
+    , channelIndex(channel ? channel->index() : 0)
+{
+    const QString ch = QStringLiteral("CH%1").arg(channelIndex + 1);
+    setAccessibleName(ch + QStringLiteral(" strip"));
+
+    volKnob = new Knob(this);
+    volKnob->setRange(kVolumeMin, kVolumeMax);
+    volKnob->setSingleStep(kVolumeStep);
+    volKnob->setValue(0.0);
+    volKnob->setAccessibleName(ch + QStringLiteral(" volume knob"));
+    volKnob->spinBox()->setAccessibleName(ch + QStringLiteral(" volume"));
+
+    muteBtn = makeButton(ch + QStringLiteral(" mute"));
+    muteBtn->setObjectName(QStringLiteral("muteBtn"));
+    phaseBtn = makeButton(ch + QStringLiteral(" phase"));
+    phaseBtn->setObjectName(QStringLiteral("phaseBtn"));
+
+    delayLabel = new QLabel(this);
+    delaySpinBox = new DoubleSpinBox(channelIndex, this);
+    delaySpinBox->setDecimals(2);
+    delaySpinBox->setSingleStep(0.01);
+    delaySpinBox->setRange(0.0, delayUnitConver::kMaxMs);
+    delaySpinBox->setAlignment(Qt::AlignCenter);
+    delaySpinBox->setAccessibleName(ch + QStringLiteral(" delay"));
+
+    typeBox = new ComboBox(this);
+    typeBox->setChannel(channel);
+    typeBox->setAccessibleName(ch + QStringLiteral(" speaker type"));
+    // On Linux a combo box reports its current text as its name.
+    typeBox->setAccessibleDescription(ch + QStringLiteral(" speaker type"));
+
+    chnFrame = new QFrame(this);
+    chnFrame->setObjectName(QStringLiteral("ChnFrame"));
+    chnFrame->setAccessibleName(ch + QStringLiteral(" inputs"));
+    auto *inputRow = new QHBoxLayout(chnFrame);
+    inputRow->setSpacing(0);
+    for (int j = 0; j < kMaxInputs; ++j) {
+        QPushButton *button = makeButton(ch + QStringLiteral(" input %1").arg(j + 1), chnFrame);
+        button->setText(QString::number(j + 1));
+        inputRow->addWidget(button);
+        inputBtns.append(button);
+        inputShown.append(true);
+    }
+
+    chBtn = makeButton(ch + QStringLiteral(" select"));
+    chBtn->setObjectName(QStringLiteral("chBtn"));
+    chBtn->setText(ch);
+    linkBtn = makeButton(ch + QStringLiteral(" link"));
+    linkBtn->setObjectName(QStringLiteral("linkBtn"));
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    box->addWidget(volKnob, 0, Qt::AlignHCenter);
+    auto *muteRow = new QHBoxLayout;
+    muteRow->addWidget(muteBtn, 4);
+    muteRow->addWidget(phaseBtn, 6);
+    box->addLayout(muteRow);
+    auto *delayRow = new QHBoxLayout;
+    delayRow->addWidget(delayLabel, 4);
+    delayRow->addWidget(delaySpinBox, 6);
+    box->addLayout(delayRow);
+    box->addWidget(typeBox);
+    box->addWidget(chnFrame);
+    auto *chRow = new QHBoxLayout;
+    chRow->addWidget(chBtn, 4);
+    chRow->addWidget(linkBtn, 6);
+    box->addLayout(chRow);
+
+    showMute(false);
+    showPhase(false);
+    retranslate();
+    resizeContents();
+    syncDisplay();
+
+    connect(volKnob, &Knob::valueChanged, this, &CHSettingWidget::doVolKonbChanged);
+    connect(delaySpinBox, &QDoubleSpinBox::valueChanged, this, &CHSettingWidget::doDelaySpinBoxChanged);
+    if (delayUnitConver *conv = converter())
+        connect(conv, &delayUnitConver::unitChanged, this, &CHSettingWidget::doDelayUnitChanged);
+    if (DataManager *model = DataManager::instance()) {
+        connect(model, &DataManager::speakerTypeChanged, this, &CHSettingWidget::doSpeakerTypeChanged);
+        connect(model, &DataManager::dspParamLoaded, this, &CHSettingWidget::doSpeakerTypeChanged);
+        connect(model, &DataManager::sourceChanged, this, &CHSettingWidget::doSourceChanged);
+        connect(model, &DataManager::outputDelayChanged, this, &CHSettingWidget::doOutputDelayChaned);
+        connect(model, &DataManager::outputPhaseChanged, this, &CHSettingWidget::doOutputPhaseChanged);
+        connect(model, &DataManager::eqParamChanged, this, &CHSettingWidget::doVolumeChanged);
+    }
+    if (DevManager *registry = DevManager::instance())
+        connect(registry, &DevManager::DspDevChanged, this, &CHSettingWidget::doDevChanged);
+}
+
+QPushButton *CHSettingWidget::makeButton(const QString &accessibleName, QWidget *parent)
+{
+    auto *button = new QPushButton(parent ? parent : this);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(accessibleName);
+    connect(button, &QPushButton::clicked, this, &CHSettingWidget::doBtnClicked);
+    return button;
+}
+
+delayUnitConver *CHSettingWidget::converter() const
+{
+    const QVector<delayUnitConver *> &list = delayConverters();
+    return channelIndex < list.size() ? list.at(channelIndex) : nullptr;
+}
+
+void CHSettingWidget::resizeContents()
+{
+    const DevManager *registry = DevManager::instance();
+    const int inputs = registry ? registry->inputCount() : kMaxInputs;
+    const int width = SysManager::scaledWidth(inputs > kWideInputCount ? kWideWidth : kNarrowWidth);
+    setFixedSize(width, SysManager::scaledHeight(kHeight));
+
+    volKnob->setFixedSize(SysManager::scaledWidth(kKnobSize), SysManager::scaledHeight(kKnobSize));
+    const int spacing = SysManager::scaledWidth(kRowSpacing);
+    for (QObject *child : layout()->children()) {
+        if (auto *row = qobject_cast<QBoxLayout *>(child))
+            row->setSpacing(spacing);
+    }
+
+    delayLabel->setFont(fontOfSize(kTextPixels));
+    delaySpinBox->setEditFont(fontOfSize(kTextPixels));
+    QFont phaseFont = phaseBtn->font();
+    phaseFont.setPixelSize(std::max(1, SysManager::scaledFont(kTextPixels)));
+    phaseBtn->setFont(phaseFont);
+    typeBox->setFont(fontOfSize(kTextPixels));
+    chBtn->setFont(fontOfSize(kButtonPixels));
+    linkBtn->setFont(fontOfSize(kButtonPixels));
+
+    const int rowHeight = SysManager::scaledHeight(kRowHeight);
+    delaySpinBox->setFixedHeight(rowHeight);
+    phaseBtn->setFixedHeight(rowHeight);
+    typeBox->setFixedHeight(SysManager::scaledHeight(kTypeBoxHeight));
+    chnFrame->setFixedHeight(rowHeight);
+    chBtn->setFixedHeight(rowHeight);
+    linkBtn->setFixedHeight(rowHeight);
+    muteBtn->setFixedHeight(rowHeight);
+    muteBtn->setIconSize(QSize(SysManager::scaledWidth(kMuteIcon), SysManager::scaledHeight(kMuteIcon)));
+
+    // Eight inputs of 18 design pixels do not fit a strip's frame: the
+    // buttons narrow until the row fits, so that none is cut off.
+    const int rightMargin = SysManager::scaledWidth(kInputRightMargin);
+    chnFrame->layout()->setContentsMargins(0, 0, rightMargin, 0);
+    const int frameInner = width - 2 * kMargin - 2;
+    const int fitting = inputs > 0 ? (frameInner - rightMargin) / inputs : SysManager::scaledWidth(kInputWidth);
+    const int inputWidth = std::max(1, std::min(SysManager::scaledWidth(kInputWidth), fitting));
+    for (QPushButton *button : qAsConst(inputBtns)) {
+        button->setFixedSize(inputWidth, rowHeight - 2);
+        button->setFont(fontOfSize(kTextPixels));
+    }
+    updateInputVisibility();
+}
+
+void CHSettingWidget::syncDisplay()
+{
+    const DataManager *model = DataManager::instance();
+    if (!model)
+        return;
+    {
+        const QSignalBlocker blocker(volKnob);
+        volKnob->setValue(model->channelVolume(channelIndex));
+    }
+    if (delayUnitConver *conv = converter()) {
+        conv->setMs(model->channelDelay(channelIndex));
+        const QSignalBlocker blocker(delaySpinBox);
+        delaySpinBox->setMaximum(conv->maxInUnit());
+        delaySpinBox->setValue(conv->valueInUnit());
+    }
+    showPhase(std::fabs(model->channelPhase(channelIndex)) >= 0.001);
+    loadRouting();
+    // Displayed, not clicked: a load must never write the unit's own state back.
+    showMute(!model->channelOn(channelIndex));
+    doSpeakerTypeChanged();
+}
+
+void CHSettingWidget::showMute(bool muted)
+{
+    {
+        const QSignalBlocker blocker(muteBtn);
+        muteBtn->setChecked(muted);
+    }
+    muteBtn->setIcon(QIcon(muted ? QStringLiteral(":/Resource/PNG/suonaOff.png")
+                                 : QStringLiteral(":/Resource/PNG/suonaOn.png")));
+    muteBtn->setIconSize(QSize(SysManager::scaledWidth(kMuteIcon), SysManager::scaledHeight(kMuteIcon)));
+}
+
+void CHSettingWidget::showPhase(bool inverted)
+{
+    const QSignalBlocker blocker(phaseBtn);
+    phaseBtn->setChecked(inverted);
+    phaseBtn->setText(inverted ? QStringLiteral(" 180°") : QStringLiteral(" 0°"));
+}
+
+void CHSettingWidget::setInputVisible(int input, bool visible)
+{
+    if (input < 0 || input >= inputShown.size())
+        return;
+    inputShown[input] = visible;
+    updateInputVisibility();
+}
+
+void CHSettingWidget::updateInputVisibility()
+{
+    const DataManager *model = DataManager::instance();
+    const bool perInput = !model || model->source() <= kLastPerInputSource;
+    for (int j = 0; j < inputBtns.size(); ++j)
+        inputBtns.at(j)->setVisible(inputShown.at(j) && (perInput || j < 2));
+}
+
+bool CHSettingWidget::isLinkChecked() const
+{
+    return linkBtn->isChecked();
+}
+
+void CHSettingWidget::setLinkChecked(bool checked)
+{
+    const QSignalBlocker blocker(linkBtn);
+    linkBtn->setChecked(checked);
+}
+
+void CHSettingWidget::followVolume(double dB)
+{
+    const QSignalBlocker blocker(this);
+    volKnob->setValue(dB);
+}
+
+void CHSettingWidget::followDelay(double valueInUnit)
+{
+    const QSignalBlocker blocker(this);
+    // The edit limits the value to its range, as a typed one would be.
+    delaySpinBox->setValue(valueInUnit);
+}
+
+void CHSettingWidget::togglePhase()
+{
+    const QSignalBlocker blocker(this);
+    phaseBtn->click();
+}
+
+void CHSettingWidget::doBtnClicked()
+{
+    DataManager *model = DataManager::instance();
+    QObject *button = sender();
+    if (button == linkBtn) {
+        emit linkChanged();
+        return;
+    }
+    if (!model)
+        return;
+    if (button == muteBtn) {
+        const bool muted = muteBtn->isChecked();
+        showMute(muted);
+        model->setChannelVolume(channelIndex, volKnob->value(), !muted);
+    } else if (button == phaseBtn) {
+        const double degrees = phaseBtn->isChecked() ? kInverted : kNormal;
+        emit phaseChanged(channelIndex, degrees);
+        model->setChannelPhase(channelIndex, degrees);
+    } else {
+        const int input = int(inputBtns.indexOf(qobject_cast<QPushButton *>(button)));
+        if (input >= 0)
+            writeRouting(input);
+    }
+}
+
+void CHSettingWidget::writeRouting(int clickedInput)
+{
+    DataManager *model = DataManager::instance();
+    const int s = model->source();
+    quint32 mask = 0;
+    if (s <= kLastPerInputSource) {
+        for (int j = 0; j < inputBtns.size(); ++j) {
+            if (inputBtns.at(j)->isChecked())
+                mask |= 1u << j;
+        }
+        const bool routed = inputBtns.at(clickedInput)->isChecked();
+        model->setRoutingGain(channelIndex, clickedInput, routed ? kRoutedGain : kUnroutedGain);
+    } else {
+        const bool left = inputBtns.at(0)->isChecked();
+        const bool right = inputBtns.at(1)->isChecked();
+        model->setRoutingGain(channelIndex, 0, left ? kDigitalRoutedGain : kUnroutedGain);
+        model->setRoutingGain(channelIndex, 1, right ? kDigitalRoutedGain : kUnroutedGain);
+        if (left)
+            mask |= 1u << (2 * s);
+        if (right)
+            mask |= 1u << (2 * s + 1);
+    }
+    model->setRoutingMask(channelIndex, mask);
+}
+
+void CHSettingWidget::loadRouting()
+{
+    const DataManager *model = DataManager::instance();
+    if (!model)
+        return;
+    const int s = model->source();
+    for (int j = 0; j < inputBtns.size(); ++j) {
+        if (s > kLastPerInputSource && j >= 2)
+            continue;
+        const QSignalBlocker blocker(inputBtns.at(j));
+        inputBtns.at(j)->setChecked(model->isRouted(channelIndex, j));
+    }
+}
+
+void CHSettingWidget::doVolKonbChanged(qreal value)
+{
+    emit volumeChanged(channelIndex, value);
+    if (DataManager *model = DataManager::instance())
+        model->setChannelVolume(channelIndex, value, !muteBtn->isChecked());
+}
+
+void CHSettingWidget::doSpeakerTypeChanged()
+{
+    const DataManager *model = DataManager::instance();
+    const int type = model ? model->speakerType(channelIndex) : 0;
+    const QSignalBlocker blocker(typeBox);
+    typeBox->clear();
+    typeBox->addItem(QCoreApplication::translate("CHSettingWidget", SpeakerTypes::name(type)));
+}
+
+void CHSettingWidget::doDelaySpinBoxChanged(double value)
+{
+    emit delayChanged(channelIndex, value);
+    delayUnitConver *conv = converter();
+    DataManager *model = DataManager::instance();
+    if (!conv || !model)
+        return;
+    conv->setFromUnit(value);
+    model->setChannelDelay(channelIndex, conv->ms());
+}
+
+void CHSettingWidget::doDelayUnitChanged(int)
+{
+    const delayUnitConver *conv = converter();
+    if (!conv)
+        return;
+    const QSignalBlocker blocker(delaySpinBox);
+    delaySpinBox->setMaximum(conv->maxInUnit());
+    delaySpinBox->setValue(conv->valueInUnit());
+}
+
+void CHSettingWidget::doSourceChanged()
+{
+    updateInputVisibility();
+    loadRouting();
+}
+
+void CHSettingWidget::doOutputDelayChaned(int channel)
+{
+    if (channel != channelIndex)
+        return;
+    delayUnitConver *conv = converter();
+    const DataManager *model = DataManager::instance();
+    if (!conv || !model)
+        return;
+    // The model holds what the unit got; the converter follows it, so that a
+    // delay set from elsewhere shows too.
+    conv->setMs(model->channelDelay(channelIndex));
+    const QSignalBlocker blocker(delaySpinBox);
+    delaySpinBox->setValue(conv->valueInUnit());
+}
+
+void CHSettingWidget::doOutputPhaseChanged(int channel)
+{
+    if (channel != channelIndex)
+        return;
+    if (const DataManager *model = DataManager::instance())
+        showPhase(std::fabs(model->channelPhase(channelIndex)) >= 0.1);
+}
+
+void CHSettingWidget::doVolumeChanged()
+{
+    const DataManager *model = DataManager::instance();
+    if (!model)
+        return;
+    {
+        const QSignalBlocker blocker(volKnob);
+        volKnob->setValue(model->channelVolume(channelIndex));
+    }
+    if (muteBtn->isChecked() != !model->channelOn(channelIndex))
+        showMute(!model->channelOn(channelIndex));
+}
+
+void CHSettingWidget::doDevChanged()
+{
+    const DevManager *registry = DevManager::instance();
+    const int inputs = registry ? registry->inputCount() : kMaxInputs;
+    for (int j = 0; j < inputShown.size(); ++j)
+        inputShown[j] = j < inputs;
+    updateInputVisibility();
+}
+
+bool CHSettingWidget::event(QEvent *event)
+{
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        emit layoutRequest();
+    return handled;
+}
+
+void CHSettingWidget::retranslate()
+{
+    delayLabel->setText(tr("Delay"));
+    linkBtn->setText(tr("Link"));
+    doSpeakerTypeChanged();
+}
+
+void CHSettingWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QFrame::changeEvent(event);
+}
