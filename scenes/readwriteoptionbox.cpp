@@ -91,8 +91,11 @@ ReadWriteOptionBox::ReadWriteOptionBox(QWidget *parent)
         button->setText(QString::number(slot + 1));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
+        // Ten equal buttons, whatever their text and state.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         posGroup->addButton(button, slot);
         top_grid->addWidget(button, 1, slot);
+        top_grid->setColumnStretch(slot, 1);
         posButtons.append(button);
     }
 
