@@ -14,6 +14,7 @@
 #include "model/devmanager.h"
 #include "panels/mainpanel.h"
 #include "panels/mainwindow.h"
+#include "scenes/dialogscenechooser.h"
 #include "widgets/dialog.h"
 #include "widgets/dialogsessionui.h"
 #include "widgets/loginpanel.h"
@@ -32,6 +33,8 @@ constexpr int kBaseFontPixels = 14;
 
 // The device session reaches its notices and questions through this.
 DialogSessionUi g_dialogUi;
+// The File menu's scene operations ask for slots and files through this.
+DialogSceneChooser g_sceneChooser;
 }
 
 SysManager::SysManager(QObject *parent)
@@ -55,6 +58,8 @@ SysManager::SysManager(QObject *parent)
         ConfigManger::instance()->setEqTypeReceiver([model](int type) { model->setEqType(type); });
         ConfigManger::instance()->setFactoryResetHandler([model] { return model->factoryReset(); });
     }
+    if (!ConfigManger::instance()->sceneChooser())
+        ConfigManger::instance()->setSceneChooser(&g_sceneChooser);
 
     if (!LoginPanel::instance())
         (new LoginPanel())->show();

@@ -1,5 +1,7 @@
 #include "model/configmanger.h"
 
+#include "model/scenechooser.h"
+
 namespace {
 ConfigManger *g_configManger = nullptr;
 
@@ -82,3 +84,5 @@ bool ConfigManger::factoryReset()
     }
     return m_factoryResetHandler();
 }
+
+SceneChooser::~SceneChooser() = default;

@@ -6,8 +6,12 @@
 
 #include <QObject>
 #include <QSettings>
+#include <QList>
 #include <QString>
 #include <functional>
+
+class DataManager;
+class SceneChooser;
 
 class ConfigManger : public QObject
 {
@@ -45,6 +49,24 @@ public:
     // False when nothing is there to take it.
     bool factoryReset();
 
+    // The "File" menu's scene operations on the parameter model (defined in
+    // configmanger_scenes.cpp). Each tells the user what happened through the
+    // session's notices and returns true only when it completed in full;
+    // a cancelled choice returns false silently.
+    // Default scene = the unit's current scene.
+    bool loadDefaultScene();
+    bool saveAsDefaultScene();
+    bool delDefaultScene();
+    // Scene files: one slot (or the current parameters without a unit), and
+    // every occupied slot / several files into slots.
+    bool exportScene();
+    bool importScene();
+    bool exportAllScene();
+    bool importAllScene();
+    // Not owned; null leaves every choice unmade.
+    void setSceneChooser(SceneChooser *chooser) { m_sceneChooser = chooser; }
+    SceneChooser *sceneChooser() const { return m_sceneChooser; }
+
     // Where the parameter model and the device session plug in; the settings
     // store is created before either of them exists.
     void setEqTypeReceiver(std::function<void(int)> receiver) { m_eqTypeReceiver = std::move(receiver); }
@@ -57,9 +79,12 @@ signals:
 
 private:
     int intValue(const QString &key, int fallback) const;
+    static QString finishedText(const QString &finished, const QList<int> &failedSlots);
+    static bool reloadAfterImport(DataManager *model, int slot);
 
     QSettings m_settings;
     bool m_debugMode = false;
     std::function<void(int)> m_eqTypeReceiver;
     std::function<bool()> m_factoryResetHandler;
+    SceneChooser *m_sceneChooser = nullptr;
 };

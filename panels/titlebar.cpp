@@ -15,6 +15,7 @@
 #include "link/dspdevice.h"
 #include "model/configmanger.h"
 #include "model/devmanager.h"
+#include "scenes/scenedialog.h"
 #include "widgets/aboutdialog.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
@@ -330,7 +331,7 @@ void TitleBar::changeEvent(QEvent *event)
 void TitleBar::doBtnClicked()
 {
     if (sender() == memoryButton)
-        showNotAvailableYet(tr("Memory"));
+        openSceneDialog();
 }
 
 void TitleBar::switchToEnglish()
@@ -360,13 +361,14 @@ void TitleBar::showNotAvailableYet(const QString &function)
 
 void TitleBar::firmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[FirmwareUpgradeItem])); }
 void TitleBar::remoteFirmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[RemoteFirmwareUpgradeItem])); }
-void TitleBar::loadDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[LoadDefaultSceneItem])); }
-void TitleBar::saveAsDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[SaveAsDefaultSceneItem])); }
-void TitleBar::delDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[DeleteDefaultSceneItem])); }
-void TitleBar::importScene() { showNotAvailableYet(tr(kFileItemTexts[LoadPresetItem])); }
-void TitleBar::exportScene() { showNotAvailableYet(tr(kFileItemTexts[SavePresetItem])); }
-void TitleBar::importAllScene() { showNotAvailableYet(tr(kFileItemTexts[LoadWholePresetItem])); }
-void TitleBar::exportAllScene() { showNotAvailableYet(tr(kFileItemTexts[SaveWholePresetItem])); }
+// The scene items are ConfigManger's work.
+void TitleBar::loadDefaultScene() { if (ConfigManger *c = ConfigManger::instance()) c->loadDefaultScene(); }
+void TitleBar::saveAsDefaultScene() { if (ConfigManger *c = ConfigManger::instance()) c->saveAsDefaultScene(); }
+void TitleBar::delDefaultScene() { if (ConfigManger *c = ConfigManger::instance()) c->delDefaultScene(); }
+void TitleBar::importScene() { if (ConfigManger *c = ConfigManger::instance()) c->importScene(); }
+void TitleBar::exportScene() { if (ConfigManger *c = ConfigManger::instance()) c->exportScene(); }
+void TitleBar::importAllScene() { if (ConfigManger *c = ConfigManger::instance()) c->importAllScene(); }
+void TitleBar::exportAllScene() { if (ConfigManger *c = ConfigManger::instance()) c->exportAllScene(); }
 
 void TitleBar::factoryReset()
 {

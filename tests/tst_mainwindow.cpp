@@ -20,6 +20,8 @@
 #include "panels/mainwindow.h"
 #include "panels/titlebar.h"
 #include "panels/wndtitlebar.h"
+#include "model/scenechooser.h"
+#include "scenes/scenedialog.h"
 #include "sim/virtualunit.h"
 #include "widgets/aboutdialog.h"
 #include "widgets/dialog.h"
@@ -114,6 +116,9 @@ private slots:
     void oneAboutBoxAtATime();
     void notBuiltFunctionsSayNotAvailable_data();
     void notBuiltFunctionsSayNotAvailable();
+    void memoryOpensOneSceneDialog();
+    void sceneItemsReachTheirOperations_data();
+    void sceneItemsReachTheirOperations();
     void captionDoesNotMoveMaximisedWindow();
     void loadLeavesVisibleWindowWhereItIs();
 
@@ -393,20 +398,13 @@ void TestMainWindow::notBuiltFunctionsSayNotAvailable_data()
     QTest::addColumn<int>("item");
     QTest::newRow("firmware upgrade") << int(TitleBar::FirmwareUpgradeItem);
     QTest::newRow("remote firmware upgrade") << int(TitleBar::RemoteFirmwareUpgradeItem);
-    QTest::newRow("load preset") << int(TitleBar::LoadPresetItem);
-    QTest::newRow("save whole preset") << int(TitleBar::SaveWholePresetItem);
-    QTest::newRow("memory") << -1;
 }
 
 void TestMainWindow::notBuiltFunctionsSayNotAvailable()
 {
     QFETCH(int, item);
-    for (int i = 0; i < 2; ++i) {
-        if (item < 0)
-            QTest::mouseClick(menuBar()->button(2), Qt::LeftButton);
-        else
-            menuBar()->fileAction(TitleBar::FileItem(item))->trigger();
-    }
+    for (int i = 0; i < 2; ++i)
+        menuBar()->fileAction(TitleBar::FileItem(item))->trigger();
     QVERIFY(MsgBox::shared());
     QVERIFY2(MsgBox::shared()->text().contains(QLatin1String("not available")),
              qPrintable(MsgBox::shared()->text()));
@@ -414,6 +412,58 @@ void TestMainWindow::notBuiltFunctionsSayNotAvailable()
     for (QWidget *w : QApplication::topLevelWidgets())
         boxes += (qobject_cast<Dialog *>(w) && w->isVisible()) ? 1 : 0;
     QCOMPARE(boxes, 1);
+}
+
+void TestMainWindow::memoryOpensOneSceneDialog()
+{
+    QTest::mouseClick(menuBar()->button(2), Qt::LeftButton);
+    QTest::mouseClick(menuBar()->button(2), Qt::LeftButton);
+    QVERIFY(SceneDialog::instance());
+    int dialogs = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<Dialog *>(w);
+        if (dialog && dialog->isVisible()) {
+            ++dialogs;
+            QCOMPARE(dialog->title(), QStringLiteral("Scene"));
+        }
+    }
+    QCOMPARE(dialogs, 1);
+    delete SceneDialog::instance()->parentWidget();
+}
+
+void TestMainWindow::sceneItemsReachTheirOperations_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("save preset") << int(TitleBar::SavePresetItem) << "Select a file to save scene ..." << QString();
+    QTest::newRow("load preset") << int(TitleBar::LoadPresetItem) << "Select a scene file to import ..." << QString();
+    QTest::newRow("load whole preset") << int(TitleBar::LoadWholePresetItem) << QString() << "No devices were found";
+}
+
+// Without a unit; the choices are left unmade, so nothing modal opens.
+void TestMainWindow::sceneItemsReachTheirOperations()
+{
+    QFETCH(int, item);
+    QFETCH(QString, asked);
+    QFETCH(QString, notice);
+    struct Unanswered : SceneChooser
+    {
+        int chooseSlot(const QString &title, bool) override { asked << title; return -1; }
+        QList<QPair<int, UCharBuffer>> chooseSceneFiles(const QString &title, int) override { asked << title; return {}; }
+        QString chooseSaveFile(const QString &caption) override { asked << caption; return {}; }
+        QString chooseFolder(const QString &caption) override { asked << caption; return {}; }
+        QString chooseOpenFile(const QString &caption) override { asked << caption; return {}; }
+        QStringList asked;
+    } chooser;
+    ConfigManger *config = ConfigManger::instance();
+    SceneChooser *windowChooser = config->sceneChooser();
+    QVERIFY(windowChooser);
+    config->setSceneChooser(&chooser);
+    menuBar()->fileAction(TitleBar::FileItem(item))->trigger();
+    config->setSceneChooser(windowChooser);
+    QCOMPARE(chooser.asked, asked.isEmpty() ? QStringList() : QStringList{asked});
+    QCOMPARE(MsgBox::shared() ? MsgBox::shared()->text() : QString(), notice);
 }
 
 void TestMainWindow::captionDoesNotMoveMaximisedWindow()

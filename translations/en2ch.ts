@@ -271,6 +271,10 @@
         <translation>场景导出完成！</translation>
     </message>
     <message>
+        <source>Failed: scene %1</source>
+        <translation>失败：场景 %1</translation>
+    </message>
+    <message>
         <source>Failed to save scene %1 as default !</source>
         <translation>将场景 %1 保存为默认场景失败！</translation>
     </message>
@@ -293,6 +297,10 @@
     <message>
         <source>Loading default scene ...</source>
         <translation>正在加载默认场景 ...</translation>
+    </message>
+    <message>
+        <source>No devices were found</source>
+        <translation>没有找到设备</translation>
     </message>
     <message>
         <source>No valid scene !</source>
@@ -648,6 +656,10 @@
         <translation>加载中 ...</translation>
     </message>
     <message>
+        <source>Slot %1</source>
+        <translation>位置 %1</translation>
+    </message>
+    <message>
         <source>Saving ... %1%</source>
         <translation>保存中 ... %1%</translation>
     </message>
@@ -693,6 +705,10 @@
         <translation>浏览 ...</translation>
     </message>
     <message>
+        <source>Look up scene file for slot %1</source>
+        <translation>为位置 %1 浏览场景文件</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>确认</translation>
     </message>
@@ -701,12 +717,20 @@
         <translation>位置%1</translation>
     </message>
     <message>
+        <source>Scene file slot %1</source>
+        <translation>位置 %1 的场景文件</translation>
+    </message>
+    <message>
         <source>Select scene file ...</source>
         <translation>选择场景文件 ...</translation>
     </message>
     <message>
         <source>Select scene files ...</source>
         <translation>选择多个场景文件 ...</translation>
+    </message>
+    <message>
+        <source>Select scene files</source>
+        <translation>选择多个场景文件</translation>
     </message>
     <message>
         <source>Select sence files ...</source>
@@ -730,6 +754,10 @@
     <message>
         <source>Scene %1</source>
         <translation>场景 %1</translation>
+    </message>
+    <message>
+        <source>Scene slot</source>
+        <translation>场景位置</translation>
     </message>
 </context>
 <context>

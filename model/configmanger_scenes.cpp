@@ -1,0 +1,322 @@
+// The "File" menu's scene operations: the default scene (the unit's current
+// scene) and scene files. They talk to the unit through the parameter model,
+// to the user through the session's notices and ask for slots, files and
+// folders through the SceneChooser the window installs. The pauses between
+// steps give the unit time to settle and the user time to read; they keep
+// the event loop running and are shortened in tests through WaitScale.
+
+#include "model/configmanger.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QtDebug>
+
+#include "app/qeventwaiter.h"
+#include "link/dspdevice.h"
+#include "link/sessionui.h"
+#include "link/waitscale.h"
+#include "model/datamanager.h"
+#include "model/devmanager.h"
+#include "model/scenechooser.h"
+#include "scenes/scenefile.h"
+
+namespace {
+
+constexpr int kReadSettleMs = 1000;   // before a slot read, and before a reload
+constexpr int kReadFailedMs = 200;
+constexpr int kFileWriteMs = 1000;
+constexpr int kDeleteMs = 20;
+constexpr int kBeforeWriteMs = 500;
+constexpr int kAfterWriteMs = 2500;
+constexpr int kBetweenFilesMs = 1000;
+
+void pause(int milliseconds)
+{
+    QEventWaiter waiter(WaitScale::scaled(milliseconds));
+}
+
+void notice(const QString &text, bool withButton = true)
+{
+    SessionUi::current()->showNotice(text, QString(), withButton);
+}
+
+bool unitConnected()
+{
+    const DSPDevice *device = DSPDevice::instance();
+    return device && device->isConnected();
+}
+
+int inputCount()
+{
+    const DevManager *registry = DevManager::instance();
+    return registry ? registry->inputCount() : 8;
+}
+
+int outputCount()
+{
+    const DevManager *registry = DevManager::instance();
+    return registry ? registry->outputCount() : 12;
+}
+
+QString slotNumber(int slot)
+{
+    return QString::number(slot + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- default scene
+
+bool ConfigManger::loadDefaultScene()
+{
+    DataManager *model = DataManager::instance();
+    if (!model)
+        return false;
+    const int scene = model->currentScene();
+    if (!model->loadScene(scene)) {
+        notice(tr("Load default scene %1 failed !").arg(slotNumber(scene)));
+        return false;
+    }
+    notice(tr("Loading default scene ..."), false);
+    pause(kReadSettleMs);
+    model->loadDspConfigs();
+    return true;
+}
+
+bool ConfigManger::saveAsDefaultScene()
+{
+    DataManager *model = DataManager::instance();
+    if (!model || !m_sceneChooser)
+        return false;
+    const int scene = m_sceneChooser->chooseSlot(tr("Select a scene ..."), false);
+    if (scene < 0)
+        return false;
+    const bool ok = model->selectScene(scene);
+    notice(ok ? tr("Save scene %1 as default successful !").arg(slotNumber(scene))
+              : tr("Failed to save scene %1 as default !").arg(slotNumber(scene)));
+    return ok;
+}
+
+bool ConfigManger::delDefaultScene()
+{
+    DataManager *model = DataManager::instance();
+    if (!model)
+        return false;
+    const int scene = model->currentScene();
+    notice(tr("Deleting default scene ..."));
+    pause(kDeleteMs);
+    // The unit keeps at least one scene: the last one is not deleted.
+    const bool ok = model->usedSceneSlots().count(true) >= 2 && model->deleteScene(scene);
+    notice(ok ? tr("Delete default sence successfully !") : tr("Delete default sence failed !"));
+    return ok;
+}
+
+// ---------------------------------------------------------------- export
+
+bool ConfigManger::exportScene()
+{
+    DataManager *model = DataManager::instance();
+    if (!model || !m_sceneChooser)
+        return false;
+
+    if (!unitConnected()) {
+        const QString fileName = m_sceneChooser->chooseSaveFile(tr("Select a file to save scene ..."));
+        if (fileName.isEmpty())
+            return false;
+        UCharBuffer data(SceneFile::sceneDataSize);
+        model->readScene(data, -1); // without a unit: the live parameters, reported as "no unit"
+        notice(tr("Writing current scene configuration to file..."));
+        QString why;
+        // A file made from the current parameters names slot 0.
+        const bool ok = writeSceneFile(fileName, data, 0, inputCount(), outputCount(), &why);
+        if (!ok)
+            qDebug("exportScene(): %s: %s", qPrintable(fileName), qPrintable(why));
+        notice(ok ? tr("Save the current scene configuration to the file successfully!")
+                  : tr("Save the current scene configuration to the file failed!"));
+        return ok;
+    }
+
+    const int slot = m_sceneChooser->chooseSlot(tr("Export scene ..."), false);
+    if (slot < 0)
+        return false;
+    const QString fileName = m_sceneChooser->chooseSaveFile(tr("Select a file to save scene ..."));
+    if (fileName.isEmpty())
+        return false;
+    notice(tr("Reading scene %1 from device ...").arg(slotNumber(slot)));
+    pause(kReadSettleMs);
+    UCharBuffer data(SceneFile::sceneDataSize);
+    if (!model->readScene(data, slot)) {
+        notice(tr("Read scene %1 failed !").arg(slotNumber(slot)));
+        pause(kReadFailedMs);
+        return false;
+    }
+    notice(tr("Write scene %1 to file ...").arg(slotNumber(slot)));
+    pause(kFileWriteMs);
+    QString why;
+    const bool ok = writeSceneFile(fileName, data, slot, inputCount(), outputCount(), &why);
+    if (!ok)
+        qDebug("exportScene(): %s: %s", qPrintable(fileName), qPrintable(why));
+    notice(ok ? tr("Write scene %1 to file successful !").arg(slotNumber(slot))
+              : tr("Write scene %1 to file failed !").arg(slotNumber(slot)));
+    return ok;
+}
+
+QString ConfigManger::finishedText(const QString &finished, const QList<int> &failedSlots)
+{
+    // Each slot's own failure notice is replaced by the next step's text
+    // within a second; the closing notice keeps the failures in view.
+    if (failedSlots.isEmpty())
+        return finished;
+    QStringList numbers;
+    for (int slot : failedSlots)
+        numbers.append(slotNumber(slot));
+    return finished + QLatin1Char('\n') + tr("Failed: scene %1").arg(numbers.join(QStringLiteral(", ")));
+}
+
+bool ConfigManger::exportAllScene()
+{
+    DataManager *model = DataManager::instance();
+    if (!model || !m_sceneChooser)
+        return false;
+    const QVector<bool> used = model->usedSceneSlots();
+    if (!used.contains(true)) {
+        notice(tr("No valid scene !"));
+        return false;
+    }
+    const QString folder = m_sceneChooser->chooseFolder(tr("Select a directory to save scene ..."));
+    if (folder.isEmpty())
+        return false;
+
+    const bool hadUnit = unitConnected();
+    QList<int> failed;
+    for (int slot = 0; slot < used.size(); ++slot) {
+        if (!used.at(slot))
+            continue;
+        // A unit pulled out meanwhile cannot answer for the slots still to come.
+        if (hadUnit && !unitConnected()) {
+            failed.append(slot);
+            continue;
+        }
+        notice(tr("Read scene %1 ...").arg(slotNumber(slot)));
+        pause(kReadSettleMs);
+        UCharBuffer data(SceneFile::sceneDataSize);
+        if (!model->readScene(data, slot)) {
+            notice(tr("Read scene %1 failed !").arg(slotNumber(slot)));
+            failed.append(slot);
+            continue;
+        }
+        notice(tr("Write scene %1 to file ...").arg(slotNumber(slot)));
+        const QString fileName = QDir(folder).filePath(SceneFile::exportFileName(slot));
+        QString why;
+        if (writeSceneFile(fileName, data, slot, inputCount(), outputCount(), &why)) {
+            notice(tr("Write scene %1 to file successful !").arg(slotNumber(slot)));
+        } else {
+            qDebug("exportAllScene(): %s: %s", qPrintable(fileName), qPrintable(why));
+            notice(tr("Write scene %1 to file failed !").arg(slotNumber(slot)));
+            failed.append(slot);
+        }
+    }
+    notice(finishedText(tr("Export scene finished !"), failed));
+    return failed.isEmpty();
+}
+
+// ---------------------------------------------------------------- import
+
+bool ConfigManger::reloadAfterImport(DataManager *model, int slot)
+{
+    if (!model->loadScene(slot)) {
+        notice(tr("Refresh parameter failed !"));
+        return false;
+    }
+    notice(tr("Refresh parameter ..."), false);
+    pause(kReadSettleMs);
+    model->loadDspConfigs();
+    return true;
+}
+
+bool ConfigManger::importScene()
+{
+    DataManager *model = DataManager::instance();
+    if (!model || !m_sceneChooser)
+        return false;
+
+    if (!unitConnected()) {
+        const QString fileName = m_sceneChooser->chooseOpenFile(tr("Select a scene file to import ..."));
+        if (fileName.isEmpty())
+            return false;
+        QString why;
+        const QPair<int, UCharBuffer> scene = readSceneFile(fileName, &why);
+        if (!isImportableSceneSlot(scene.first)) {
+            qDebug("importScene(): %s refused: %s", qPrintable(fileName),
+                   qPrintable(why.isEmpty() ? QStringLiteral("slot word %1").arg(quint32(scene.first)) : why));
+            notice(tr("The selected file is invalid!"));
+            return false;
+        }
+        notice(tr("Importing scene file ..."));
+        pause(kBeforeWriteMs);
+        const bool ok = model->writeScene(scene.second, -1);
+        pause(kAfterWriteMs);
+        notice(ok ? tr("Scene file imported successfully!") : tr("Scene file imported failed!"));
+        return ok;
+    }
+
+    const int slot = m_sceneChooser->chooseSlot(tr("Import to scene ..."), true);
+    if (slot < 0)
+        return false;
+    const QList<QPair<int, UCharBuffer>> chosen = m_sceneChooser->chooseSceneFiles(tr("Select scene file ..."), slot);
+    if (chosen.isEmpty())
+        return false;
+    notice(tr("Write data to scene %1 ...").arg(slotNumber(slot)));
+    pause(kBeforeWriteMs);
+    const bool ok = model->writeScene(chosen.first().second, slot);
+    pause(kAfterWriteMs);
+    if (!ok) {
+        notice(tr("Write data to scene %1 failed !").arg(slotNumber(slot)));
+        return false;
+    }
+    notice(tr("Write data to scene %1 success !").arg(slotNumber(slot)));
+    return reloadAfterImport(model, slot);
+}
+
+bool ConfigManger::importAllScene()
+{
+    DataManager *model = DataManager::instance();
+    if (!model || !m_sceneChooser)
+        return false;
+    if (!unitConnected()) {
+        notice(tr("No devices were found"));
+        return false;
+    }
+    const QList<QPair<int, UCharBuffer>> chosen = m_sceneChooser->chooseSceneFiles(tr("Select scene files ..."), -1);
+    if (chosen.isEmpty())
+        return false;
+
+    const int current = model->currentScene();
+    bool currentWritten = false;
+    QList<int> failed;
+    for (const QPair<int, UCharBuffer> &scene : chosen) {
+        const int slot = scene.first;
+        // A unit pulled out meanwhile takes no more scenes.
+        if (!unitConnected()) {
+            failed.append(slot);
+            continue;
+        }
+        notice(tr("Write data to scene %1 ...").arg(slotNumber(slot)));
+        pause(kBeforeWriteMs);
+        const bool ok = model->writeScene(scene.second, slot);
+        pause(kAfterWriteMs);
+        if (ok) {
+            notice(tr("Write data to scene %1 success !").arg(slotNumber(slot)));
+            currentWritten = currentWritten || slot == current;
+        } else {
+            notice(tr("Write data to scene %1 failed !").arg(slotNumber(slot)));
+            failed.append(slot);
+        }
+        pause(kBetweenFilesMs);
+    }
+    pause(kBetweenFilesMs);
+    notice(finishedText(tr("Import scene finished !"), failed));
+    if (currentWritten && unitConnected() && !reloadAfterImport(model, current))
+        return false;
+    return failed.isEmpty();
+}

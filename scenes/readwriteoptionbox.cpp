@@ -1,0 +1,269 @@
+#include "scenes/readwriteoptionbox.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app/qeventwaiter.h"
+#include "app/sysmanager.h"
+#include "link/sessionui.h"
+#include "link/waitscale.h"
+#include "model/datamanager.h"
+#include "scenes/sceneposbutton.h"
+
+namespace {
+// The box's fixed texts belong to the form it was designed in.
+const char *const kFormContext = "ReadWriteOptionBox_Style20";
+
+constexpr int kBoxHeight = 68;
+constexpr int kRwButtonWidth = 66;
+constexpr int kRwButtonHeight = 22;
+constexpr int kDeleteSide = 22;
+constexpr int kSlotButtonHeight = 26;
+constexpr int kSlotButtonMinWidth = 50;
+constexpr int kButtonFontPixels = 12;
+constexpr int kLabelFontPixels = 16;
+constexpr int kRowSpacing = 10;
+constexpr int kGridSpacing = 5;
+constexpr int kGridSideMargin = 8;
+constexpr int kGridTopMargin = 4;
+
+constexpr int kSavingStepMs = 20;
+constexpr int kSavedBoxCloseMs = 1000;
+constexpr int kLoadSettleMs = 3500;
+constexpr int kDeleteMs = 20;
+
+QString formText(const char *text)
+{
+    return QCoreApplication::translate(kFormContext, text);
+}
+
+void pause(int milliseconds)
+{
+    QEventWaiter waiter(WaitScale::scaled(milliseconds));
+}
+
+SessionUi *ui()
+{
+    return SessionUi::current();
+}
+}
+
+ReadWriteOptionBox::ReadWriteOptionBox(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("ReadWriteOptionBox_Style20"));
+    setWindowTitle(QStringLiteral("Frame"));
+
+    m_pPosLabel = new QLabel(this);
+    m_pPosLabel->setObjectName(QStringLiteral("m_pPosLabel"));
+    m_pWriteBtn = new QPushButton(this);
+    m_pWriteBtn->setObjectName(QStringLiteral("RWButton"));
+    m_pReadBtn = new QPushButton(this);
+    m_pReadBtn->setObjectName(QStringLiteral("RWButton"));
+    m_pDelBtn = new QPushButton(this);
+    m_pDelBtn->setObjectName(QStringLiteral("DelButton"));
+    for (QPushButton *b : {m_pWriteBtn, m_pReadBtn, m_pDelBtn})
+        b->setCursor(Qt::PointingHandCursor);
+
+    rw_h_layout = new QHBoxLayout;
+    rw_h_layout->setObjectName(QStringLiteral("rw_h_layout"));
+    rw_h_layout->addWidget(m_pPosLabel);
+    rw_h_layout->addWidget(m_pWriteBtn);
+    rw_h_layout->addWidget(m_pReadBtn);
+    rw_h_layout->addWidget(m_pDelBtn);
+    rw_h_layout->addStretch(1);
+
+    top_grid = new QGridLayout(this);
+    top_grid->setObjectName(QStringLiteral("top_grid"));
+    top_grid->addLayout(rw_h_layout, 0, 0, 1, kSlotCount);
+
+    posGroup = new QButtonGroup(this);
+    posGroup->setExclusive(true);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        auto *button = new ScenePosButton(this);
+        button->setObjectName(QStringLiteral("m_pPosBtn%1").arg(slot + 1));
+        button->setText(QString::number(slot + 1));
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        // Ten equal buttons, whatever their text and state.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        posGroup->addButton(button, slot);
+        top_grid->addWidget(button, 1, slot);
+        top_grid->setColumnStretch(slot, 1);
+        posButtons.append(button);
+    }
+
+    retranslate();
+    resizeContents();
+
+    connect(m_pWriteBtn, &QPushButton::clicked, this, &ReadWriteOptionBox::doBtnClicked);
+    connect(m_pReadBtn, &QPushButton::clicked, this, &ReadWriteOptionBox::doBtnClicked);
+    connect(m_pDelBtn, &QPushButton::clicked, this, &ReadWriteOptionBox::doBtnClicked);
+    connect(posGroup, &QButtonGroup::buttonClicked, this, &ReadWriteOptionBox::doPosBtnClicked);
+    if (DataManager *model = DataManager::instance()) {
+        connect(model, &DataManager::dspParamLoaded, this, &ReadWriteOptionBox::syncDisplay);
+        connect(model, &DataManager::paramStateChanged, this, &ReadWriteOptionBox::syncDisplay);
+    }
+
+    posButtons.first()->setChecked(true);
+    syncDisplay();
+}
+
+int ReadWriteOptionBox::checkedSlot() const
+{
+    return posGroup->checkedId();
+}
+
+void ReadWriteOptionBox::resizeContents()
+{
+    const double h = SysManager::horizontalRatio();
+    const double v = SysManager::verticalRatio();
+    setFixedHeight(int(kBoxHeight * v));
+
+    QFont buttonFont = SysManager::baseFont();
+    buttonFont.setPixelSize(qMax(1, SysManager::scaledFont(kButtonFontPixels)));
+    QFont labelFont = SysManager::baseFont();
+    labelFont.setPixelSize(qMax(1, SysManager::scaledFont(kLabelFontPixels)));
+    labelFont.setBold(true);
+    m_pPosLabel->setFont(labelFont);
+
+    for (QPushButton *b : {m_pWriteBtn, m_pReadBtn}) {
+        b->setFixedSize(int(kRwButtonWidth * h), int(kRwButtonHeight * v));
+        b->setFont(buttonFont);
+    }
+    m_pDelBtn->setFixedSize(int(kDeleteSide * v), int(kDeleteSide * v));
+    m_pDelBtn->setFont(buttonFont);
+    for (ScenePosButton *b : posButtons) {
+        b->setFixedHeight(int(kSlotButtonHeight * v));
+        b->setMinimumWidth(int(kSlotButtonMinWidth * h));
+        b->setFont(buttonFont);
+    }
+    rw_h_layout->setSpacing(int(kRowSpacing * h));
+    top_grid->setHorizontalSpacing(int(kGridSpacing * h));
+    top_grid->setVerticalSpacing(int(kGridSpacing * v));
+    top_grid->setContentsMargins(int(kGridSideMargin * h), int(kGridTopMargin * v), int(kGridSideMargin * h),
+                                 int(kGridTopMargin * v));
+}
+
+void ReadWriteOptionBox::retranslate()
+{
+    m_pPosLabel->setText(formText("POS"));
+    m_pWriteBtn->setText(formText("Write"));
+    m_pReadBtn->setText(formText("Read"));
+    // The style sheet draws the delete button; it shows no text.
+    m_pDelBtn->setText(QString());
+    m_pWriteBtn->setAccessibleName(formText("Write"));
+    m_pReadBtn->setAccessibleName(formText("Read"));
+    m_pDelBtn->setAccessibleName(formText("Delete"));
+    for (int slot = 0; slot < posButtons.size(); ++slot)
+        posButtons[slot]->setAccessibleName(tr("Slot %1").arg(slot + 1));
+}
+
+void ReadWriteOptionBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QFrame::changeEvent(event);
+}
+
+void ReadWriteOptionBox::syncDisplay()
+{
+    const DataManager *model = DataManager::instance();
+    if (!model)
+        return;
+    const QVector<bool> used = model->usedSceneSlots();
+    const int current = model->currentScene();
+    const int selected = model->selectedSlot();
+    for (int slot = 0; slot < posButtons.size(); ++slot) {
+        ScenePosButton *button = posButtons[slot];
+        button->setFlat(!used.value(slot));
+        button->setCurrentMark(slot == current);
+        button->setSelectedMark(slot == selected);
+        if (slot == selected)
+            button->setChecked(true);
+    }
+    doPosBtnClicked();
+}
+
+void ReadWriteOptionBox::doPosBtnClicked()
+{
+    const DataManager *model = DataManager::instance();
+    const QVector<bool> used = model ? model->usedSceneSlots() : QVector<bool>(kSlotCount, false);
+    const int slot = checkedSlot();
+    const bool occupied = slot >= 0 && used.value(slot);
+    m_pReadBtn->setEnabled(occupied);
+    // The last remaining scene cannot be deleted.
+    m_pDelBtn->setEnabled(occupied && used.count(true) >= 2);
+    m_pWriteBtn->setEnabled(true);
+}
+
+void ReadWriteOptionBox::doBtnClicked()
+{
+    const QObject *button = sender();
+    const int slot = checkedSlot();
+    if (slot < 0)
+        return;
+    if (button == m_pWriteBtn)
+        writeScene(slot);
+    else if (button == m_pReadBtn)
+        readScene(slot);
+    else if (button == m_pDelBtn)
+        deleteScene(slot);
+}
+
+// The three operations wait for the unit and pause with the event loop
+// running, so the box may be closed (and deleted) while they run. They touch
+// the box only through a guarded pointer once a wait has begun.
+
+void ReadWriteOptionBox::writeScene(int slot)
+{
+    DataManager *model = DataManager::instance();
+    if (!model)
+        return;
+    if (!model->saveScene(slot)) {
+        ui()->showNotice(tr("Failed to save current configuration !"), QString(), true);
+        return;
+    }
+    for (int percent = 1; percent <= 100; ++percent) {
+        ui()->showNotice(tr("Saving ... %1%").arg(percent), QString(), true);
+        pause(kSavingStepMs);
+    }
+    ui()->closeNoticeLater(WaitScale::scaled(kSavedBoxCloseMs));
+}
+
+void ReadWriteOptionBox::readScene(int slot)
+{
+    DataManager *model = DataManager::instance();
+    if (!model || !model->loadScene(slot))
+        return;
+    ui()->showNotice(tr("Loading ..."), QString(), false);
+    pause(kLoadSettleMs);
+    model->loadDspConfigs();
+}
+
+void ReadWriteOptionBox::deleteScene(int slot)
+{
+    DataManager *model = DataManager::instance();
+    if (!model)
+        return;
+    const QPointer<ReadWriteOptionBox> self(this);
+    ui()->showNotice(tr("Delete sence %1 ...").arg(slot + 1), QString(), true);
+    pause(kDeleteMs);
+    const bool ok = model->deleteScene(slot);
+    ui()->showNotice(ok ? tr("Delete sence %1 successfully !").arg(slot + 1)
+                        : tr("Delete sence %1 failed !").arg(slot + 1),
+                     QString(), true);
+    if (!self)
+        return;
+    const int selected = model->selectedSlot();
+    if (selected >= 0 && selected != slot) {
+        posButtons[selected]->setChecked(true);
+        doPosBtnClicked();
+    }
+}

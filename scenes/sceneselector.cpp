@@ -1,0 +1,104 @@
+#include "scenes/sceneselector.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "app/sysmanager.h"
+#include "model/datamanager.h"
+#include "widgets/combobox.h"
+
+namespace {
+constexpr int kDesignWidth = 280;
+constexpr int kDesignHeight = 150;
+constexpr int kFontPixels = 12;
+constexpr int kSlotCount = DataManager::kSlotCount;
+}
+
+SceneSelector::SceneSelector(bool listAll, QWidget *parent)
+    : DialogContent(parent)
+    , showAll(listAll)
+{
+    slotBox = new ComboBox(this);
+    okButton = new QPushButton(this);
+    cancelButton = new QPushButton(this);
+    QFont font = SysManager::baseFont();
+    font.setPixelSize(qMax(1, SysManager::scaledFont(kFontPixels)));
+    for (QWidget *w : std::initializer_list<QWidget *>{slotBox, okButton, cancelButton})
+        w->setFont(font);
+
+    fillSlots();
+    retranslate();
+
+    // The list sits centred between stretching rows and columns.
+    auto *grid = new QGridLayout(this);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->addWidget(slotBox, 1, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 3, 0, 1, 3);
+
+    connect(okButton, &QPushButton::clicked, this, &SceneSelector::doOkBtnClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &SceneSelector::doCancelBtnClicked);
+}
+
+QSize SceneSelector::designSize() const
+{
+    return QSize(kDesignWidth, kDesignHeight);
+}
+
+void SceneSelector::fillSlots()
+{
+    const DataManager *model = DataManager::instance();
+    const QVector<bool> used = model ? model->usedSceneSlots() : QVector<bool>(kSlotCount, false);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (showAll || used.value(slot))
+            slotBox->addItem(tr("Scene %1").arg(slot + 1), slot);
+    }
+    if (slotBox->count() == 0)
+        slotBox->addItem(tr("None"), -1);
+}
+
+int SceneSelector::selectedSlot() const
+{
+    if (slotBox->currentIndex() < 0)
+        return -1;
+    bool ok = false;
+    const int slot = slotBox->currentData().toInt(&ok);
+    return ok ? slot : -1;
+}
+
+void SceneSelector::retranslate()
+{
+    okButton->setText(tr("OK"));
+    cancelButton->setText(tr("Cancel"));
+    slotBox->setAccessibleName(tr("Scene slot"));
+    for (int i = 0; i < slotBox->count(); ++i) {
+        const int slot = slotBox->itemData(i).toInt();
+        slotBox->setItemText(i, slot < 0 ? tr("None") : tr("Scene %1").arg(slot + 1));
+    }
+}
+
+void SceneSelector::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    DialogContent::changeEvent(event);
+}
+
+void SceneSelector::doOkBtnClicked()
+{
+    emit closeRequest(0);
+}
+
+void SceneSelector::doCancelBtnClicked()
+{
+    emit closeRequest(1);
+}

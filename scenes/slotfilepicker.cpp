@@ -1,0 +1,178 @@
+#include "scenes/slotfilepicker.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/sysmanager.h"
+#include "link/sessionui.h"
+#include "scenes/scenefile.h"
+
+namespace {
+constexpr int kDesignWidth = 600;
+constexpr int kAllSlotsHeight = 500;
+constexpr int kOneSlotHeight = 160;
+constexpr int kGridSideMargin = 12;
+constexpr int kGridTopMargin = 20;
+constexpr int kGridBottomMargin = 9;
+
+const char *const kFileFilter = "*.dspcfg";
+}
+
+SceneFileSelctor::SceneFileSelctor(int onlySlot, QWidget *parent)
+    : DialogContent(parent)
+    , slot(onlySlot >= 0 && onlySlot < SceneFile::slotCount ? onlySlot : kAllSlots)
+{
+    selectFilesButton = new QPushButton(this);
+    okButton = new QPushButton(this);
+    cancelButton = new QPushButton(this);
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(SysManager::scaledWidth(kGridSideMargin), SysManager::scaledHeight(kGridTopMargin),
+                             SysManager::scaledWidth(kGridSideMargin), SysManager::scaledHeight(kGridBottomMargin));
+    for (int n = 0; n < SceneFile::slotCount; ++n) {
+        Row row;
+        row.label = new QLabel(this);
+        row.path = new QLineEdit(this);
+        row.path->setEnabled(false);
+        row.lookUp = new QPushButton(this);
+        grid->addWidget(row.label, n, 1);
+        grid->addWidget(row.path, n, 2);
+        grid->addWidget(row.lookUp, n, 3);
+        connect(row.lookUp, &QPushButton::clicked, this, &SceneFileSelctor::doLookupBtnClicked);
+        const bool shown = slot == kAllSlots || slot == n;
+        row.label->setVisible(shown);
+        row.path->setVisible(shown);
+        row.lookUp->setVisible(shown);
+        rows.append(row);
+    }
+    selectFilesButton->setVisible(slot == kAllSlots);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addStretch(1);
+
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(selectFilesButton);
+    column->addLayout(grid);
+    column->addLayout(buttons);
+
+    retranslate();
+
+    connect(selectFilesButton, &QPushButton::clicked, this, &SceneFileSelctor::doSelBtnClicked);
+    connect(okButton, &QPushButton::clicked, this, &SceneFileSelctor::doOkBtnClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &SceneFileSelctor::doCancelBtnClicked);
+}
+
+QSize SceneFileSelctor::designSize() const
+{
+    return QSize(kDesignWidth, slot == kAllSlots ? kAllSlotsHeight : kOneSlotHeight);
+}
+
+QString SceneFileSelctor::rowPath(int n) const
+{
+    return n >= 0 && n < rows.size() ? rows[n].path->text() : QString();
+}
+
+QLineEdit *SceneFileSelctor::pathEdit(int n) const
+{
+    return n >= 0 && n < rows.size() ? rows[n].path : nullptr;
+}
+
+QPushButton *SceneFileSelctor::lookUpButton(int n) const
+{
+    return n >= 0 && n < rows.size() ? rows[n].lookUp : nullptr;
+}
+
+QList<QPair<int, UCharBuffer>> SceneFileSelctor::chosenScenes() const
+{
+    QList<QPair<int, UCharBuffer>> scenes;
+    for (int n = 0; n < rows.size(); ++n) {
+        const QString path = rows[n].path->text();
+        if (path.isEmpty())
+            continue;
+        // Read again now: the file may have changed since it was picked.
+        const QPair<int, UCharBuffer> scene = readSceneFile(path);
+        if (isImportableSceneSlot(scene.first))
+            scenes.append(qMakePair(n, scene.second));
+    }
+    return scenes;
+}
+
+QStringList SceneFileSelctor::askForFiles(const QString &caption, bool several) const
+{
+    if (fileChooser)
+        return fileChooser(caption, several);
+    const QString filter = QString::fromLatin1(kFileFilter);
+    if (several)
+        return QFileDialog::getOpenFileNames(nullptr, caption, QString(), filter);
+    const QString path = QFileDialog::getOpenFileName(nullptr, caption, QString(), filter);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+void SceneFileSelctor::doSelBtnClicked()
+{
+    const QStringList paths = askForFiles(tr("Select scene files ..."), true);
+    for (const QString &path : paths) {
+        const int fileSlot = readSceneFile(path).first;
+        // Files that name no slot are left out; a later file for a slot
+        // replaces an earlier one.
+        if (isImportableSceneSlot(fileSlot))
+            rows[fileSlot].path->setText(path);
+    }
+}
+
+void SceneFileSelctor::doLookupBtnClicked()
+{
+    int n = 0;
+    while (n < rows.size() && rows[n].lookUp != sender())
+        ++n;
+    if (n == rows.size())
+        return;
+    const QStringList paths = askForFiles(tr("Select scene file ..."), false);
+    if (paths.isEmpty() || paths.first().isEmpty())
+        return;
+    // The row decides the slot; the file's own slot word only has to be valid.
+    if (isImportableSceneSlot(readSceneFile(paths.first()).first))
+        rows[n].path->setText(paths.first());
+    else
+        SessionUi::current()->showNotice(tr("Invalid scene file !"), QString(), true);
+}
+
+void SceneFileSelctor::doOkBtnClicked()
+{
+    emit closeRequest(0);
+}
+
+void SceneFileSelctor::doCancelBtnClicked()
+{
+    emit closeRequest(1);
+}
+
+void SceneFileSelctor::retranslate()
+{
+    selectFilesButton->setText(tr("Select sence files ..."));
+    selectFilesButton->setAccessibleName(tr("Select scene files"));
+    okButton->setText(tr("OK"));
+    cancelButton->setText(tr("Cancel"));
+    for (int n = 0; n < rows.size(); ++n) {
+        rows[n].label->setText(tr("POS%1").arg(n + 1));
+        rows[n].lookUp->setText(tr("Look up ..."));
+        rows[n].path->setAccessibleName(tr("Scene file slot %1").arg(n + 1));
+        rows[n].lookUp->setAccessibleName(tr("Look up scene file for slot %1").arg(n + 1));
+    }
+}
+
+void SceneFileSelctor::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    DialogContent::changeEvent(event);
+}
