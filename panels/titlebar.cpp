@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
@@ -24,6 +26,11 @@ QPointer<QMenu> g_configMenu;
 
 constexpr int kMenuFontPixels = 12;
 constexpr int kButtonFontPixels = 14;
+// The indicator is wider than the design's 180 so that "DEVICE
+// DISCONNECTED" in bold keeps clear of its edges; longer texts shrink.
+constexpr int kIndicatorWidth = 220;
+constexpr int kIndicatorMargin = 12;
+constexpr int kIndicatorMinFontPixels = 8;
 
 const char *const kFileItemTexts[TitleBar::FileItemCount] = {
     QT_TRANSLATE_NOOP("TitleBar", "Firmware Upgrade"),
@@ -92,6 +99,7 @@ TitleBar::TitleBar(QWidget *parent)
     if (DSPDevice *device = DSPDevice::instance())
         connect(device, &DSPDevice::connectStateChanged, this, &TitleBar::updateConnectState);
 
+    shownConnected = unitConnected();
     retranslate();
     resizeContents();
 }
@@ -190,8 +198,9 @@ void TitleBar::resizeContents()
     fileButton->setFixedWidth(int(110 * h));
     configButton->setFixedWidth(int(110 * h));
     memoryButton->setFixedWidth(int(130 * h));
-    stateButton->setFixedWidth(int(180 * h));
+    stateButton->setFixedWidth(int(kIndicatorWidth * h));
     stateButton->setFixedHeight(SysManager::scaledHeight(28));
+    fitIndicatorText();
     if (g_fileMenu)
         g_fileMenu->setFont(menuFont());
     if (g_configMenu)
@@ -200,17 +209,50 @@ void TitleBar::resizeContents()
         languageMenu->setFont(menuFont());
 }
 
+void TitleBar::showIndicator(const QString &text, IndicatorLook look)
+{
+    static const char *const names[] = {"disconnected", "connected", "warning"};
+    const QString name = QLatin1String(names[int(look)]);
+    stateButton->setText(text);
+    stateButton->setChecked(look == IndicatorLook::Connected);
+    if (stateButton->property("indicator").toString() != name) {
+        stateButton->setProperty("indicator", name);
+        // Style sheets read dynamic properties only when they polish.
+        stateButton->style()->unpolish(stateButton);
+        stateButton->style()->polish(stateButton);
+    }
+    fitIndicatorText();
+}
+
+void TitleBar::fitIndicatorText()
+{
+    // Measured in the font the style sheet makes of it (bold), as the other
+    // buttons of the bar show theirs.
+    QFont font = SysManager::baseFont();
+    int pixels = qMax(1, SysManager::scaledFont(kButtonFontPixels));
+    const int room = stateButton->width() - 2 * SysManager::scaledWidth(kIndicatorMargin);
+    for (;;) {
+        font.setPixelSize(pixels);
+        stateButton->setFont(font);
+        stateButton->ensurePolished();
+        if (pixels <= kIndicatorMinFontPixels
+            || QFontMetrics(stateButton->font()).horizontalAdvance(stateButton->text()) <= room)
+            break;
+        --pixels;
+    }
+}
+
 void TitleBar::setDeviceState(bool connected)
 {
-    stateButton->setText(connected ? tr("DEVICE CONNECTED") : tr("DEVICE DISCONNECTED"));
-    stateButton->setChecked(connected);
+    shownConnected = connected;
+    // The same words in every language and from every caller.
+    showIndicator(connected ? tr("DEVICE CONNECTED") : tr("DEVICE DISCONNECTED"),
+                  connected ? IndicatorLook::Connected : IndicatorLook::Disconnected);
 }
 
 void TitleBar::updateConnectState()
 {
-    const bool connected = unitConnected();
-    stateButton->setText(connected ? tr("Connected") : tr("Disconnect"));
-    stateButton->setChecked(connected);
+    setDeviceState(unitConnected());
 }
 
 void TitleBar::updateForDevice()
@@ -262,7 +304,6 @@ void TitleBar::retranslate()
     fileButton->setText(tr("File"));
     configButton->setText(tr("Config"));
     memoryButton->setText(tr("Memory"));
-    updateConnectState();
     if (fileActions.size() == FileItemCount) {
         for (int i = 0; i < FileItemCount; ++i)
             fileActions[i]->setText(tr(kFileItemTexts[i]));
@@ -274,7 +315,8 @@ void TitleBar::retranslate()
         configActions[FactoryResetItem]->setText(tr("Factory Reset"));
         configActions[AboutItem]->setText(tr("About"));
     }
-    updateConnectState();
+    // Says again what it said, in the new language.
+    setDeviceState(shownConnected);
 }
 
 void TitleBar::changeEvent(QEvent *event)

@@ -30,6 +30,14 @@ public:
     };
     enum ConfigItem { EnglishItem, ChineseItem, FactoryResetItem, AboutItem, ConfigItemCount };
 
+    // The connection indicator's looks; the style sheet colours the
+    // indicator by its "indicator" property (and, as before, by whether it
+    // is checked, which it is while connected).
+    enum class IndicatorLook { Disconnected, Connected, Warning };
+    // The one place that sets the indicator: its text, made smaller when it
+    // would not fit its box with a margin, and its look.
+    void showIndicator(const QString &text, IndicatorLook look);
+
     void setDeviceState(bool connected);
     void updateForDevice();
     void resizeContents();
@@ -72,6 +80,7 @@ private:
     void retranslate();
     void hideDefaultSceneItems();
     void setFileItemsVisible(bool visible);
+    void fitIndicatorText();
 
     QPushButton *fileButton = nullptr;
     QPushButton *configButton = nullptr;
@@ -81,4 +90,7 @@ private:
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
     bool notMatched = false;
+    // What the indicator says about the unit, kept to say it again in
+    // another language.
+    bool shownConnected = false;
 };
