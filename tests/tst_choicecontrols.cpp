@@ -373,6 +373,9 @@ void TestChoiceControls::keysPickTheHighlightedEntry()
     Menu menu(Menu::LowPassSlope, &button);
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    // Two moves, so the last one is a move even where the pointer already
+    // rests over entry 4.
+    QTest::mouseMove(menu.viewport(), menu.visualItemRect(menu.item(0)).center());
     QTest::mouseMove(menu.viewport(), menu.visualItemRect(menu.item(4)).center());
     QTRY_COMPARE(menu.currentRow(), 4);
     QVERIFY(menu.item(4)->isSelected());
