@@ -84,6 +84,7 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     env.insert(QStringLiteral("TMPDIR"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
 
     QProcess window;
     window.setProcessEnvironment(env);
