@@ -213,6 +213,7 @@ void TitleBar::showIndicator(const QString &text, IndicatorLook look)
 {
     static const char *const names[] = {"disconnected", "connected", "warning"};
     const QString name = QLatin1String(names[int(look)]);
+    shownLook = look;
     stateButton->setText(text);
     stateButton->setChecked(look == IndicatorLook::Connected);
     if (stateButton->property("indicator").toString() != name) {
@@ -315,8 +316,10 @@ void TitleBar::retranslate()
         configActions[FactoryResetItem]->setText(tr("Factory Reset"));
         configActions[AboutItem]->setText(tr("About"));
     }
-    // Says again what it said, in the new language.
-    setDeviceState(shownConnected);
+    // Says again what it said about the connection, in the new language
+    // (a warning is the business of whoever showed it).
+    if (shownLook != IndicatorLook::Warning)
+        setDeviceState(shownConnected);
 }
 
 void TitleBar::changeEvent(QEvent *event)

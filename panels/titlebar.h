@@ -35,7 +35,9 @@ public:
     // is checked, which it is while connected).
     enum class IndicatorLook { Disconnected, Connected, Warning };
     // The one place that sets the indicator: its text, made smaller when it
-    // would not fit its box with a margin, and its look.
+    // would not fit its box with a margin, and its look. A language change
+    // says the connection state again in the new language; whoever shows a
+    // warning shows it again on a language change.
     void showIndicator(const QString &text, IndicatorLook look);
 
     void setDeviceState(bool connected);
@@ -93,4 +95,5 @@ private:
     // What the indicator says about the unit, kept to say it again in
     // another language.
     bool shownConnected = false;
+    IndicatorLook shownLook = IndicatorLook::Disconnected;
 };
