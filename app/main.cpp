@@ -1,10 +1,15 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <QFile>
+#include <QStringList>
 #include <cstdio>
+#include <memory>
 
 #include "app/delaycloser.h"
+#include "app/displayguard.h"
 #include "app/qsingleapplication.h"
+#include "app/startoptions.h"
 #include "app/sysmanager.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
@@ -22,12 +27,13 @@ bool hasGraphicalSession()
 }
 
 // Edits made just before the window closed may still wait in the session's
-// write queue; they reach the unit before the session goes. Each write ends
-// by its own time-out, so this ends too; the limit only guards against a
-// queue that keeps growing.
+// write queue; they reach the unit before the session goes. The queue holds
+// at most one write per setting, which a unit that answers sends in a few
+// milliseconds; a unit that stopped answering must not hold up quitting for
+// longer than a second.
 void finishQueuedWrites()
 {
-    constexpr int kLimitMs = 10000;
+    constexpr int kLimitMs = 1000;
     const DSPDevice *session = DSPDevice::instance();
     if (!session)
         return;
@@ -41,25 +47,47 @@ void finishQueuedWrites()
     while (busy() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
+
+QStringList rawArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 }
 
 int main(int argc, char *argv[])
 {
-    if (!hasGraphicalSession()) {
+    // The command line is answered before any display is needed.
+    const StartOptions options = StartOptions::parse(rawArguments(argc, argv));
+    switch (options.outcome) {
+    case StartOptions::ShowHelp:
+    case StartOptions::ShowVersion:
+        std::fputs(options.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartOptions::BadUsage:
+        std::fprintf(stderr, "%s\n", options.text.toLocal8Bit().constData());
+        return StartOptions::kBadUsageStatus;
+    case StartOptions::Run:
+        break;
+    }
+    if (!options.namesDisplay && !hasGraphicalSession()) {
         std::fprintf(stderr, "corvinta-dsp-link needs a graphical session: no display was found "
                              "(DISPLAY and WAYLAND_DISPLAY are unset).\n");
-        return 1;
+        return DisplayGuard::kFailureStatus;
     }
+    auto guard = std::make_unique<DisplayGuard>();
     QSingleApplication app(argc, argv);
+    guard.reset();
     if (app.isRunning()) {
         DelayCloser closer;
         return app.exec();
     }
-    PacketTrace::startFromArguments(app.arguments());
-    bool badSimulateOption = false;
-    attachVirtualUnitFromArguments(app.arguments(), &badSimulateOption);
-    if (badSimulateOption)
-        return 2;
+    if (!options.traceFile.isEmpty() && !PacketTrace::start(options.traceFile))
+        std::fprintf(stderr, "--trace: cannot write %s\n", QFile::encodeName(options.traceFile).constData());
+    if (options.simulate)
+        attachVirtualUnit(options.simulatedModelId);
     SysManager manager(&app);
     const int status = app.exec();
     finishQueuedWrites();

@@ -537,7 +537,13 @@ void DataManager::loadDspConfigs()
 
 bool DataManager::factoryReset()
 {
-    return device && device->factoryReset();
+    // Nothing to erase and nobody to answer: say so instead of asking.
+    if (!device || !device->isConnected()) {
+        SessionUi::current()->showNotice(tr("No unit is connected. Connect the unit and try again."), QString(),
+                                         true);
+        return false;
+    }
+    return device->factoryReset();
 }
 
 

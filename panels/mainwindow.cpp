@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ constexpr double kDesignHeight = 750.0;
 MainWindow::MainWindow(MainPanel *panel)
     : QFrame(nullptr, Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
     , mainPanel(panel)
+    , background(QStringLiteral(":/Resource/PNG/background.png"))
 {
     keyBuffer.reserve(kKeyBufferSize);
     titleBar = new WndTitleBar(this);
@@ -39,6 +41,15 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     if (SysManager *manager = SysManager::instance())
         manager->setWindowRatio(horizontal, vertical, font);
     QFrame::resizeEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        background.paint(painter, rect());
+    }
+    QFrame::paintEvent(event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

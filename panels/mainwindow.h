@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QString>
 
+#include "widgets/skinbackground.h"
+
 class MainPanel;
 class WndTitleBar;
 
@@ -25,11 +27,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     MainPanel *mainPanel = nullptr;
     WndTitleBar *titleBar = nullptr;
     QString keyBuffer;
+    SkinBackground background;
 };
 
 // Creates the main window on first use, gives a window that is not maximised

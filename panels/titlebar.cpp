@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
@@ -27,6 +28,11 @@ QPointer<QMenu> g_configMenu;
 
 constexpr int kMenuFontPixels = 12;
 constexpr int kButtonFontPixels = 14;
+// The indicator is wider than the design's 180 so that "DEVICE
+// DISCONNECTED" in bold keeps clear of its edges; longer texts shrink.
+constexpr int kIndicatorWidth = 220;
+constexpr int kIndicatorMargin = 12;
+constexpr int kIndicatorMinFontPixels = 8;
 
 const char *const kFileItemTexts[TitleBar::FileItemCount] = {
     QT_TRANSLATE_NOOP("TitleBar", "Firmware Upgrade"),
@@ -98,6 +104,7 @@ TitleBar::TitleBar(QWidget *parent)
         connect(device, &DSPDevice::notOnUnitCountChanged, this, &TitleBar::showDeviceState);
     }
 
+    shownConnected = unitConnected();
     retranslate();
     resizeContents();
 }
@@ -196,8 +203,9 @@ void TitleBar::resizeContents()
     fileButton->setFixedWidth(int(110 * h));
     configButton->setFixedWidth(int(110 * h));
     memoryButton->setFixedWidth(int(130 * h));
+    stateButton->setFixedWidth(int(kIndicatorWidth * h));
     stateButton->setFixedHeight(SysManager::scaledHeight(28));
-    fitStateButton();
+    fitIndicatorText();
     if (g_fileMenu)
         g_fileMenu->setFont(menuFont());
     if (g_configMenu)
@@ -206,53 +214,63 @@ void TitleBar::resizeContents()
         languageMenu->setFont(menuFont());
 }
 
+void TitleBar::showIndicator(const QString &text, IndicatorLook look)
+{
+    static const char *const names[] = {"disconnected", "connected", "warning"};
+    const QString name = QLatin1String(names[int(look)]);
+    shownLook = look;
+    stateButton->setText(text);
+    stateButton->setChecked(look == IndicatorLook::Connected);
+    if (stateButton->property("indicator").toString() != name) {
+        stateButton->setProperty("indicator", name);
+        // Style sheets read dynamic properties only when they polish.
+        stateButton->style()->unpolish(stateButton);
+        stateButton->style()->polish(stateButton);
+    }
+    fitIndicatorText();
+}
+
+void TitleBar::fitIndicatorText()
+{
+    // Measured in the font the style sheet makes of it (bold), as the other
+    // buttons of the bar show theirs.
+    QFont font = SysManager::baseFont();
+    int pixels = qMax(1, SysManager::scaledFont(kButtonFontPixels));
+    const int room = stateButton->width() - 2 * SysManager::scaledWidth(kIndicatorMargin);
+    for (;;) {
+        font.setPixelSize(pixels);
+        stateButton->setFont(font);
+        stateButton->ensurePolished();
+        if (pixels <= kIndicatorMinFontPixels
+            || QFontMetrics(stateButton->font()).horizontalAdvance(stateButton->text()) <= room)
+            break;
+        --pixels;
+    }
+}
+
 void TitleBar::setDeviceState(bool connected)
 {
-    stateText = connected ? DeviceConnectedText : DeviceDisconnectedText;
-    stateButton->setChecked(connected);
+    shownConnected = connected;
     showDeviceState();
 }
 
 void TitleBar::updateConnectState()
 {
-    const bool connected = unitConnected();
-    stateText = connected ? ConnectedText : DisconnectText;
-    stateButton->setChecked(connected);
-    showDeviceState();
+    setDeviceState(unitConnected());
 }
 
 void TitleBar::showDeviceState()
 {
     // Changes the unit never took outweigh the connection state while the
-    // unit is there.
+    // unit is there. The same words in every language and from every caller.
     const int missing = unitConnected() ? DSPDevice::instance()->notOnUnitCount() : 0;
     if (missing == 1)
-        stateButton->setText(tr("1 CHANGE NOT ON UNIT"));
+        showIndicator(tr("1 CHANGE NOT ON UNIT"), IndicatorLook::Warning);
     else if (missing > 1)
-        stateButton->setText(tr("%1 CHANGES NOT ON UNIT").arg(missing));
-    else if (stateText == DeviceConnectedText)
-        stateButton->setText(tr("DEVICE CONNECTED"));
-    else if (stateText == DeviceDisconnectedText)
-        stateButton->setText(tr("DEVICE DISCONNECTED"));
+        showIndicator(tr("%1 CHANGES NOT ON UNIT").arg(missing), IndicatorLook::Warning);
     else
-        stateButton->setText(stateText == ConnectedText ? tr("Connected") : tr("Disconnect"));
-    fitStateButton();
-    // The style sheet gives this state its own colour.
-    const bool warn = missing > 0;
-    if (stateButton->property("notOnUnit").toBool() != warn) {
-        stateButton->setProperty("notOnUnit", warn);
-        stateButton->style()->unpolish(stateButton);
-        stateButton->style()->polish(stateButton);
-    }
-}
-
-void TitleBar::fitStateButton()
-{
-    // The longer warning widens the indicator rather than being cut off.
-    QFont bold = stateButton->font();
-    bold.setBold(true);
-    const int needed = QFontMetrics(bold).horizontalAdvance(stateButton->text()) + SysManager::scaledWidth(24);
-    stateButton->setFixedWidth(qMax(SysManager::scaledWidth(180), needed));
+        showIndicator(shownConnected ? tr("DEVICE CONNECTED") : tr("DEVICE DISCONNECTED"),
+                      shownConnected ? IndicatorLook::Connected : IndicatorLook::Disconnected);
 }
 
 void TitleBar::updateForDevice()
@@ -304,7 +322,6 @@ void TitleBar::retranslate()
     fileButton->setText(tr("File"));
     configButton->setText(tr("Config"));
     memoryButton->setText(tr("Memory"));
-    updateConnectState();
     if (fileActions.size() == FileItemCount) {
         for (int i = 0; i < FileItemCount; ++i)
             fileActions[i]->setText(tr(kFileItemTexts[i]));
@@ -316,7 +333,9 @@ void TitleBar::retranslate()
         configActions[FactoryResetItem]->setText(tr("Factory Reset"));
         configActions[AboutItem]->setText(tr("About"));
     }
-    updateConnectState();
+    // Says again what it said about the connection, in the new language
+    // (a warning is the business of whoever showed it).
+    setDeviceState(shownConnected);
 }
 
 void TitleBar::changeEvent(QEvent *event)

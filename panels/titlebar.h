@@ -30,6 +30,16 @@ public:
     };
     enum ConfigItem { EnglishItem, ChineseItem, FactoryResetItem, AboutItem, ConfigItemCount };
 
+    // The connection indicator's looks; the style sheet colours the
+    // indicator by its "indicator" property (and, as before, by whether it
+    // is checked, which it is while connected).
+    enum class IndicatorLook { Disconnected, Connected, Warning };
+    // The one place that sets the indicator: its text, made smaller when it
+    // would not fit its box with a margin, and its look. A language change
+    // says the connection state again in the new language; whoever shows a
+    // warning shows it again on a language change.
+    void showIndicator(const QString &text, IndicatorLook look);
+
     void setDeviceState(bool connected);
     void updateForDevice();
     void resizeContents();
@@ -73,7 +83,7 @@ private:
     void retranslate();
     void hideDefaultSceneItems();
     void setFileItemsVisible(bool visible);
-    void fitStateButton();
+    void fitIndicatorText();
 
     QPushButton *fileButton = nullptr;
     QPushButton *configButton = nullptr;
@@ -82,8 +92,9 @@ private:
     QVector<QAction *> fileActions;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
-    // What the indicator says about the connection (its last setter's words).
-    enum StateText { ConnectedText, DisconnectText, DeviceConnectedText, DeviceDisconnectedText };
-    StateText stateText = DisconnectText;
     bool notMatched = false;
+    // What the indicator says about the unit, kept to say it again in
+    // another language.
+    bool shownConnected = false;
+    IndicatorLook shownLook = IndicatorLook::Disconnected;
 };

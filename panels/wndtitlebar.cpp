@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -16,6 +18,7 @@ constexpr int kLogoSpacing = 15;
 
 WndTitleBar::WndTitleBar(QWidget *parent)
     : QFrame(parent)
+    , background(QStringLiteral(":/Resource/PNG/backgroundTop.png"))
 {
     logoLabel = new QLabel(this);
     titleLabel = new QLabel(QStringLiteral("Corvinta DSP Link"), this);
@@ -73,9 +76,12 @@ void WndTitleBar::resizeContents()
     setFixedHeight(SysManager::scaledHeight(30));
     const int logoSide = int(25 * h);
     logoLabel->setFixedSize(logoSide, logoSide);
-    const QPixmap logo(QString::fromLatin1(kLogoPicture));
+    // Read at the label's size: the 512-pixel picture is not kept.
+    QImageReader reader(QString::fromLatin1(kLogoPicture));
+    reader.setScaledSize(logoLabel->size());
+    const QImage logo = reader.read();
     if (!logo.isNull())
-        logoLabel->setPixmap(logo.scaled(logoLabel->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        logoLabel->setPixmap(QPixmap::fromImage(logo));
     QFont font = SysManager::baseFont();
     font.setPixelSize(qMax(1, int(15 * h)));
     titleLabel->setFont(font);
@@ -86,6 +92,15 @@ void WndTitleBar::resizeContents()
     box->setContentsMargins(int(10 * h), 0, int(10 * h), 0);
     box->setSpacing(0);
     debugLabel->setContentsMargins(0, 0, int(10 * h), 0);
+}
+
+void WndTitleBar::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        background.paint(painter, rect());
+    }
+    QFrame::paintEvent(event);
 }
 
 void WndTitleBar::mousePressEvent(QMouseEvent *event)

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include "widgets/skinbackground.h"
+
 class QLabel;
 class QPushButton;
 
@@ -24,6 +26,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void resizeContents();
@@ -40,4 +43,5 @@ private:
     QLabel *logoLabel = nullptr;
     QLabel *titleLabel = nullptr;
     QLabel *debugLabel = nullptr;
+    SkinBackground background;
 };

@@ -48,8 +48,13 @@ VirtualUnit *attachVirtualUnitFromArguments(const QStringList &arguments, bool *
         std::fprintf(stderr, "--simulate: the model id must be hexadecimal, for example --simulate=8CEDAB01\n");
         return nullptr;
     }
+    return attachVirtualUnit(option.modelId);
+}
+
+VirtualUnit *attachVirtualUnit(quint32 modelId)
+{
     if (!theUnit) {
-        theUnit = new VirtualUnit(option.modelId);
+        theUnit = new VirtualUnit(modelId);
         qAddPostRoutine(dropProcessUnit);
     }
     theUnit->attach();

@@ -20,5 +20,7 @@ SimulateOption parseSimulateOption(const QStringList &arguments);
 // model id is not hexadecimal (then a line says so on stderr and badOption,
 // when given, is set).
 VirtualUnit *attachVirtualUnitFromArguments(const QStringList &arguments, bool *badOption = nullptr);
+// Creates the process-wide virtual unit of that model (once) and attaches it.
+VirtualUnit *attachVirtualUnit(quint32 modelId);
 // The unit attached by attachVirtualUnitFromArguments, or null.
 VirtualUnit *processVirtualUnit();

@@ -95,6 +95,8 @@ private slots:
     void listSizesAndEntries_data();
     void listSizesAndEntries();
     void focusLossHidesWithoutChoice();
+    void keysPickTheHighlightedEntry_data();
+    void keysPickTheHighlightedEntry();
     void noModelStillClosesAndLabels();
     void choicesReachTheModel();
 
@@ -348,6 +350,49 @@ void TestChoiceControls::focusLossHidesWithoutChoice()
     QTRY_VERIFY(menu.isHidden());
     QVERIFY(recorder.writes.isEmpty());
     QCOMPARE(button.text(), QStringLiteral("12dB"));
+}
+
+void TestChoiceControls::keysPickTheHighlightedEntry_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("picked"); // -1: nothing
+    QTest::newRow("Enter on the entry under the mouse") << QList<int>{Qt::Key_Enter} << 4;
+    QTest::newRow("down from it, Return") << QList<int>{Qt::Key_Down, Qt::Key_Return} << 5;
+    QTest::newRow("up twice, Enter") << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter} << 2;
+    QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << -1;
+}
+
+void TestChoiceControls::keysPickTheHighlightedEntry()
+{
+    // The mouse highlights an entry; the arrow keys move on from there and
+    // Enter picks what is highlighted, as in a menu.
+    QFETCH(QList<int>, keys);
+    QFETCH(int, picked);
+    QToolButton button;
+    button.setText(QStringLiteral("before"));
+    Menu menu(Menu::LowPassSlope, &button);
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    // Two moves, so the last one is a move even where the pointer already
+    // rests over entry 4.
+    QTest::mouseMove(menu.viewport(), menu.visualItemRect(menu.item(0)).center());
+    QTest::mouseMove(menu.viewport(), menu.visualItemRect(menu.item(4)).center());
+    QTRY_COMPARE(menu.currentRow(), 4);
+    QVERIFY(menu.item(4)->isSelected());
+    for (int key : keys)
+        QTest::keyClick(&menu, Qt::Key(key));
+
+    QVERIFY(menu.isHidden());
+    if (picked < 0) {
+        QVERIFY(recorder.writes.isEmpty());
+        QCOMPARE(button.text(), QStringLiteral("before"));
+        return;
+    }
+    QCOMPARE(recorder.writes.size(), 1);
+    QCOMPARE(recorder.writes.first().operation, QStringLiteral("enable"));
+    QCOMPARE(recorder.writes.first().target, kLowPass);
+    QCOMPARE(recorder.writes.first().value, double(picked));
+    QCOMPARE(button.text(), menu.item(picked)->text());
 }
 
 void TestChoiceControls::noModelStillClosesAndLabels()

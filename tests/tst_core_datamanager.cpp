@@ -106,6 +106,7 @@ private slots:
     void badInputChangesNothing();
     void readingsOutOfRange();
     void scenesWithoutUnit();
+    void factoryResetWithoutUnitAsksNothing();
 
 private:
     const DspConfig &block() const { return rig->session.config(); }
@@ -908,6 +909,20 @@ void TestDataManager::scenesWithoutUnit()
     QVERIFY(!m.readScene(buffer, 0));
     QCOMPARE(buffer.size(), DspLayout::kSceneDataSize);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer.constData()), buffer.size()), block().sceneData());
+}
+
+void TestDataManager::factoryResetWithoutUnitAsksNothing()
+{
+    // The erase question would only be followed by a failure: without a
+    // unit the user hears that none is connected, and nothing is asked.
+    ScriptedSessionUi ui;
+    ui.answers.enqueue(true);
+    QVERIFY(!rig->model.factoryReset());
+    QVERIFY(ui.questions.isEmpty());
+    QCOMPARE(ui.notices.size(), 1);
+    QVERIFY2(ui.notices.first().text.contains(QLatin1String("No unit is connected")), qPrintable(ui.lastText()));
+    QVERIFY(ui.notices.first().withButton);
+    QVERIFY(!ui.noticeTexts().join(QLatin1Char(' ')).contains(QLatin1String("failed")));
 }
 
 QTEST_GUILESS_MAIN(TestDataManager)

@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
+#include "app/sysmanager.h"
 #include "widgets/dialog.h"
 #include "widgets/dialogcontent.h"
 #include "widgets/msgbox.h"
@@ -136,12 +139,13 @@ private slots:
         QTRY_VERIFY(dialog.isNull());
     }
 
-    void firstShowStartsWithoutCloseButton()
+    void firstShowHasItsCloseButton()
     {
-        // The OK button was not yet on screen when the state was taken.
+        // The very first box with a button can be closed like every later
+        // one, although its OK button was not on screen yet when it was set.
         showNotice(QStringLiteral("text"), QString(), true);
         QVERIFY(MsgBox::shared()->canClose());
-        QVERIFY(!closeButtonOf(messageDialog())->isVisible());
+        QVERIFY(closeButtonOf(messageDialog())->isVisible());
     }
 
     void dismissAndLaterWithoutBoxDoNothing()
@@ -248,6 +252,59 @@ private slots:
         QCOMPARE(dialog->pos(), onTitle ? start + QPoint(50, 30) : start);
         dialog->close();
         flushDeletes();
+    }
+
+    void dialogsWearTheSkin_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("notice") << "notice";
+        QTest::newRow("YES/NO question") << "question";
+        QTest::newRow("OK/Cancel question") << "options";
+    }
+    void dialogsWearTheSkin()
+    {
+        // Under the program's style sheets: no light seam below the title
+        // strip, and every button a dark face in an orange ring rather than
+        // the toolkit's light grey; every box with buttons can be closed.
+        QFETCH(QString, box);
+        SysManager::loadStyleSheets();
+        std::unique_ptr<Dialog> own;
+        Dialog *dialog = nullptr;
+        if (box == QLatin1String("options")) {
+            own.reset(new Dialog(new OptionDialog(QStringLiteral("Continue?")), QStringLiteral("Notice")));
+            own->setAttribute(Qt::WA_DeleteOnClose, false);
+            own->show();
+            dialog = own.get();
+        } else {
+            showNotice(QStringLiteral("Text"), QString(), true, box == QLatin1String("question"));
+            dialog = messageDialog();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(closeButtonOf(dialog)->isVisible());
+        const QImage image = dialog->grab().toImage();
+        const auto light = [&](int x, int y) { return qGray(image.pixel(x, y)) > 80; };
+
+        const int below = dialog->findChild<QLabel *>(QStringLiteral("DialogTitle"))->geometry().bottom() + 1;
+        const int contentTop = dialog->contentWidget()->geometry().top();
+        QVERIFY(contentTop > below);
+        for (int y = below; y < contentTop; ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2(!light(x, y), qPrintable(QStringLiteral("light seam at %1,%2").arg(x).arg(y)));
+        }
+
+        int buttons = 0;
+        for (QPushButton *button : dialog->contentWidget()->findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            ++buttons;
+            const QRect r(button->mapTo(dialog, QPoint(0, 0)), button->size());
+            const int y = r.center().y();
+            QVERIFY2(!light(r.left() + 10, y), qPrintable(button->text()));
+            const QColor ring(image.pixel(r.left() + 1, y));
+            QVERIFY2(ring.red() > 200 && ring.red() > ring.blue() + 100, qPrintable(ring.name()));
+        }
+        QCOMPARE(buttons, box == QLatin1String("notice") ? 1 : 2);
+        qApp->setStyleSheet(QString());
     }
 };
 

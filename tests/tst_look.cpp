@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QListWidget>
+#include <QPainter>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -13,6 +14,9 @@
 
 #include "app/sysmanager.h"
 #include "model/configmanger.h"
+#include "panels/titlebar.h"
+#include "widgets/combobox.h"
+#include "widgets/skinbackground.h"
 
 // The compiled-in skin: both style sheets parse and every picture they name
 // exists; the pictures have their sizes and alpha; the Chinese catalogue is
@@ -27,6 +31,11 @@ private slots:
     void styleSheetsParseWithoutWarnings();
     void styleSheetPicturesExist();
     void dialogCloseButtonIsStyled();
+    void highlightedEntryStandsOut_data();
+    void highlightedEntryStandsOut();
+    void disabledMenuBarButtonsLookDisabled();
+    void windowBackgroundsHoldOnlyWhatTheyShow_data();
+    void windowBackgroundsHoldOnlyWhatTheyShow();
     void pictures_data();
     void pictures();
     void catalogueHoldsEveryMessage();
@@ -202,6 +211,148 @@ void TestLook::dialogCloseButtonIsStyled()
     const QImage image = button.grab().toImage();
     QCOMPARE(QColor(image.pixel(30, 3)), QColor(202, 202, 202));
     QVERIFY(QColor(image.pixel(30, 18)) != QColor(202, 202, 202));
+}
+
+void TestLook::highlightedEntryStandsOut_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("menu") << QStringLiteral("menu");
+    QTest::newRow("pop-up list") << QStringLiteral("list");
+    QTest::newRow("combo box list") << QStringLiteral("combo");
+}
+
+void TestLook::highlightedEntryStandsOut()
+{
+    // The entry Enter would pick (under the mouse or reached with the arrow
+    // keys) is drawn in the highlight colour; its neighbours are not.
+    QFETCH(QString, kind);
+    const QColor highlight(196, 68, 0);
+    SysManager::loadStyleSheets();
+    const QStringList entries = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    QImage image;
+    QRect rows[2]; // entry 0 and the highlighted entry 1, in image coordinates
+    QMenu menu;
+    QListWidget list;
+    ComboBox combo;
+    if (kind == QLatin1String("menu")) {
+        for (const QString &text : entries)
+            menu.addAction(text);
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        menu.setActiveAction(menu.actions().at(1));
+        image = menu.grab().toImage();
+        for (int i = 0; i < 2; ++i)
+            rows[i] = menu.actionGeometry(menu.actions().at(i));
+    } else {
+        QAbstractItemView *view = nullptr;
+        if (kind == QLatin1String("list")) {
+            list.addItems(entries);
+            list.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&list));
+            view = &list;
+        } else {
+            combo.addItems(entries);
+            combo.show();
+            combo.showPopup();
+            view = combo.view();
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        }
+        view->setCurrentIndex(view->model()->index(1, 0));
+        image = view->viewport()->grab().toImage();
+        for (int i = 0; i < 2; ++i)
+            rows[i] = view->visualRect(view->model()->index(i, 0));
+    }
+    // Left of the text, where only the entry's background shows: the
+    // skin's orange (a list may shade it a little for its focus).
+    const auto orange = [&](const QRect &row) {
+        const QColor c(image.pixel(row.left() + 3, row.center().y()));
+        return qAbs(c.red() - highlight.red()) < 24 && qAbs(c.green() - highlight.green()) < 40
+               && qAbs(c.blue() - highlight.blue()) < 48;
+    };
+    QVERIFY(orange(rows[1]));
+    QVERIFY(!orange(rows[0]));
+}
+
+void TestLook::disabledMenuBarButtonsLookDisabled()
+{
+    // An unserved unit disables "Config" and "Memory": their texts must not
+    // stay the white of the enabled buttons.
+    SysManager::loadStyleSheets();
+    TitleBar bar;
+    // On the dark window, as in the program.
+    QPalette dark = bar.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    bar.setPalette(dark);
+    bar.setAutoFillBackground(true);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const auto whitePixels = [&bar](QWidget *w) {
+        const QImage image = bar.grab(w->geometry()).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                count += (c.red() > 235 && c.green() > 235 && c.blue() > 235) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (int index : {1, 2}) {
+        QPushButton *button = bar.button(index);
+        button->setEnabled(true);
+        const int enabled = whitePixels(button);
+        QVERIFY(enabled > 50);
+        button->setEnabled(false);
+        // (The icon's own light dots may stay.)
+        QVERIFY2(whitePixels(button) < enabled / 10, qPrintable(QString::number(whitePixels(button))));
+    }
+}
+
+void TestLook::windowBackgroundsHoldOnlyWhatTheyShow_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QSize>("held");
+    QTest::newRow("window at its normal size") << QStringLiteral("background.png") << QSize(1198, 750)
+                                              << QSize(1198, 750);
+    QTest::newRow("caption bar") << QStringLiteral("backgroundTop.png") << QSize(1198, 30) << QSize(1198, 30);
+    // Wider than the picture: all of its width is held and it repeats.
+    QTest::newRow("caption wider than the picture") << QStringLiteral("backgroundTop.png") << QSize(3400, 40)
+                                                   << QSize(3291, 40);
+}
+
+void TestLook::windowBackgroundsHoldOnlyWhatTheyShow()
+{
+    // The window and caption pictures are drawn as a style sheet draws a
+    // background image (from the top-left, unscaled, repeated), but only
+    // the part in view is kept in memory.
+    QFETCH(QString, picture);
+    QFETCH(QSize, area);
+    QFETCH(QSize, held);
+    const QString path = QStringLiteral(":/Resource/PNG/") + picture;
+    SkinBackground background(path);
+    QImage drawn(area, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::black);
+    {
+        QPainter painter(&drawn);
+        background.paint(painter, drawn.rect());
+    }
+    QCOMPARE(background.heldSize(), held);
+
+    QImage expected(area, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.drawTiledPixmap(expected.rect(), QPixmap(path));
+    }
+    QVERIFY(drawn == expected);
+
+    // A smaller area afterwards lets the larger part go.
+    const QSize smaller = area / 2;
+    QImage small(smaller, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&small);
+    background.paint(painter, small.rect());
+    QCOMPARE(background.heldSize(), smaller.boundedTo(background.pictureSize()));
 }
 
 void TestLook::pictures_data()

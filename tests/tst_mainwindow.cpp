@@ -112,6 +112,8 @@ private slots:
     void defaultSceneItemsStayHidden_data();
     void defaultSceneItemsStayHidden();
     void indicatorFollowsConnection();
+    void indicatorTextFits_data();
+    void indicatorTextFits();
     void languageItemsSwitchTheTexts();
     void oneAboutBoxAtATime();
     void notBuiltFunctionsSayNotAvailable_data();
@@ -330,14 +332,58 @@ void TestMainWindow::indicatorFollowsConnection()
     QVERIFY(!indicator->isEnabled());
     QVERIFY(indicator->isCheckable());
     emit DSPDevice::instance()->connectStateChanged();
-    QCOMPARE(indicator->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(indicator->text(), QStringLiteral("DEVICE DISCONNECTED"));
     QVERIFY(!indicator->isChecked());
     menuBar()->setDeviceState(true);
     QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
     QVERIFY(indicator->isChecked());
+
+    // A language switch says the same thing in the same words.
+    menuBar()->configAction(TitleBar::ChineseItem)->trigger();
+    QTRY_COMPARE(menuBar()->button(0)->text(), QString::fromUtf8("文件"));
+    QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
+    QVERIFY(indicator->isChecked());
+    menuBar()->configAction(TitleBar::EnglishItem)->trigger();
+    QTRY_COMPARE(menuBar()->button(0)->text(), QStringLiteral("File"));
+    QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
+
     menuBar()->setDeviceState(false);
     QCOMPARE(indicator->text(), QStringLiteral("DEVICE DISCONNECTED"));
     QVERIFY(!indicator->isChecked());
+}
+
+void TestMainWindow::indicatorTextFits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("look");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<bool>("fullSize"); // at the menu bar's font size
+    QTest::newRow("disconnected") << QStringLiteral("DEVICE DISCONNECTED")
+                                  << int(TitleBar::IndicatorLook::Disconnected) << QStringLiteral("disconnected")
+                                  << true;
+    QTest::newRow("connected") << QStringLiteral("DEVICE CONNECTED") << int(TitleBar::IndicatorLook::Connected)
+                               << QStringLiteral("connected") << true;
+    QTest::newRow("long warning") << QStringLiteral("128 CHANGES NOT YET WRITTEN TO THE UNIT")
+                                  << int(TitleBar::IndicatorLook::Warning) << QStringLiteral("warning") << false;
+}
+
+void TestMainWindow::indicatorTextFits()
+{
+    // Whatever it says, the text keeps clear of the indicator's edges; the
+    // two connection texts do so at the size of the other buttons' texts.
+    QFETCH(QString, text);
+    QFETCH(int, look);
+    QFETCH(QString, property);
+    QFETCH(bool, fullSize);
+    QPushButton *indicator = menuBar()->button(3);
+    menuBar()->showIndicator(text, TitleBar::IndicatorLook(look));
+    QCOMPARE(indicator->text(), text);
+    QCOMPARE(indicator->property("indicator").toString(), property);
+    QCOMPARE(indicator->isChecked(), TitleBar::IndicatorLook(look) == TitleBar::IndicatorLook::Connected);
+    const int room = indicator->width() - QFontMetrics(indicator->font()).horizontalAdvance(text);
+    QVERIFY2(room >= 20, qPrintable(QStringLiteral("%1 pixels to spare").arg(room)));
+    QCOMPARE(indicator->font().pixelSize() == menuBar()->button(0)->font().pixelSize(), fullSize);
+    menuBar()->setDeviceState(false);
 }
 
 void TestMainWindow::languageItemsSwitchTheTexts()

@@ -531,6 +531,13 @@
     </message>
 </context>
 <context>
+    <name>DataManager</name>
+    <message>
+        <source>No unit is connected. Connect the unit and try again.</source>
+        <translation>未连接设备。请连接设备后再试。</translation>
+    </message>
+</context>
+<context>
     <name>DelayCloser</name>
     <message>
         <source>The program has been opened, please check!</source>

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -44,9 +45,12 @@ AboutDialog::AboutDialog(QWidget *parent)
     okButton->setFont(buttonFont);
 
     logoLabel->setFixedSize(int(150 * h), int(26 * h));
-    const QPixmap logo(QStringLiteral(":/Resource/PNG/logo.png"));
+    // Read at the label's size, so the full picture is not kept.
+    QImageReader reader(QStringLiteral(":/Resource/PNG/logo.png"));
+    reader.setScaledSize(logoLabel->size());
+    const QImage logo = reader.read();
     if (!logo.isNull())
-        logoLabel->setPixmap(logo.scaled(logoLabel->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        logoLabel->setPixmap(QPixmap::fromImage(logo));
     okButton->setFixedSize(int(90 * h), int(25 * v));
 
     auto *grid = new QGridLayout(this);

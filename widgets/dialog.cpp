@@ -17,6 +17,7 @@ constexpr int kCloseWidth = 23;
 constexpr int kCloseHeight = 17;
 constexpr int kTitleSideMargin = 10;
 constexpr int kRowSpacing = 2;
+const QColor kFrameColour(43, 43, 43); // the contents' colour
 }
 
 Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *parent)
@@ -115,5 +116,8 @@ void Dialog::paintEvent(QPaintEvent *event)
     gradient.setColorAt(0.67, QColor(33, 33, 33));
     gradient.setColorAt(1, QColor(0, 0, 0));
     QPainter painter(this);
+    // The whole frame is dark: the row spacing between title strip and
+    // content would otherwise show the light window colour as a line.
+    painter.fillRect(rect(), kFrameColour);
     painter.fillRect(QRect(0, strip.top(), width(), strip.height()), gradient);
 }

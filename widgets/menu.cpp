@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -41,6 +42,10 @@ Menu::Menu(int kind, QAbstractButton *targetButton, QWidget *parent)
         items.append(item);
     }
     connect(this, &QListWidget::itemClicked, this, &Menu::doItemClicked);
+    // Like a menu, the entry under the mouse is the one the keys move from
+    // and Enter picks: one highlight for both.
+    setMouseTracking(true);
+    connect(this, &QListWidget::itemEntered, this, [this](QListWidgetItem *item) { setCurrentItem(item); });
     applySizes();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     hide();
@@ -120,6 +125,22 @@ void Menu::showEvent(QShowEvent *event)
     if (isWindow())
         activateWindow();
     setFocus(Qt::PopupFocusReason);
+}
+
+void Menu::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (QListWidgetItem *item = currentItem())
+            doItemClicked(item);
+        return;
+    case Qt::Key_Escape:
+        hide();
+        return;
+    default:
+        QListWidget::keyPressEvent(event);
+    }
 }
 
 void Menu::focusOutEvent(QFocusEvent *event)

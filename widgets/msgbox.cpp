@@ -53,10 +53,13 @@ MsgBox::MsgBox()
         button->setFixedSize(SysManager::scaledWidth(kButtonWidth), SysManager::scaledHeight(kButtonHeight));
     }
 
+    // Centred, as in every other box.
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(SysManager::scaledWidth(kButtonSpacing));
+    buttons->addStretch();
     buttons->addWidget(okButton);
     buttons->addWidget(noButton);
+    buttons->addStretch();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(SysManager::scaledWidth(kSideMargin), 0, SysManager::scaledWidth(kSideMargin),
@@ -81,7 +84,9 @@ MsgBox *MsgBox::shared()
 
 bool MsgBox::canClose() const
 {
-    return okButton->isVisible();
+    // Whether the button shows once the box is on screen: a box shown for
+    // the first time has its close button like every later one.
+    return okButton->isVisibleTo(this);
 }
 
 QSize MsgBox::designSize() const

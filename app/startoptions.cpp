@@ -1,0 +1,125 @@
+#include "app/startoptions.h"
+
+#include <QCommandLineParser>
+
+#include "widgets/aboutdialog.h"
+
+namespace {
+
+const char *const kProgram = "corvinta-dsp-link";
+const char *const kDefaultModelText = "8CEDAB01";
+
+// Options QGuiApplication and QApplication take themselves; they must not
+// count as unknown here.
+const char *const kToolkitValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "name", "title",
+};
+const char *const kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+QString helpText()
+{
+    return QStringLiteral(
+               "Usage: %1 [options]\n"
+               "Configures Corvinta DSP amplifiers attached over USB.\n"
+               "\n"
+               "Options:\n"
+               "  --simulate[=MODELID]  use a virtual unit instead of the hardware; MODELID is\n"
+               "                        the unit's model id in hexadecimal (default %2)\n"
+               "  --trace FILE          append every packet to and from the unit to FILE\n"
+               "  -h, --help            show this help and exit\n"
+               "  -v, --version         show the version and exit\n"
+               "\n"
+               "The toolkit's own options (-platform NAME, -display NAME, -style NAME, ...)\n"
+               "are accepted as well.\n")
+        .arg(QLatin1String(kProgram), QLatin1String(kDefaultModelText));
+}
+
+// A model id as the virtual unit takes it: up to eight hexadecimal digits,
+// "0x" allowed in front.
+bool parseModelId(QString text, quint32 *id)
+{
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    if (text.isEmpty() || text.size() > 8)
+        return false;
+    bool ok = false;
+    *id = text.toUInt(&ok, 16);
+    return ok;
+}
+
+StartOptions badUsage(const QString &problem)
+{
+    StartOptions options;
+    options.outcome = StartOptions::BadUsage;
+    options.text = QStringLiteral("%1: %2 (try %1 --help)").arg(QLatin1String(kProgram), problem);
+    return options;
+}
+
+} // namespace
+
+StartOptions StartOptions::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // The toolkit's options are single-dash words ("-platform"), not bundles
+    // of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption simulate(QStringLiteral("simulate"), QString(), QStringLiteral("MODELID"));
+    const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, simulate, trace});
+    for (const char *name : kToolkitValueOptions)
+        parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("VALUE")));
+    for (const char *name : kToolkitFlags)
+        parser.addOption(QCommandLineOption(QLatin1String(name)));
+
+    // The model id after --simulate is optional, which the parser cannot
+    // express: a bare --simulate stands for the default model.
+    QStringList normalised = arguments;
+    for (int i = 1; i < normalised.size(); ++i) {
+        if (normalised[i] == QLatin1String("--"))
+            break;
+        if (normalised[i] == QLatin1String("--simulate") || normalised[i] == QLatin1String("-simulate"))
+            normalised[i] = QStringLiteral("--simulate=") + QLatin1String(kDefaultModelText);
+    }
+    if (normalised.isEmpty())
+        normalised << QLatin1String(kProgram);
+
+    if (!parser.parse(normalised)) {
+        QString problem = parser.errorText().simplified();
+        if (problem.endsWith(QLatin1Char('.')))
+            problem.chop(1);
+        return badUsage(problem);
+    }
+
+    StartOptions options;
+    if (parser.isSet(help)) {
+        options.outcome = ShowHelp;
+        options.text = helpText();
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.outcome = ShowVersion;
+        options.text = QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QLatin1String(AboutDialog::kPcVersion));
+        return options;
+    }
+    const QStringList stray = parser.positionalArguments();
+    if (!stray.isEmpty())
+        return badUsage(QStringLiteral("unexpected argument '%1'").arg(stray.first()));
+    if (parser.isSet(simulate)) {
+        const QString value = parser.values(simulate).constLast();
+        if (!parseModelId(value, &options.simulatedModelId))
+            return badUsage(QStringLiteral("the model id after --simulate must be hexadecimal, "
+                                           "for example --simulate=%1; '%2' is not")
+                                .arg(QLatin1String(kDefaultModelText), value));
+        options.simulate = true;
+    }
+    options.namesDisplay = parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display"));
+    if (parser.isSet(trace)) {
+        options.traceFile = parser.values(trace).constLast();
+        if (options.traceFile.isEmpty())
+            return badUsage(QStringLiteral("--trace needs a file name"));
+    }
+    return options;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The window program's command line, read before any window or display is
+// touched, so that --help, --version and a mistyped option answer on the
+// terminal even where no display can be opened.
+//
+//   --simulate[=MODELID]  a virtual unit instead of the hardware
+//   --trace FILE          every packet to and from the unit, appended to FILE
+//   --help, --version
+//
+// The toolkit's own start-up options (-platform NAME, -display NAME, -style
+// NAME, ...) are let through for QApplication to act on.
+struct StartOptions
+{
+    enum Outcome {
+        Run,         // start the window
+        ShowHelp,    // print `text` on stdout, exit 0
+        ShowVersion, // print `text` on stdout, exit 0
+        BadUsage     // print `text` (one line) on stderr, exit kBadUsageStatus
+    };
+    static constexpr int kBadUsageStatus = 2;
+
+    Outcome outcome = Run;
+    QString text;
+    bool simulate = false;
+    quint32 simulatedModelId = 0x8CEDAB01u;
+    QString traceFile;
+    // -platform or -display was given: the toolkit is told where to show
+    // the window, whatever the environment says.
+    bool namesDisplay = false;
+
+    // `arguments` as main() receives them, the program's path first.
+    static StartOptions parse(const QStringList &arguments);
+};

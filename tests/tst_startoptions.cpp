@@ -1,0 +1,142 @@
+// The window program's start-up as a user meets it on a terminal: --help
+// and --version answer and end, a bad option or an unusable display gives
+// one line and a non-zero status, never the toolkit's abort. Each case runs
+// the built program; none of them gets as far as opening a window.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/programrun.h"
+
+namespace {
+// What the program must do: its exit status, and a text its output holds.
+struct Expected
+{
+    int status;
+    QString stdoutHolds; // empty: stdout must be empty
+    QString stderrHolds; // empty: stderr must be empty; otherwise one line
+};
+}
+
+Q_DECLARE_METATYPE(Expected)
+
+class TestStartOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void answers_data();
+    void answers();
+
+private:
+    QProcessEnvironment environment(const QMap<QString, QString> &changes) const;
+
+    QTemporaryDir home;
+};
+
+void TestStartOptions::initTestCase()
+{
+    if (ProgramRun::windowProgram().isEmpty())
+        QSKIP("the window program is not built");
+    QVERIFY(home.isValid());
+}
+
+QProcessEnvironment TestStartOptions::environment(const QMap<QString, QString> &changes) const
+{
+    // A display of its own choosing for each case; settings and the
+    // instance socket in a folder nobody else uses.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+void TestStartOptions::answers_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE
+    QTest::addColumn<Expected>("expected");
+
+    const int display = ProgramRun::unusedDisplay();
+    const QString deadDisplay = QStringLiteral("DISPLAY=:%1").arg(display);
+    const QStringList offscreen = {QStringLiteral("QT_QPA_PLATFORM=offscreen")};
+    const QString usage = QStringLiteral("Usage: corvinta-dsp-link");
+    const QString version = QStringLiteral("corvinta-dsp-link V2.0.24\n");
+
+    // Questions answered on the terminal, with or without a display.
+    QTest::newRow("--help") << QStringList{"--help"} << offscreen << Expected{0, usage, {}};
+    QTest::newRow("-h, no display") << QStringList{"-h"} << QStringList{} << Expected{0, usage, {}};
+    QTest::newRow("--help among other options")
+        << QStringList{"--simulate", "--trace", "t.txt", "--help"} << offscreen << Expected{0, usage, {}};
+    QTest::newRow("--version") << QStringList{"--version"} << QStringList{deadDisplay} << Expected{0, version, {}};
+    QTest::newRow("the toolkit's own options pass")
+        << QStringList{"-platform", "offscreen", "-style", "fusion", "--version"} << QStringList{}
+        << Expected{0, version, {}};
+
+    // Bad command lines: one line, status 2, even where no window could open.
+    QTest::newRow("misspelt option") << QStringList{"--simualte"} << offscreen
+                                     << Expected{2, {}, QStringLiteral("Unknown option 'simualte'")};
+    QTest::newRow("misspelt option, no display")
+        << QStringList{"--simualte"} << QStringList{} << Expected{2, {}, QStringLiteral("simualte")};
+    QTest::newRow("misspelt option, dead display")
+        << QStringList{"--simualte"} << QStringList{deadDisplay} << Expected{2, {}, QStringLiteral("simualte")};
+    QTest::newRow("model id not hexadecimal") << QStringList{"--simulate=8CEDXB01"} << offscreen
+                                              << Expected{2, {}, QStringLiteral("hexadecimal")};
+    QTest::newRow("model id too long") << QStringList{"--simulate=18CEDAB01"} << offscreen
+                                       << Expected{2, {}, QStringLiteral("hexadecimal")};
+    QTest::newRow("--trace without its file") << QStringList{"--trace"} << offscreen
+                                              << Expected{2, {}, QStringLiteral("trace")};
+    QTest::newRow("a stray argument") << QStringList{"--simulate", "8CEDAB01"} << offscreen
+                                      << Expected{2, {}, QStringLiteral("unexpected argument '8CEDAB01'")};
+    QTest::newRow("unusual locale") << QStringList{"--nosuch"}
+                                    << QStringList{"LC_ALL=zz_ZZ.UTF-8", "LANG=zz_ZZ.UTF-8"}
+                                    << Expected{2, {}, QStringLiteral("nosuch")};
+
+    // No window can open: one line and status 1, not the toolkit's abort.
+    QTest::newRow("no display at all") << QStringList{"--simulate"} << QStringList{}
+                                       << Expected{1, {}, QStringLiteral("no display was found")};
+    QTest::newRow("no X server behind DISPLAY")
+        << QStringList{"--simulate"} << QStringList{deadDisplay}
+        << Expected{1, {}, QStringLiteral("could not connect to display :%1").arg(display)};
+    QTest::newRow("-display naming a dead server")
+        << QStringList{"-display", QStringLiteral(":%1").arg(display)} << QStringList{}
+        << Expected{1, {}, QStringLiteral("cannot open a window")};
+    QTest::newRow("unknown platform plugin")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=nosuchplatform"}
+        << Expected{1, {}, QStringLiteral("nosuchplatform")};
+}
+
+void TestStartOptions::answers()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, environment);
+    QFETCH(Expected, expected);
+    QMap<QString, QString> changes;
+    for (const QString &pair : std::as_const(environment))
+        changes.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+
+    const ProgramRun::Result result =
+        ProgramRun::run(ProgramRun::windowProgram(), args, this->environment(changes));
+    const QString seen = QStringLiteral("status %1\nstdout: %2\nstderr: %3").arg(result.status).arg(result.out, result.err);
+    QVERIFY2(result.status == expected.status, qPrintable(seen));
+    if (expected.stdoutHolds.isEmpty())
+        QVERIFY2(result.out.isEmpty(), qPrintable(seen));
+    else
+        QVERIFY2(result.out.contains(expected.stdoutHolds), qPrintable(seen));
+    if (expected.stderrHolds.isEmpty()) {
+        QVERIFY2(result.err.isEmpty(), qPrintable(seen));
+    } else {
+        QVERIFY2(result.err.contains(expected.stderrHolds), qPrintable(seen));
+        QVERIFY2(result.err.endsWith(QLatin1Char('\n')) && result.err.count(QLatin1Char('\n')) == 1,
+                 qPrintable(seen));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStartOptions)
+#include "tst_startoptions.moc"
