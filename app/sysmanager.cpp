@@ -6,7 +6,9 @@
 #include <QMetaType>
 #include <QTranslator>
 
+#include "app/edithistory.h"
 #include "app/unitaccess.h"
+#include "link/offlineedits.h"
 #include "link/dspdevice.h"
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
@@ -54,6 +56,13 @@ SysManager::SysManager(QObject *parent)
         DataManager *model = new DataManager(DSPDevice::instance(), this);
         ConfigManger::instance()->setEqTypeReceiver([model](int type) { model->setEqType(type); });
         ConfigManger::instance()->setFactoryResetHandler([model] { return model->factoryReset(); });
+    }
+    // Undo and redo of the model's edits, and edits made without a unit kept
+    // for the next unit; both before the window that offers them.
+    if (!EditHistory::instance()) {
+        auto *history = new EditHistory(DataManager::instance(), DSPDevice::instance(), this);
+        auto *offline = new OfflineEdits(DSPDevice::instance(), this);
+        connect(offline, &OfflineEdits::editsSent, history, &EditHistory::keepOverNextLoad);
     }
 
     if (!LoginPanel::instance())

@@ -8,6 +8,7 @@
 #include "app/qeventwaiter.h"
 #include "link/waitscale.h"
 #include "link/datatransfer.h"
+#include "link/configloadinterceptor.h"
 #include "link/dspevents.h"
 #include "link/dspsessionlimits.h"
 #include "link/hiddevice.h"
@@ -156,7 +157,10 @@ void DSPDevice::doDataRecieved(CmdCode cmd, UCharBuffer dat)
             qDebug("doDataRecieved(): parameter block of %d bytes ignored", int(dat.size()));
             return;
         }
-        m_config.setBytes(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
+        DspConfig incoming = DspConfig::fromBytes(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
+        if (loadInterceptor && !loadInterceptor->aboutToLoad(incoming))
+            return;
+        m_config = incoming;
         if (m_selectedSlot < 0)
             m_selectedSlot = m_config.currentScene();
         emit dspParaLoaded();

@@ -10,8 +10,10 @@
 #include "model/dspconfig.h"
 
 
+class ConfigLoadInterceptor;
 class DataTransfer;
 class HidDevice;
+struct ConfigRecord;
 class HidWatcher;
 class QTimer;
 struct WriteJob;
@@ -75,6 +77,15 @@ public:
     bool writeBandFull(int channel, int band, int frequency, double gain, double q, double enable);
     bool writeSpeakerType(int channel, int type, int aux);
     bool writeSource(int source);
+    // Writes one record as `values` holds it, without the value rules above
+    // (undo and sending offline edits put back exactly what a block held):
+    // one command, and the record's bytes into the live block. False for a
+    // record outside the unit's channels or sources.
+    bool writeRecord(const ConfigRecord &record, const DspConfig &values);
+
+    // Consulted with every complete parameter block before it is stored;
+    // not owned, null for none.
+    void setLoadInterceptor(ConfigLoadInterceptor *interceptor) { loadInterceptor = interceptor; }
 
     // Scene slots 0 … 9.
     bool sceneCommand(int operation, int slot);
@@ -165,4 +176,5 @@ private:
     int sweepChannel = -1;
     bool upgrading = false;
     bool m_upgradeTimedOut = false;
+    ConfigLoadInterceptor *loadInterceptor = nullptr;
 };

@@ -6,6 +6,7 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QToolButton;
 
 // The menu bar of the main panel: the "File", "Config" and "Memory" buttons
 // with their menus, and the connection indicator.
@@ -31,6 +32,8 @@ public:
     enum ConfigItem { EnglishItem, ChineseItem, FactoryResetItem, AboutItem, ConfigItemCount };
 
     void setDeviceState(bool connected);
+    // Two buttons after "Memory" that show and trigger the undo and redo actions.
+    void addHistoryButtons(QAction *undo, QAction *redo);
     void updateForDevice();
     void resizeContents();
 
@@ -77,6 +80,8 @@ private:
     QPushButton *configButton = nullptr;
     QPushButton *memoryButton = nullptr;
     QPushButton *stateButton = nullptr;
+    QToolButton *undoButton = nullptr;
+    QToolButton *redoButton = nullptr;
     QVector<QAction *> fileActions;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
