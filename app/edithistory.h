@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 
 #include "model/configrecord.h"
 #include "model/editkey.h"
@@ -68,8 +69,8 @@ private:
     bool mergeable(const EditKey &key, const DspConfig &before, const DspConfig &after) const;
     qint64 now() const { return clock.elapsed(); }
 
-    DataManager *model = nullptr;
-    DSPDevice *device = nullptr;
+    QPointer<DataManager> model;
+    QPointer<DSPDevice> device;
     QUndoStack *undoStack = nullptr;
     QElapsedTimer clock;
     DspConfig before;

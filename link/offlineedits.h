@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include "link/configloadinterceptor.h"
 #include "model/dspconfig.h"
@@ -42,7 +43,8 @@ private slots:
 private:
     void takeBaseline();
 
-    DSPDevice *device = nullptr;
+    // The session may go first when both belong to the application manager.
+    QPointer<DSPDevice> device;
     DspConfig baseline;
     bool watching = false;  // since the unit went away, until a block is loaded
     bool asking = false;

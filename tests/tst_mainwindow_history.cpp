@@ -3,6 +3,7 @@
 // keys, wherever the keyboard focus is in the window. No unit is plugged in.
 
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
