@@ -157,7 +157,8 @@ void DSPDevice::doDataRecieved(CmdCode cmd, UCharBuffer dat)
             qDebug("doDataRecieved(): parameter block of %d bytes ignored", int(dat.size()));
             return;
         }
-        DspConfig incoming = DspConfig::fromBytes(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
+        DspConfig incoming =
+            DspConfig::fromBytes(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
         if (loadInterceptor && !loadInterceptor->aboutToLoad(incoming))
             return;
         m_config = incoming;

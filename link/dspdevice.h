@@ -11,9 +11,9 @@
 
 
 class ConfigLoadInterceptor;
+struct ConfigRecord;
 class DataTransfer;
 class HidDevice;
-struct ConfigRecord;
 class HidWatcher;
 class QTimer;
 struct WriteJob;
