@@ -6,7 +6,9 @@
 #include <QMetaType>
 #include <QTranslator>
 
+#include "app/edithistory.h"
 #include "app/unitaccess.h"
+#include "link/offlineedits.h"
 #include "link/dspdevice.h"
 #include "link/uchar_buffer.h"
 #include "model/configmanger.h"
@@ -60,6 +62,13 @@ SysManager::SysManager(QObject *parent)
     }
     if (!ConfigManger::instance()->sceneChooser())
         ConfigManger::instance()->setSceneChooser(&g_sceneChooser);
+    // Undo and redo of the model's edits, and edits made without a unit kept
+    // for the next unit; both before the window that offers them.
+    if (!EditHistory::instance()) {
+        auto *history = new EditHistory(DataManager::instance(), DSPDevice::instance(), this);
+        auto *offline = new OfflineEdits(DSPDevice::instance(), this);
+        connect(offline, &OfflineEdits::editsSent, history, &EditHistory::keepOverNextLoad);
+    }
 
     if (!LoginPanel::instance())
         (new LoginPanel())->show();

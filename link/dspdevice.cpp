@@ -9,6 +9,7 @@
 #include "app/qeventwaiter.h"
 #include "link/waitscale.h"
 #include "link/datatransfer.h"
+#include "link/configloadinterceptor.h"
 #include "link/dspevents.h"
 #include "link/dspsessionlimits.h"
 #include "link/hiddevice.h"
@@ -171,10 +172,9 @@ void DSPDevice::loadDspConfigs()
             loadEdits.insert(*job->record);
 }
 
-void DSPDevice::acceptBlock(const QByteArray &bytes)
+void DSPDevice::acceptBlock(const DspConfig &incoming)
 {
-    DspConfig fresh;
-    fresh.setBytes(bytes);
+    DspConfig fresh = incoming;
     for (const WriteRecord &record : qAsConst(loadEdits))
         record.copyFields(m_config, fresh, inputCount());
     m_config = fresh;
@@ -198,7 +198,11 @@ void DSPDevice::doDataRecieved(CmdCode cmd, UCharBuffer dat)
             qDebug("doDataRecieved(): parameter block of %d bytes ignored", int(dat.size()));
             return;
         }
-        acceptBlock(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
+        DspConfig incoming =
+            DspConfig::fromBytes(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
+        if (loadInterceptor && !loadInterceptor->aboutToLoad(incoming))
+            return;
+        acceptBlock(incoming);
         if (m_selectedSlot < 0)
             m_selectedSlot = m_config.currentScene();
         emit dspParaLoaded();

@@ -14,6 +14,9 @@
 #include "model/dspconfig.h"
 
 
+class ConfigLoadInterceptor;
+struct ConfigRecord;
+class DataTransfer;
 class HidDevice;
 class HidWatcher;
 class QTimer;
@@ -78,6 +81,15 @@ public:
     bool writeBandFull(int channel, int band, int frequency, double gain, double q, double enable);
     bool writeSpeakerType(int channel, int type, int aux);
     bool writeSource(int source);
+    // Writes one record as `values` holds it, without the value rules above
+    // (undo and sending offline edits put back exactly what a block held):
+    // one command, and the record's bytes into the live block. False for a
+    // record outside the unit's channels or sources.
+    bool writeRecord(const ConfigRecord &record, const DspConfig &values);
+
+    // Consulted with every complete parameter block before it is stored;
+    // not owned, null for none.
+    void setLoadInterceptor(ConfigLoadInterceptor *interceptor) { loadInterceptor = interceptor; }
 
     // Scene slots 0 … 9.
     bool sceneCommand(int operation, int slot);
@@ -172,7 +184,7 @@ private:
     void finishJob(bool ok);
     void resendNotOnUnit();
     void setNotOnUnit(const WriteRecord &record, const UCharBuffer *payload);
-    void acceptBlock(const QByteArray &bytes);
+    void acceptBlock(const DspConfig &incoming);
 
     DspConfig m_config;
     DspConfig m_defaultConfig;
@@ -202,4 +214,5 @@ private:
     int sweepChannel = -1;
     bool upgrading = false;
     bool m_upgradeTimedOut = false;
+    ConfigLoadInterceptor *loadInterceptor = nullptr;
 };

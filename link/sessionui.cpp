@@ -38,3 +38,8 @@ QString ConsoleSessionUi::chooseOpenFile(const QString &caption)
     qInfo("%s (no one to choose: none)", qPrintable(caption));
     return QString();
 }
+
+bool SessionUi::askChoice(const QString &text, const QString &, const QString &)
+{
+    return askQuestion(text);
+}

@@ -22,6 +22,9 @@ public:
     virtual void closeNoticeLater(int milliseconds) = 0;
     // Blocks, with events still processed, until answered; true = confirmed.
     virtual bool askQuestion(const QString &text) = 0;
+    // The same with two named answers, true for the first. A seam without
+    // named buttons asks the plain question (OK stands for the first).
+    virtual bool askChoice(const QString &text, const QString &confirmText, const QString &declineText);
     // Path of an existing file to read, empty when nothing was chosen.
     virtual QString chooseOpenFile(const QString &caption) = 0;
 

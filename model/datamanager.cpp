@@ -17,6 +17,8 @@ DataManager *g_dataManager = nullptr;
 constexpr double kMinQStep = 0.001;
 // A switch value this close to the wanted one counts as already set.
 constexpr double kEnableTolerance = 0.01;
+// A converter this close to the stored delay already shows it (the block keeps single floats).
+constexpr double kDelayTolerance = 1e-5;
 
 constexpr int kStartOutputCount = 12;
 constexpr int kStartInputCount = 8;
@@ -31,6 +33,28 @@ int wholeHz(double f)
     return int(std::lround(f));
 }
 }
+
+// Announces one edit operation; only the outermost of nested ones counts.
+class DataManager::EditScope
+{
+public:
+    EditScope(DataManager *model, EditKey key)
+        : model(model)
+    {
+        if (model->editDepth++ == 0)
+            emit model->editStarted(key);
+    }
+    ~EditScope()
+    {
+        if (--model->editDepth == 0)
+            emit model->editFinished();
+    }
+    EditScope(const EditScope &) = delete;
+    EditScope &operator=(const EditScope &) = delete;
+
+private:
+    DataManager *model;
+};
 
 DataManager::DataManager(DSPDevice *session, QObject *parent)
     : QObject(parent), device(session)
@@ -224,6 +248,7 @@ int DataManager::selectedSlot() const
 
 void DataManager::setMainVolume(int dB, bool on)
 {
+    const EditScope scope(this, {EditKey::MainVolume});
     if (!device || dB < kMainVolumeMin || dB > kMainVolumeMax)
         return;
     const DspConfig &block = live();
@@ -232,6 +257,7 @@ void DataManager::setMainVolume(int dB, bool on)
 
 void DataManager::setChannelVolume(int ch, double dB, bool on)
 {
+    const EditScope scope(this, {EditKey::ChannelVolume, ch});
     if (!device || !validChannel(ch) || !isNumber(dB))
         return;
     // The unit's output stage takes -40 ... +6 dB, as the strips' knobs do.
@@ -241,6 +267,7 @@ void DataManager::setChannelVolume(int ch, double dB, bool on)
 
 void DataManager::setChannelDelay(int ch, double ms)
 {
+    const EditScope scope(this, {EditKey::ChannelDelay, ch});
     if (!device || !validChannel(ch) || !isNumber(ms))
         return;
     // The unit takes 0 ... 10 ms; the converters already hold delays there.
@@ -250,6 +277,7 @@ void DataManager::setChannelDelay(int ch, double ms)
 
 void DataManager::setChannelPhase(int ch, double degrees)
 {
+    const EditScope scope(this, {EditKey::ChannelPhase, ch});
     // Polarity is normal (0) or inverted (180); nothing in between exists.
     if (!device || !validChannel(ch) || (degrees != 0.0 && degrees != 180.0))
         return;
@@ -259,6 +287,7 @@ void DataManager::setChannelPhase(int ch, double degrees)
 
 void DataManager::setEqBypass(int ch, bool on)
 {
+    const EditScope scope(this, {EditKey::EqBypass, ch});
     if (!device || !validChannel(ch))
         return;
     device->writeEqBypass(ch, on);
@@ -268,6 +297,7 @@ void DataManager::setEqBypass(int ch, bool on)
 
 void DataManager::setRoutingGain(int ch, int input, double dB)
 {
+    const EditScope scope(this, {EditKey::RoutingGain, ch, input});
     if (!device || !validChannel(ch) || !validInput(input) || !isNumber(dB))
         return;
     device->writeMixGain(ch, input, dB);
@@ -275,6 +305,7 @@ void DataManager::setRoutingGain(int ch, int input, double dB)
 
 void DataManager::setRoutingMask(int ch, quint32 mask)
 {
+    const EditScope scope(this, {EditKey::RoutingMask, ch});
     if (!device || !validChannel(ch))
         return;
     device->writeMixRouting(ch, int(mask));
@@ -282,6 +313,7 @@ void DataManager::setRoutingMask(int ch, quint32 mask)
 
 void DataManager::setSource(int code)
 {
+    const EditScope scope(this, {EditKey::Source});
     if (device && code >= 0 && code < kSourceCount)
         device->writeSource(code);
     emit sourceChanged();
@@ -299,6 +331,7 @@ void DataManager::setEqType(int type)
 
 void DataManager::setSpeakerType(int ch, int type, int aux)
 {
+    const EditScope scope(this, {EditKey::SpeakerType, ch});
     if (!device || !validChannel(ch))
         return;
     device->writeSpeakerType(ch, type, aux);
@@ -315,6 +348,7 @@ void DataManager::setSpeakerType(int ch, int type, int aux)
 
 void DataManager::setBandGain(int band, double gain)
 {
+    const EditScope scope(this, {EditKey::BandGain, selected ? selected->index() : -1, band});
     if (!device || !selected || !validBand(band) || !isNumber(gain))
         return;
     const int sel = selected->index();
@@ -336,6 +370,7 @@ void DataManager::setBandGain(int band, double gain)
 
 void DataManager::setBandFreq(int band, double freq)
 {
+    const EditScope scope(this, {EditKey::BandFreq, selected ? selected->index() : -1, band});
     if (!device || eqMode == Graphic || !validBand(band) || linked.isEmpty() || !isNumber(freq))
         return;
     const int value = wholeHz(qBound(freqMin, freq, freqMax));
@@ -348,6 +383,7 @@ void DataManager::setBandFreq(int band, double freq)
 
 void DataManager::setBandQ(int band, double q)
 {
+    const EditScope scope(this, {EditKey::BandQ, selected ? selected->index() : -1, band});
     if (!device || eqMode == Graphic || !validBand(band) || linked.isEmpty() || !selected || !isNumber(q))
         return;
     const int sel = selected->index();
@@ -365,6 +401,7 @@ void DataManager::setBandQ(int band, double q)
 
 void DataManager::setBandEnable(int band, double value)
 {
+    const EditScope scope(this, {EditKey::BandEnable, selected ? selected->index() : -1, band});
     if (!device || !validBand(band) || linked.isEmpty() || !isNumber(value))
         return;
     // Linked channels are switched together, so one that already holds the
@@ -379,6 +416,7 @@ void DataManager::setBandEnable(int band, double value)
 
 void DataManager::setBandKind(int band, int kind)
 {
+    const EditScope scope(this, {EditKey::BandKind, selected ? selected->index() : -1, band});
     if (!device || linked.isEmpty() || !selected || !validBand(band))
         return;
     const int sel = selected->index();
@@ -390,6 +428,7 @@ void DataManager::setBandKind(int band, int kind)
 
 void DataManager::setBandFromGraph(int ch, int band, int freq, double gain, double q)
 {
+    const EditScope scope(this, {EditKey::BandFromGraph, ch, band});
     if (!device || !isLinked(ch) || !validBand(band) || !isNumber(gain) || !isNumber(q))
         return;
     const double dg = gain - bandGain(ch, band);
@@ -412,6 +451,7 @@ void DataManager::setBandFromGraph(int ch, int band, int freq, double gain, doub
 
 void DataManager::crossoversOffAll()
 {
+    const EditScope scope(this, {EditKey::CrossoversOff});
     if (!device)
         return;
     for (const OutputChannel *c : channels) {
@@ -438,6 +478,7 @@ void DataManager::resetChannelEq(int ch)
 
 void DataManager::resetEq(int ch)
 {
+    const EditScope scope(this, {EditKey::ResetEq, ch});
     if (!device || !validChannel(ch))
         return;
     resetChannelEq(ch);
@@ -446,6 +487,7 @@ void DataManager::resetEq(int ch)
 
 void DataManager::resetAllEq()
 {
+    const EditScope scope(this, {EditKey::ResetAllEq});
     if (!device)
         return;
     for (const OutputChannel *c : channels) {
@@ -459,6 +501,7 @@ bool DataManager::resetAll()
 {
     if (!SessionUi::current()->askQuestion(tr("Are you sure you want to reset ALL settings to default?")))
         return false;
+    const EditScope scope(this, {EditKey::ResetAll});
     resetAllEq();
     QVector<delayUnitConver *> &converters = delayConverters();
     for (const OutputChannel *c : channels) {
@@ -580,6 +623,38 @@ void DataManager::setLinkedSet(QList<OutputChannel *> list)
     }
     linked = kept;
     emit eqChannelChanged();
+}
+
+void DataManager::beginEditGroup(const QString &description)
+{
+    if (editDepth++ == 0)
+        emit editStarted({EditKey::Group, -1, -1, description});
+}
+
+void DataManager::endEditGroup()
+{
+    if (editDepth <= 0)
+        return;
+    if (--editDepth == 0)
+        emit editFinished();
+}
+
+void DataManager::announceRestored()
+{
+    // The strips show delays through the converters; they follow the block.
+    QVector<delayUnitConver *> &converters = delayConverters();
+    for (int ch = 0; ch < converters.size() && ch < channels.size(); ++ch) {
+        if (std::fabs(converters.at(ch)->ms() - channelDelay(ch)) > kDelayTolerance)
+            converters.at(ch)->setMs(channelDelay(ch));
+    }
+    emit dspParamLoaded();
+    emit eqParamChanged();
+    emit sourceChanged();
+    emit speakerTypeChanged();
+    for (const OutputChannel *c : qAsConst(channels)) {
+        emit outputDelayChanged(c->index());
+        emit outputPhaseChanged(c->index());
+    }
 }
 
 void DataManager::doDspParaLoaded()

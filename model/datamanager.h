@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "link/uchar_buffer.h"
+#include "model/editkey.h"
 #include "model/dspconfig.h"
 
 class DSPDevice;
@@ -118,6 +119,18 @@ public:
     void selectChannel(OutputChannel *c);
     void setLinkedSet(QList<OutputChannel *> list);
 
+    // --- edit notifications (the undo history listens) ---
+    // Every edit above is announced by editStarted before it touches the
+    // live block and editFinished after; nested calls (a reset made of other
+    // edits) are announced once, by the outermost. A panel may bundle several
+    // edits into one step (a drag, the automatic delay) between these two;
+    // the calls nest and must pair.
+    void beginEditGroup(const QString &description);
+    void endEditGroup();
+    // After values were put back into the live block without the edits above
+    // (undo, redo): every panel redraws as after a load.
+    void announceRestored();
+
 signals:
     void dspParamLoaded();
     void eqChannelChanged();
@@ -134,6 +147,8 @@ signals:
     void outputPhaseChanged(int channel);
     void allEqReset();
     void eqByPassChanged(bool on);
+    void editStarted(const EditKey &key);
+    void editFinished();
 
 private slots:
     void doDspParaLoaded();
@@ -146,6 +161,9 @@ private:
     static bool validBand(int band) { return band >= 0 && band <= kLowPassBand; }
     bool isLinked(int ch) const;
     void resetChannelEq(int ch);
+
+    class EditScope;
+    int editDepth = 0;
 
     QVector<OutputChannel *> channels;
     QList<OutputChannel *> linked;

@@ -7,9 +7,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/edithistory.h"
 #include "app/sysmanager.h"
 #include "model/configmanger.h"
+#include "panels/historycontrols.h"
 #include "panels/mainpanel.h"
+#include "panels/titlebar.h"
 #include "panels/wndtitlebar.h"
 
 namespace {
@@ -31,6 +34,11 @@ MainWindow::MainWindow(MainPanel *panel)
     layout->addWidget(mainPanel, 1);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Corvinta DSP Link"));
+    if (EditHistory *history = EditHistory::instance()) {
+        auto *controls = new HistoryControls(history, this);
+        if (TitleBar *bar = mainPanel->menuBar())
+            bar->addHistoryButtons(controls->undoAction(), controls->redoAction());
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

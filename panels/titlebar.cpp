@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
@@ -206,6 +207,13 @@ void TitleBar::resizeContents()
     stateButton->setFixedWidth(int(kIndicatorWidth * h));
     stateButton->setFixedHeight(SysManager::scaledHeight(28));
     fitIndicatorText();
+    for (QToolButton *b : {undoButton, redoButton}) {
+        if (!b)
+            continue;
+        b->setFont(font);
+        b->setFixedWidth(int(190 * h));
+        b->setFixedHeight(SysManager::scaledHeight(26));
+    }
     if (g_fileMenu)
         g_fileMenu->setFont(menuFont());
     if (g_configMenu)
@@ -246,6 +254,27 @@ void TitleBar::fitIndicatorText()
             break;
         --pixels;
     }
+
+void TitleBar::addHistoryButtons(QAction *undo, QAction *redo)
+{
+    if (undoButton)
+        return;
+    auto *box = static_cast<QHBoxLayout *>(layout());
+    int at = box->indexOf(memoryButton) + 1;
+    for (QAction *action : {undo, redo}) {
+        auto *button = new QToolButton(this);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setObjectName(action == undo ? QStringLiteral("UndoButton") : QStringLiteral("RedoButton"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        // The text says what would be undone ("Undo CH3 volume"); so does the name.
+        button->setAccessibleName(action->text());
+        connect(action, &QAction::changed, button, [button, action] { button->setAccessibleName(action->text()); });
+        box->insertWidget(at++, button);
+        (action == undo ? undoButton : redoButton) = button;
+    }
+    resizeContents();
 }
 
 void TitleBar::setDeviceState(bool connected)

@@ -6,6 +6,7 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QToolButton;
 
 // The menu bar of the main panel: the "File", "Config" and "Memory" buttons
 // with their menus, and the connection indicator.
@@ -41,6 +42,8 @@ public:
     void showIndicator(const QString &text, IndicatorLook look);
 
     void setDeviceState(bool connected);
+    // Two buttons after "Memory" that show and trigger the undo and redo actions.
+    void addHistoryButtons(QAction *undo, QAction *redo);
     void updateForDevice();
     void resizeContents();
 
@@ -89,6 +92,8 @@ private:
     QPushButton *configButton = nullptr;
     QPushButton *memoryButton = nullptr;
     QPushButton *stateButton = nullptr;
+    QToolButton *undoButton = nullptr;
+    QToolButton *redoButton = nullptr;
     QVector<QAction *> fileActions;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;

@@ -191,16 +191,22 @@ private slots:
     {
         QTest::addColumn<QString>("press");
         QTest::addColumn<bool>("answer");
-        QTest::newRow("OK") << "ok" << true;
-        QTest::newRow("Cancel") << "cancel" << false;
-        QTest::newRow("close button") << "close" << false;
+        QTest::addColumn<bool>("named");
+        QTest::newRow("OK") << "ok" << true << false;
+        QTest::newRow("Cancel") << "cancel" << false << false;
+        QTest::newRow("close button") << "close" << false << false;
+        QTest::newRow("named first answer") << "ok" << true << true;
+        QTest::newRow("named second answer") << "cancel" << false << true;
+        QTest::newRow("named, close button") << "close" << false << true;
     }
     void askQuestionResults()
     {
         QFETCH(QString, press);
         QFETCH(bool, answer);
+        QFETCH(bool, named);
         QString title;
         QString okText;
+        QString cancelText;
         later([&] {
             auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -208,6 +214,7 @@ private slots:
             auto *content = qobject_cast<OptionDialog *>(dialog->contentWidget());
             QVERIFY(content);
             okText = content->okButtonWidget()->text();
+            cancelText = content->cancelButtonWidget()->text();
             if (press == QLatin1String("ok"))
                 QTest::mouseClick(content->okButtonWidget(), Qt::LeftButton);
             else if (press == QLatin1String("cancel"))
@@ -215,9 +222,13 @@ private slots:
             else
                 QTest::mouseClick(closeButtonOf(dialog), Qt::LeftButton);
         });
-        QCOMPARE(askQuestion(QStringLiteral("Continue?")), answer);
+        const bool result = named ? askQuestion(QStringLiteral("Send or load?"), QStringLiteral("Send"),
+                                                QStringLiteral("Load"))
+                                  : askQuestion(QStringLiteral("Continue?"));
+        QCOMPARE(result, answer);
         QCOMPARE(title, QStringLiteral("Notice"));
-        QCOMPARE(okText, QStringLiteral("OK"));
+        QCOMPARE(okText, named ? QStringLiteral("Send") : QStringLiteral("OK"));
+        QCOMPARE(cancelText, named ? QStringLiteral("Load") : QStringLiteral("Cancel"));
     }
 
     void dragMovesOnlyByTheTitle_data()

@@ -549,6 +549,113 @@
     </message>
 </context>
 <context>
+    <name>EditHistory</name>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>%1 %2 Q</source>
+        <translation>%1 %2 Q值</translation>
+    </message>
+    <message>
+        <source>%1 %2 frequency</source>
+        <translation>%1 %2 频率</translation>
+    </message>
+    <message>
+        <source>%1 %2 gain</source>
+        <translation>%1 %2 增益</translation>
+    </message>
+    <message>
+        <source>%1 %2 kind</source>
+        <translation>%1 %2 种类</translation>
+    </message>
+    <message>
+        <source>%1 %2 on/off</source>
+        <translation>%1 %2 开关</translation>
+    </message>
+    <message>
+        <source>%1 %2 slope</source>
+        <translation>%1 %2 斜率</translation>
+    </message>
+    <message>
+        <source>%1 %2 type</source>
+        <translation>%1 %2 类型</translation>
+    </message>
+    <message>
+        <source>%1 EQ bypass</source>
+        <translation>%1 EQ 旁通</translation>
+    </message>
+    <message>
+        <source>%1 delay</source>
+        <translation>%1 延时</translation>
+    </message>
+    <message>
+        <source>%1 mute</source>
+        <translation>%1 静音</translation>
+    </message>
+    <message>
+        <source>%1 phase</source>
+        <translation>%1 相位</translation>
+    </message>
+    <message>
+        <source>%1 routing</source>
+        <translation>%1 输入路由</translation>
+    </message>
+    <message>
+        <source>%1 speaker type</source>
+        <translation>%1 喇叭类型</translation>
+    </message>
+    <message>
+        <source>%1 volume</source>
+        <translation>%1 音量</translation>
+    </message>
+    <message>
+        <source>CH%1</source>
+        <translation>CH%1</translation>
+    </message>
+    <message>
+        <source>band %1</source>
+        <translation>频段 %1</translation>
+    </message>
+    <message>
+        <source>crossovers off</source>
+        <translation>关闭分频</translation>
+    </message>
+    <message>
+        <source>high-pass</source>
+        <translation>高通</translation>
+    </message>
+    <message>
+        <source>input source</source>
+        <translation>输入源</translation>
+    </message>
+    <message>
+        <source>low-pass</source>
+        <translation>低通</translation>
+    </message>
+    <message>
+        <source>main mute</source>
+        <translation>总静音</translation>
+    </message>
+    <message>
+        <source>main volume</source>
+        <translation>总音量</translation>
+    </message>
+    <message>
+        <source>reset EQ %1</source>
+        <translation>复位 EQ %1</translation>
+    </message>
+    <message>
+        <source>reset all</source>
+        <translation>全部复位</translation>
+    </message>
+    <message>
+        <source>reset all EQ</source>
+        <translation>复位全部 EQ</translation>
+    </message>
+</context>
+<context>
     <name>EqSettingWidget</name>
     <message>
         <source>ByPass</source>
@@ -604,6 +711,17 @@
     </message>
 </context>
 <context>
+    <name>HistoryControls</name>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+</context>
+<context>
     <name>MainPanel</name>
     <message>
         <source>The device is not matched</source>
@@ -623,6 +741,21 @@
     <message>
         <source>OK</source>
         <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineEdits</name>
+    <message>
+        <source>Load</source>
+        <translation>加载</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Settings were changed while no unit was connected. Send them to the unit, or load the unit&apos;s settings?</source>
+        <translation>未连接设备时修改了设置。发送到设备，还是加载设备的设置？</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,11 @@ bool DialogSessionUi::askQuestion(const QString &text)
     return ::askQuestion(text);
 }
 
+bool DialogSessionUi::askChoice(const QString &text, const QString &confirmText, const QString &declineText)
+{
+    return ::askQuestion(text, confirmText, declineText);
+}
+
 QString DialogSessionUi::chooseOpenFile(const QString &caption)
 {
     return QFileDialog::getOpenFileName(nullptr, caption);

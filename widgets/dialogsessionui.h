@@ -11,5 +11,6 @@ public:
     void dismissNotice() override;
     void closeNoticeLater(int milliseconds) override;
     bool askQuestion(const QString &text) override;
+    bool askChoice(const QString &text, const QString &confirmText, const QString &declineText) override;
     QString chooseOpenFile(const QString &caption) override;
 };

@@ -72,10 +72,17 @@ void OptionDialog::doCancelBtnClicked()
     emit closeRequest(1);
 }
 
+void OptionDialog::setButtonTexts(const QString &confirm, const QString &decline)
+{
+    confirmText = confirm;
+    declineText = decline;
+    retranslate();
+}
+
 void OptionDialog::retranslate()
 {
-    okButton->setText(tr("OK"));
-    cancelButton->setText(tr("Cancel"));
+    okButton->setText(confirmText.isEmpty() ? tr("OK") : confirmText);
+    cancelButton->setText(declineText.isEmpty() ? tr("Cancel") : declineText);
 }
 
 void OptionDialog::changeEvent(QEvent *event)
@@ -87,7 +94,13 @@ void OptionDialog::changeEvent(QEvent *event)
 
 bool askQuestion(const QString &text)
 {
+    return askQuestion(text, QString(), QString());
+}
+
+bool askQuestion(const QString &text, const QString &confirmText, const QString &declineText)
+{
     auto *content = new OptionDialog(text);
+    content->setButtonTexts(confirmText, declineText);
     Dialog dialog(content, OptionDialog::tr("Notice"));
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     return dialog.exec() == 0;

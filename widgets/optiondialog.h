@@ -16,6 +16,8 @@ public:
 
     QPushButton *okButtonWidget() const { return okButton; }
     QPushButton *cancelButtonWidget() const { return cancelButton; }
+    // Names the two answers instead of "OK" and "Cancel".
+    void setButtonTexts(const QString &confirmText, const QString &declineText);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -28,6 +30,8 @@ private:
     void retranslate();
 
     QString text;
+    QString confirmText;
+    QString declineText;
     QLabel *textLabel = nullptr;
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
@@ -36,3 +40,5 @@ private:
 // Asks the question in a modal dialog titled "Notice"; true when the user
 // pressed OK, false for Cancel or the close button.
 bool askQuestion(const QString &text);
+// The same with the two buttons named by the caller.
+bool askQuestion(const QString &text, const QString &confirmText, const QString &declineText);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include "model/configrecord.h"
+#include "model/editkey.h"
+
+class DataManager;
+class DSPDevice;
+class QUndoStack;
+
+// Undo and redo of every edit made through the parameter model. Each edit
+// operation becomes one step holding the live block before and after it;
+// undoing writes the records that step changed back to their old values
+// through the session (one command per record, like any edit), redoing
+// writes the new ones. The many calls of one gesture on one control (a
+// drag, a wheel burst) merge into one step as long as they follow each other
+// closely; an edit spread over linked channels and a reset are one step by
+// themselves. Loading the unit's block (also after a scene recall, an import
+// or a factory reset) starts a new history.
+class EditHistory : public QObject
+{
+    Q_OBJECT
+public:
+    // Calls of the same control this close together are one gesture.
+    static constexpr int kMergeWindowMs = 800;
+    static constexpr int kUndoLimit = 200;
+
+    EditHistory(DataManager *model, DSPDevice *device, QObject *parent = nullptr);
+    ~EditHistory() override;
+
+    static EditHistory *instance();
+
+    QUndoStack *stack() const { return undoStack; }
+    bool canUndo() const;
+    bool canRedo() const;
+    // What the next undo or redo would do ("CH3 volume"); empty for nothing.
+    QString undoText() const;
+    QString redoText() const;
+    int count() const;
+
+    void setMergeWindow(int milliseconds) { mergeWindowMs = milliseconds; }
+    // The next edit starts a new step even on the same control.
+    void closeGesture() { ++gesture; }
+
+public slots:
+    void undo();
+    void redo();
+    void clear();
+    // The next load announced by the session is the program's own values
+    // going to the unit (offline edits sent), not the unit's: keep the history.
+    void keepOverNextLoad() { keepNextLoad = true; }
+
+private slots:
+    void doEditStarted(const EditKey &key);
+    void doEditFinished();
+    void doUnitLoaded();
+
+private:
+    friend class EditStep;
+
+    // Writes the values `target` holds for the records and lets the panels redraw.
+    void restore(const DspConfig &target, const QList<ConfigRecord> &records);
+    QList<ConfigRecord> differing(const DspConfig &a, const DspConfig &b) const;
+    QString describe(const EditKey &key, const DspConfig &before, const DspConfig &after,
+                     const QList<ConfigRecord> &records) const;
+    bool mergeable(const EditKey &key, const DspConfig &before, const DspConfig &after) const;
+    qint64 now() const { return clock.elapsed(); }
+
+    QPointer<DataManager> model;
+    QPointer<DSPDevice> device;
+    QUndoStack *undoStack = nullptr;
+    QElapsedTimer clock;
+    DspConfig before;
+    EditKey pendingKey;
+    bool tracking = false;
+    bool restoring = false;
+    bool keepNextLoad = false;
+    int gesture = 0;
+    int mergeWindowMs = kMergeWindowMs;
+};

@@ -1,0 +1,108 @@
+#include "link/offlineedits.h"
+
+#include "link/dspdevice.h"
+#include "link/recordpacket.h"
+#include "link/sessionui.h"
+#include "model/configrecord.h"
+#include "model/devmanager.h"
+
+namespace {
+struct Counts
+{
+    int outputs;
+    int inputs;
+};
+
+Counts registryCounts()
+{
+    const DevManager *registry = DevManager::instance();
+    return registry ? Counts{registry->outputCount(), registry->inputCount()}
+                    : Counts{DspLayout::kChannelCount, 8};
+}
+
+// The unit's own channel counts, from the model id it reports.
+Counts unitCounts(const DspConfig &block)
+{
+    const int family = DevManager::familyOfModel(block.modelId());
+    if (family == DevManager::kNoFamily)
+        return registryCounts();
+    return {DevManager::familyOutputCount(family), DevManager::familyInputCount(family)};
+}
+}
+
+OfflineEdits::OfflineEdits(DSPDevice *session, QObject *parent)
+    : QObject(parent), device(session)
+{
+    if (!device)
+        return;
+    device->setLoadInterceptor(this);
+    connect(device, &DSPDevice::connectStateChanged, this, &OfflineEdits::doConnectStateChanged);
+    if (!device->isConnected())
+        takeBaseline();
+}
+
+OfflineEdits::~OfflineEdits()
+{
+    if (device)
+        device->setLoadInterceptor(nullptr);
+}
+
+QString OfflineEdits::questionText()
+{
+    return tr("Settings were changed while no unit was connected. Send them to the unit, or load the unit's "
+              "settings?");
+}
+
+void OfflineEdits::takeBaseline()
+{
+    baseline = device->config();
+    watching = true;
+}
+
+void OfflineEdits::doConnectStateChanged()
+{
+    // A unit that comes back keeps the baseline until its block arrives.
+    if (!device->isConnected() && !watching)
+        takeBaseline();
+}
+
+bool OfflineEdits::hasEdits() const
+{
+    if (!device || !watching)
+        return false;
+    const Counts counts = registryCounts();
+    return !ConfigRecords::differing(baseline, device->config(), counts.outputs, counts.inputs).isEmpty();
+}
+
+bool OfflineEdits::aboutToLoad(DspConfig &incoming)
+{
+    // A second block while the question is open is not taken; the answer decides.
+    if (asking)
+        return false;
+    if (!hasEdits()) {
+        watching = false;
+        return true;
+    }
+    asking = true;
+    const bool send = SessionUi::current()->askChoice(questionText(), tr("Send"), tr("Load"));
+    asking = false;
+    // The unit left while the question was open: the edits stay offline.
+    if (!device->isConnected())
+        return false;
+    watching = false;
+    if (!send)
+        return true;
+
+    const DspConfig &live = device->config();
+    const Counts counts = unitCounts(incoming);
+    const QList<ConfigRecord> records = ConfigRecords::differing(incoming, live, counts.outputs, counts.inputs);
+    for (const ConfigRecord &record : records) {
+        const RecordPacket packet = recordPacket(record, live, counts.inputs);
+        if (packet.cmd == 0)
+            continue;
+        device->queueWrite(packet.cmd, packet.payload.constData(), int(packet.payload.size()));
+        ConfigRecords::copy(incoming, live, record, counts.inputs);
+    }
+    emit editsSent(int(records.size()));
+    return true;
+}

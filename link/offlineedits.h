@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "link/configloadinterceptor.h"
+#include "model/dspconfig.h"
+
+class DSPDevice;
+
+// Keeps edits made while no unit is connected. It remembers the live block
+// as it was when the unit went away (or at start without a unit); when a
+// unit then reports its block and the live block has changed since, it asks
+// whether to send the changes to the unit or to load the unit's settings.
+// Sending writes every record in which the live block differs from the
+// unit's block, one command each, and stores the unit's block with those
+// records taken from the live one, so both sides hold the same. Loading, or
+// no change, loads the unit's block as always.
+class OfflineEdits : public QObject, public ConfigLoadInterceptor
+{
+    Q_OBJECT
+public:
+    // Installs itself as the session's load interceptor.
+    explicit OfflineEdits(DSPDevice *device, QObject *parent = nullptr);
+    ~OfflineEdits() override;
+
+    // The live block changed since the unit went away, and no unit's block
+    // has been loaded since.
+    bool hasEdits() const;
+
+    bool aboutToLoad(DspConfig &incoming) override;
+
+    static QString questionText();
+
+signals:
+    // The edits went to the unit (this many records) instead of loading its
+    // block; the load announced next keeps the program's values.
+    void editsSent(int records);
+
+private slots:
+    void doConnectStateChanged();
+
+private:
+    void takeBaseline();
+
+    // The session may go first when both belong to the application manager.
+    QPointer<DSPDevice> device;
+    DspConfig baseline;
+    bool watching = false;  // since the unit went away, until a block is loaded
+    bool asking = false;
+};

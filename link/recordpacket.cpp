@@ -1,0 +1,59 @@
+#include "link/recordpacket.h"
+
+#include "link/payloads.h"
+
+using namespace DspLayout;
+
+namespace {
+constexpr int kFirstDigitalSource = 2;
+
+quint32 routingBits(const DspConfig &values, int ch, int source, int inputs)
+{
+    if (source < kFirstDigitalSource) {
+        quint32 bits = 0;
+        for (int i = 0; i < inputs && i < kAnalogSlots; ++i) {
+            if (values.analogRouted(ch, source, i) != 0.0f)
+                bits |= 1u << i;
+        }
+        return bits;
+    }
+    const StereoMix mix = values.digitalMix(ch, source - kFirstDigitalSource);
+    return (mix.routedL != 0.0f ? 1u << (2 * source) : 0u) | (mix.routedR != 0.0f ? 1u << (2 * source + 1) : 0u);
+}
+}
+
+RecordPacket recordPacket(const ConfigRecord &record, const DspConfig &values, int inputs)
+{
+    const int ch = record.channel;
+    if (ConfigRecords::byteRanges(record, inputs).isEmpty())
+        return {};
+    switch (record.kind) {
+    case ConfigRecord::Main: {
+        const MainRecord main = values.mainRecord();
+        return {CMD_SET_MAIN, mainPayload(main.word0, main.volume, main.word2 != 0.0f, main.on != 0.0f)};
+    }
+    case ConfigRecord::Source:
+        return {CMD_SET_SOURCE, sourcePayload(values.source())};
+    case ConfigRecord::Output: {
+        const OutputRecord out = values.outputRecord(ch);
+        return {CMD_SET_OUTPUT, outputPayload(ch, out.volume, out.delay, out.phase, out.outputOn, out.eqBypass)};
+    }
+    case ConfigRecord::SpeakerType:
+        return {CMD_SET_SPEAKER_TYPE, speakerTypePayload(ch, values.speakerType(ch), values.speakerTypeAux(ch))};
+    case ConfigRecord::Band: {
+        const int band = record.index;
+        const EqBand b = values.band(ch, band);
+        const CmdCode cmd = band == kBandHighPass ? CMD_SET_HIGH_PASS
+            : band == kBandLowPass                ? CMD_SET_LOW_PASS
+                                                  : CMD_SET_EQ_BAND;
+        return {cmd, eqBandPayload(ch, band, b.enable, b.freq, b.gain, b.q, b.kind)};
+    }
+    case ConfigRecord::MixGain:
+        return {CMD_SET_MIX_GAIN,
+                mixGainPayload(ch, record.index, values.mixGain(ch, record.source, record.index), record.source)};
+    case ConfigRecord::MixRouting:
+        return {CMD_SET_MIX_ROUTING, mixRoutingPayload(ch, routingBits(values, ch, record.source, inputs),
+                                                       record.source)};
+    }
+    return {};
+}

@@ -1,0 +1,426 @@
+// Undo and redo of the parameter model's edits, checked where it matters:
+// in the live block and in the virtual unit's block, packet by packet.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "app/edithistory.h"
+#include "link/cmdcode.h"
+#include "link/dspdevice.h"
+#include "link/lebytes.h"
+#include "link/offlineedits.h"
+#include "link/waitscale.h"
+#include "model/datamanager.h"
+#include "model/devmanager.h"
+#include "model/outputchannel.h"
+#include "sim/virtualunit.h"
+#include "support/scriptedsessionui.h"
+
+namespace {
+constexpr int kLoadWaitMs = 10000;
+constexpr int kCommandOffset = 12;
+
+// The unit's block at the start of each case: defaults with a few values
+// that differ from them, so that a restore to defaults would be caught.
+DspConfig startBlock()
+{
+    DspConfig block;
+    makeDefaultConfig(block, 12, 8);
+    block.setModelId(VirtualUnit::kDefaultModelId);
+    block.setMainOn(1.0f);
+    block.setVolume(1, -6.0f);
+    block.setDelay(3, 1.5f);
+    EqBand band = block.band(2, 4);
+    band.gain = 4.0f;
+    block.setBand(2, 4, band);
+    block.setSpeakerType(5, 17);
+    return block;
+}
+
+struct StepCase
+{
+    const char *name;
+    std::function<void(DataManager &, EditHistory &)> edit;
+    int steps;
+    const char *undoText;
+};
+
+const QList<StepCase> &stepCases()
+{
+    static const QList<StepCase> cases = {
+        {"knob drag", [](DataManager &m, EditHistory &) { for (int i = 1; i <= 25; ++i) m.setChannelVolume(2, -0.5 * i, true); },
+         1, "CH3 volume"},
+        {"mute click after a drag", [](DataManager &m, EditHistory &) {
+             m.setChannelVolume(0, -2.0, true);
+             m.setChannelVolume(0, -3.0, true);
+             m.setChannelVolume(0, -3.0, false);
+         }, 2, "CH1 mute"},
+        {"two controls", [](DataManager &m, EditHistory &) {
+             m.setChannelVolume(0, -2.0, true);
+             m.setChannelDelay(0, 3.0);
+         }, 2, "CH1 delay"},
+        {"same control, next gesture", [](DataManager &m, EditHistory &h) {
+             m.setChannelDelay(1, 2.0);
+             h.closeGesture();
+             m.setChannelDelay(1, 4.0);
+         }, 2, "CH2 delay"},
+        {"phase", [](DataManager &m, EditHistory &) { m.setChannelPhase(3, 180.0); }, 1, "CH4 phase"},
+        {"routing click", [](DataManager &m, EditHistory &) {
+             m.setRoutingMask(0, 0x2);
+             m.setRoutingGain(0, 0, -40.0);
+             m.setRoutingGain(0, 1, 0.0);
+         }, 1, "CH1 routing"},
+        {"digital routing", [](DataManager &m, EditHistory &h) {
+             m.setSource(3);
+             h.closeGesture();
+             m.setRoutingMask(1, 0xC0);
+             m.setRoutingGain(1, 0, -15.0);
+             m.setRoutingGain(1, 1, -12.0);
+         }, 2, "CH2 routing"},
+        {"speaker type", [](DataManager &m, EditHistory &) { m.setSpeakerType(4, 7); }, 1, "CH5 speaker type"},
+        {"source", [](DataManager &m, EditHistory &) { m.setSource(2); }, 1, "input source"},
+        {"main volume wheel", [](DataManager &m, EditHistory &) { for (int v = -1; v >= -12; --v) m.setMainVolume(v, true); },
+         1, "main volume"},
+        {"graph drag", [](DataManager &m, EditHistory &) { for (int i = 1; i <= 10; ++i) m.setBandFromGraph(0, 3, 40 + 5 * i, 0.5 * i, 2.0); },
+         1, "CH1 band 4"},
+        {"crossover slope", [](DataManager &m, EditHistory &) { m.setBandEnable(DspLayout::kBandHighPass, 3); },
+         1, "CH1 high-pass slope"},
+        {"bypass", [](DataManager &m, EditHistory &) { m.setEqBypass(0, true); }, 1, "CH1 EQ bypass"},
+        {"bundled by a panel", [](DataManager &m, EditHistory &) {
+             m.beginEditGroup(QStringLiteral("auto delay"));
+             for (int ch = 0; ch < 6; ++ch)
+                 m.setChannelDelay(ch, 0.25 * ch);
+             m.endEditGroup();
+         }, 1, "auto delay"},
+        {"unchanged value", [](DataManager &m, EditHistory &) { m.setChannelVolume(1, -6.0, true); }, 0, ""},
+        {"drag back to the start", [](DataManager &m, EditHistory &) {
+             m.setChannelDelay(0, 2.0);
+             m.setChannelDelay(0, 0.0);
+         }, 0, ""},
+    };
+    return cases;
+}
+}
+
+class TestEditHistory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void stepsRestoreTheUnitByteForByte_data();
+    void stepsRestoreTheUnitByteForByte();
+    void dragUndoSendsOnePacketAndRedoes();
+    void linkedEditUndoesOnEveryChannel();
+    void resetsAreOneStep();
+    void loadStartsANewHistory();
+    void emptyHistoryDoesNothing();
+    void undoWithoutUnitIsAnOfflineEdit();
+    void refusedEditsKeepTheHistoryConsistent();
+
+private:
+    void reload();
+    void barrier();
+    QList<UCharBuffer> setterPackets() const;
+    void undoAll();
+
+    std::unique_ptr<ScriptedSessionUi> ui;
+    std::unique_ptr<DevManager> registry;
+    std::unique_ptr<VirtualUnit> unit;
+    std::unique_ptr<DSPDevice> session;
+    std::unique_ptr<DataManager> model;
+    std::unique_ptr<EditHistory> history;
+    std::unique_ptr<OfflineEdits> offline;
+};
+
+void TestEditHistory::initTestCase()
+{
+    WaitScale::setFactor(0.01);
+    ui = std::make_unique<ScriptedSessionUi>();
+    registry = std::make_unique<DevManager>();
+    unit = std::make_unique<VirtualUnit>();
+    unit->setConfig(startBlock());
+    unit->attach();
+    session = std::make_unique<DSPDevice>();
+    model = std::make_unique<DataManager>(session.get());
+    history = std::make_unique<EditHistory>(model.get(), session.get());
+    offline = std::make_unique<OfflineEdits>(session.get());
+    connect(offline.get(), &OfflineEdits::editsSent, history.get(), &EditHistory::keepOverNextLoad);
+    QVERIFY(session->isConnected());
+    QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
+    QVERIFY(loaded.wait(kLoadWaitMs));
+}
+
+void TestEditHistory::cleanupTestCase()
+{
+    offline.reset();
+    history.reset();
+    model.reset();
+    session.reset();
+    unit.reset();
+    registry.reset();
+    ui.reset();
+}
+
+void TestEditHistory::init()
+{
+    registry->setFamily(DevManager::kStartFamily);
+    if (!unit->isPluggedIn()) {
+        QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
+        unit->plugIn();
+        QVERIFY(loaded.wait(kLoadWaitMs));
+    }
+    unit->setConfig(startBlock());
+    reload();
+    QVERIFY(!history->canUndo());
+    history->setMergeWindow(60000);
+    model->setEqType(DataManager::Parametric);
+    model->selectChannel(model->channel(0));
+    model->setLinkedSet({model->channel(0)});
+    unit->clearReceivedPackets();
+    ui->clear();
+}
+
+void TestEditHistory::reload()
+{
+    barrier();
+    QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
+    session->loadDspConfigs();
+    QVERIFY(loaded.wait(kLoadWaitMs));
+    QCOMPARE(session->config().bytes(), unit->config().bytes());
+}
+
+// Once the unit has acknowledged this, it has every packet queued before.
+void TestEditHistory::barrier()
+{
+    if (!session->isConnected())
+        return;
+    const qint32 scene = unit->currentScene();
+    QVERIFY(session->queueWriteAndWait(CMD_SET_CURRENT_SCENE, &scene, 4));
+}
+
+QList<UCharBuffer> TestEditHistory::setterPackets() const
+{
+    QList<UCharBuffer> setters;
+    const QList<UCharBuffer> packets = unit->receivedPackets();
+    for (const UCharBuffer &packet : packets) {
+        const CmdCode cmd = readLe32(packet.constData() + kCommandOffset);
+        if (cmd != CMD_SET_CURRENT_SCENE && cmd != CMD_READ_CONFIG)
+            setters.append(packet);
+    }
+    return setters;
+}
+
+void TestEditHistory::undoAll()
+{
+    while (history->canUndo())
+        history->undo();
+    barrier();
+}
+
+void TestEditHistory::stepsRestoreTheUnitByteForByte_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < stepCases().size(); ++i)
+        QTest::newRow(stepCases().at(i).name) << i;
+}
+
+void TestEditHistory::stepsRestoreTheUnitByteForByte()
+{
+    QFETCH(int, index);
+    const StepCase &c = stepCases().at(index);
+    const DspConfig before = session->config();
+
+    c.edit(*model, *history);
+    barrier();
+    const DspConfig after = session->config();
+    QCOMPARE(unit->config().bytes(), after.bytes());
+    QCOMPARE(history->count(), c.steps);
+    QCOMPARE(history->undoText(), QString::fromLatin1(c.undoText));
+
+    undoAll();
+    QCOMPARE(session->config().bytes(), before.bytes());
+    QCOMPARE(unit->config().bytes(), before.bytes());
+
+    while (history->canRedo())
+        history->redo();
+    barrier();
+    QCOMPARE(session->config().bytes(), after.bytes());
+    QCOMPARE(unit->config().bytes(), after.bytes());
+}
+
+void TestEditHistory::dragUndoSendsOnePacketAndRedoes()
+{
+    QSignalSpy redraw(model.get(), &DataManager::eqParamChanged);
+    for (int i = 1; i <= 25; ++i)
+        model->setChannelVolume(2, -0.5 * i, true);
+    barrier();
+    unit->clearReceivedPackets();
+    redraw.clear();
+
+    history->undo();
+    barrier();
+    QCOMPARE(setterPackets().size(), 1);
+    QCOMPARE(readLe32(setterPackets().first().constData() + kCommandOffset), CMD_SET_OUTPUT);
+    QCOMPARE(model->channelVolume(2), 0.0);
+    QVERIFY(redraw.count() >= 1);
+    QVERIFY(!history->canUndo());
+    QCOMPARE(history->redoText(), QStringLiteral("CH3 volume"));
+
+    history->redo();
+    barrier();
+    QCOMPARE(model->channelVolume(2), -12.5);
+    QCOMPARE(unit->config().volume(2), -12.5f);
+}
+
+void TestEditHistory::linkedEditUndoesOnEveryChannel()
+{
+    const DspConfig before = session->config();
+    model->selectChannel(model->channel(2));
+    model->setLinkedSet({model->channel(0), model->channel(1), model->channel(2)});
+    model->setBandGain(4, 6.0); // +2 dB on the selected channel's +4
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), QStringLiteral("CH1, CH2, CH3 band 5 gain"));
+    QCOMPARE(model->bandGain(0, 4), 2.0);
+    QCOMPARE(model->bandGain(1, 4), 2.0);
+
+    history->undo();
+    barrier();
+    for (int ch = 0; ch < 3; ++ch)
+        QCOMPARE(model->bandGain(ch, 4), double(before.band(ch, 4).gain));
+    QCOMPARE(unit->config().bytes(), before.bytes());
+}
+
+void TestEditHistory::resetsAreOneStep()
+{
+    const DspConfig before = session->config();
+    model->setEqType(DataManager::Graphic);
+    model->resetAllEq();
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), QStringLiteral("reset all EQ"));
+    model->resetEq(2);   // nothing left to reset
+    QCOMPARE(history->count(), 1);
+
+    ui->answers.enqueue(true);
+    model->resetAll();
+    QCOMPARE(history->count(), 2);
+    QCOMPARE(history->undoText(), QStringLiteral("reset all"));
+    QCOMPARE(model->speakerType(5), 0);
+    QCOMPARE(model->channelDelay(3), 0.0);
+
+    history->undo();
+    barrier();
+    QCOMPARE(model->speakerType(5), 17);
+    QCOMPARE(model->channelDelay(3), 1.5);
+    history->undo();
+    barrier();
+    QCOMPARE(session->config().bytes(), before.bytes());
+    QCOMPARE(unit->config().bytes(), before.bytes());
+}
+
+void TestEditHistory::loadStartsANewHistory()
+{
+    model->setChannelDelay(0, 5.0);
+    QVERIFY(history->canUndo());
+    reload();
+    QVERIFY(!history->canUndo());
+    QVERIFY(!history->canRedo());
+    unit->clearReceivedPackets();
+    history->undo();
+    barrier();
+    QVERIFY(setterPackets().isEmpty());
+    QCOMPARE(model->channelDelay(0), 5.0);
+
+    // A scene written into the live parameters (an import) starts one too.
+    model->setChannelDelay(0, 6.0);
+    QVERIFY(model->writeScene(UCharBuffer(session->config().sceneData().size(), 0), -1));
+    QVERIFY(!history->canUndo());
+}
+
+void TestEditHistory::emptyHistoryDoesNothing()
+{
+    const DspConfig before = session->config();
+    history->undo();
+    history->redo();
+    barrier();
+    QVERIFY(setterPackets().isEmpty());
+    QCOMPARE(session->config().bytes(), before.bytes());
+
+    // Undone to the start and redone to the end: further calls do nothing.
+    model->setChannelPhase(0, 180.0);
+    history->undo();
+    history->undo();
+    history->redo();
+    history->redo();
+    barrier();
+    QCOMPARE(model->channelPhase(0), 180.0);
+    QCOMPARE(setterPackets().size(), 3);
+}
+
+void TestEditHistory::undoWithoutUnitIsAnOfflineEdit()
+{
+    model->setChannelVolume(0, -9.0, true);
+    barrier();
+    QSignalSpy state(session.get(), &DSPDevice::connectStateChanged);
+    unit->pullOut();
+    QVERIFY(state.wait(kLoadWaitMs));
+    QVERIFY(!session->isConnected());
+    QVERIFY(!offline->hasEdits());
+
+    history->undo();
+    QCOMPARE(model->channelVolume(0), 0.0);
+    QCOMPARE(unit->config().volume(0), -9.0f);
+    QVERIFY(offline->hasEdits());
+
+    // Sent when the unit comes back; the history goes on.
+    ui->answers.enqueue(true);
+    QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
+    unit->plugIn();
+    QVERIFY(loaded.wait(kLoadWaitMs));
+    barrier();
+    QCOMPARE(ui->questions, QStringList{OfflineEdits::questionText()});
+    QCOMPARE(unit->config().volume(0), 0.0f);
+    QCOMPARE(unit->config().bytes(), session->config().bytes());
+    QVERIFY(history->canRedo());
+    history->redo();
+    barrier();
+    QCOMPARE(unit->config().volume(0), -9.0f);
+}
+
+void TestEditHistory::refusedEditsKeepTheHistoryConsistent()
+{
+    // The session refuses EQ values on a bypassed channel: no step.
+    model->setEqBypass(0, true);
+    model->setBandGain(3, 5.0);
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), QStringLiteral("CH1 EQ bypass"));
+
+    // A step on a channel the unit now in use does not have: its undo and
+    // redo write nothing, and the steps around it still work.
+    history->clear();
+    model->setChannelVolume(9, -4.0, true);
+    model->setChannelVolume(0, -2.0, true);
+    registry->setFamily(0); // 6 outputs
+    barrier();
+    unit->clearReceivedPackets();
+    history->undo();
+    history->undo();
+    barrier();
+    QCOMPARE(setterPackets().size(), 1);
+    QCOMPARE(session->config().volume(0), 0.0f);
+    QCOMPARE(session->config().volume(9), -4.0f);
+    QVERIFY(!history->canUndo());
+    history->redo();
+    QCOMPARE(history->undoText(), QStringLiteral("CH10 volume"));
+    history->redo();
+    barrier();
+    QCOMPARE(session->config().volume(0), -2.0f);
+    QCOMPARE(setterPackets().size(), 2);
+}
+
+QTEST_MAIN(TestEditHistory)
+#include "tst_edithistory.moc"

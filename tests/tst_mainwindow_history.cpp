@@ -1,0 +1,143 @@
+// The undo and redo controls of the main window as the start-up sequence
+// builds them: the two title-bar buttons that say what they would do, and the
+// keys, wherever the keyboard focus is in the window. No unit is plugged in.
+
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/edithistory.h"
+#include "app/sysmanager.h"
+#include "link/dspdevice.h"
+#include "model/datamanager.h"
+#include "panels/mainpanel.h"
+#include "panels/mainwindow.h"
+#include "panels/titlebar.h"
+#include "sim/virtualunit.h"
+#include "widgets/loginpanel.h"
+
+namespace {
+MainWindow *mainWindow()
+{
+    return MainPanel::instance() ? MainPanel::instance()->mainWindow : nullptr;
+}
+
+QToolButton *historyButton(const char *name)
+{
+    return MainPanel::instance()->menuBar()->findChild<QToolButton *>(QLatin1String(name));
+}
+
+DataManager *model()
+{
+    return DataManager::instance();
+}
+}
+
+class TestMainWindowHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void buttonsSayWhatTheyWouldDo();
+    void keysWorkWhereverTheFocusIs_data();
+    void keysWorkWhereverTheFocusIs();
+
+private:
+    QTemporaryDir settingsDir;
+    VirtualUnit *unit = nullptr;
+    SysManager *manager = nullptr;
+    QDoubleSpinBox *editor = nullptr;
+};
+
+void TestMainWindowHistory::initTestCase()
+{
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    unit = new VirtualUnit();
+    unit->attach();
+    unit->pullOut();
+    manager = new SysManager(qApp);
+    QVERIFY(EditHistory::instance());
+    // A value editor of the kind the panels use, which keeps the undo keys
+    // for its own text unless the window takes them.
+    editor = new QDoubleSpinBox(MainPanel::instance());
+    editor->move(600, 300);
+    delete LoginPanel::instance();
+    MainWindow *window = showMainWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void TestMainWindowHistory::cleanupTestCase()
+{
+    delete manager;
+    delete unit;
+}
+
+void TestMainWindowHistory::init()
+{
+    EditHistory::instance()->clear();
+    model()->setChannelVolume(2, 0.0, true);
+    EditHistory::instance()->clear();
+}
+
+void TestMainWindowHistory::buttonsSayWhatTheyWouldDo()
+{
+    QToolButton *undo = historyButton("UndoButton");
+    QToolButton *redo = historyButton("RedoButton");
+    QVERIFY(undo && redo);
+    QVERIFY(undo->isVisible());
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+
+    model()->setChannelVolume(2, -4.0, true);
+    QCOMPARE(undo->text(), QStringLiteral("Undo CH3 volume"));
+    QCOMPARE(undo->accessibleName(), undo->text());
+    QVERIFY(undo->isEnabled());
+
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(model()->channelVolume(2), 0.0);
+    QCOMPARE(redo->text(), QStringLiteral("Redo CH3 volume"));
+    QVERIFY(!undo->isEnabled());
+    QTest::mouseClick(redo, Qt::LeftButton);
+    QCOMPARE(model()->channelVolume(2), -4.0);
+}
+
+void TestMainWindowHistory::keysWorkWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("window") << QStringLiteral("window");
+    QTest::newRow("value editor") << QStringLiteral("editor");
+    QTest::newRow("menu button") << QStringLiteral("button");
+}
+
+void TestMainWindowHistory::keysWorkWhereverTheFocusIs()
+{
+    QFETCH(QString, focus);
+    QWidget *target = focus == QLatin1String("editor") ? static_cast<QWidget *>(editor)
+        : focus == QLatin1String("button")            ? static_cast<QWidget *>(MainPanel::instance()->menuBar()->button(0))
+                                                      : static_cast<QWidget *>(mainWindow());
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target->focusProxy() ? target->focusProxy() : target);
+    QWidget *focused = QApplication::focusWidget();
+
+    model()->setChannelVolume(2, -7.0, true);
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model()->channelVolume(2), 0.0);
+    QTest::keyClick(focused, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(model()->channelVolume(2), -7.0);
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model()->channelVolume(2), 0.0);
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(model()->channelVolume(2), -7.0);
+}
+
+QTEST_MAIN(TestMainWindowHistory)
+#include "tst_mainwindow_history.moc"
