@@ -5,6 +5,10 @@
 #include "model/configmanger.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
+#include "panels/colorselectwidget.h"
+#include "panels/eqconfigpanel.h"
+#include "panels/eqsettingwidget.h"
+#include "panels/eqwin.h"
 #include "panels/titlebar.h"
 #include "widgets/msgbox.h"
 
@@ -26,6 +30,18 @@ MainPanel::MainPanel(QWidget *parent)
 {
     g_mainPanel = this;
     titleBar = new TitleBar(this);
+
+    // The lower half: crossover and function buttons, the channel colours,
+    // the EQ bands and the response graph.
+    auto *eqSetting = new EqSettingWidget;
+    auto *colours = new ColorSelectWidget;
+    auto *graph = new eqwin;
+    setPanel(EqSettingPlace, eqSetting);
+    setPanel(ColorSelectPlace, colours);
+    setPanel(EqConfigPlace, new EQConfigPanel);
+    setPanel(EqGraphPlace, graph);
+    connect(eqSetting, &EqSettingWidget::lockOutput, this, &MainPanel::lockOutput);
+    connect(colours, &ColorSelectWidget::btnCLicked, graph, &eqwin::setChnVisable);
 
     if (DataManager *model = DataManager::instance())
         model->selectChannel(model->channel(0));
@@ -92,11 +108,17 @@ void MainPanel::syncDisplay()
         registry->setFamily(family);
 }
 
+bool MainPanel::isLockable(PanelPlace place)
+{
+    return place == EqGraphPlace || place == AllChannelsPlace || place == EqConfigPlace;
+}
+
 void MainPanel::lockOutput(bool enabled)
 {
-    for (PanelPlace place : {EqGraphPlace, AllChannelsPlace, EqConfigPlace}) {
-        if (panels[place])
-            panels[place]->setEnabled(enabled);
+    outputLocked = !enabled;
+    for (int p = 0; p < PlaceCount; ++p) {
+        if (panels[p] && isLockable(PanelPlace(p)))
+            panels[p]->setEnabled(enabled && matched);
     }
 }
 
@@ -104,11 +126,11 @@ void MainPanel::updateVersion()
 {
     DSPDevice *device = DSPDevice::instance();
     ConfigManger *config = ConfigManger::instance();
-    const bool matched = (config && config->isDebugMode())
-                         || DevManager::isServedModel(device ? device->modelId() : 0);
-    for (const QPointer<QWidget> &panel : panels) {
-        if (panel)
-            panel->setEnabled(matched);
+    matched = (config && config->isDebugMode()) || DevManager::isServedModel(device ? device->modelId() : 0);
+    // A locked output stays locked through parameter loads.
+    for (int p = 0; p < PlaceCount; ++p) {
+        if (panels[p])
+            panels[p]->setEnabled(matched && !(outputLocked && isLockable(PanelPlace(p))));
     }
     if (!matched)
         showNotice(tr("The device is not matched"), tr("Tips"), true, false);
