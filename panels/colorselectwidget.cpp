@@ -18,7 +18,8 @@ const QColor kUncheckedText(239, 235, 233, 255);
 
 QString look(const QColor &background, const QColor &text)
 {
-    return QStringLiteral("background-color: rgb(%1, %2, %3, %4);border: 0px;color: rgb(%5,%6,%7,%8);")
+    // Qt's style sheets take an alpha only in rgba().
+    return QStringLiteral("background-color: rgba(%1, %2, %3, %4);border: 0px;color: rgba(%5,%6,%7,%8);")
         .arg(background.red()).arg(background.green()).arg(background.blue()).arg(background.alpha())
         .arg(text.red()).arg(text.green()).arg(text.blue()).arg(text.alpha());
 }
@@ -103,6 +104,7 @@ void ColorSelectWidget::doDevChanged()
     const int count = registry ? registry->outputCount() : kButtonCount;
     for (int id = 0; id < buttons.size(); ++id)
         buttons.at(id)->setVisible(id < count);
+    resizeContents();
 }
 
 void ColorSelectWidget::resizeContents()
@@ -110,12 +112,21 @@ void ColorSelectWidget::resizeContents()
     setFixedSize(SysManager::scaledWidth(35), SysManager::scaledHeight(200));
     QFont f = SysManager::baseFont();
     f.setPixelSize(std::max(1, SysManager::scaledWidth(10)));
-    for (QPushButton *b : std::as_const(buttons)) {
-        b->setFixedSize(SysManager::scaledWidth(30), SysManager::scaledHeight(18));
-        b->setFont(f);
-    }
     const int side = SysManager::scaledWidth(5);
     const int edge = SysManager::scaledHeight(5);
+    const int spacing = SysManager::scaledHeight(2);
     layout->setContentsMargins(side, edge, side, edge);
-    layout->setSpacing(SysManager::scaledHeight(2));
+    layout->setSpacing(spacing);
+    // Twelve buttons of 18 do not fit into 200 with their margins and
+    // spacing; they share the height when they have to.
+    int shown = 0;
+    for (const QPushButton *b : std::as_const(buttons))
+        shown += b->isHidden() ? 0 : 1;
+    shown = std::max(1, shown);
+    const int room = (height() - 2 * edge - (shown - 1) * spacing) / shown;
+    const int buttonHeight = std::max(1, std::min(SysManager::scaledHeight(18), room));
+    for (QPushButton *b : std::as_const(buttons)) {
+        b->setFixedSize(SysManager::scaledWidth(30), buttonHeight);
+        b->setFont(f);
+    }
 }

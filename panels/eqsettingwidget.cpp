@@ -141,15 +141,17 @@ EqSettingWidget::EqSettingWidget(QWidget *parent)
     columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->addLayout(leftColumn);
+    // The two boxes of function buttons stand one above the other: side by
+    // side they would not fit into the panel's width beside the crossover.
+    rightColumn = new QVBoxLayout;
     for (int c = 0; c < 2; ++c) {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(17);
-        column->setContentsMargins(0, 15, 0, 10);
+        auto *box = new QVBoxLayout;
         for (int i = 0; i < 3; ++i)
-            column->addWidget(funcButtons[3 * c + i]);
-        buttonColumns.append(column);
-        columns->addLayout(column);
+            box->addWidget(funcButtons[3 * c + i]);
+        buttonColumns.append(box);
+        rightColumn->addLayout(box);
     }
+    columns->addLayout(rightColumn);
 
     if (DataManager *m = DataManager::instance()) {
         connect(m, &DataManager::eqParamChanged, this, &EqSettingWidget::syncDisplay);
@@ -223,10 +225,20 @@ void EqSettingWidget::resizeContents()
     }
     hpFreqEdit->setEditFont(hpFreqEdit->font());
     lpFreqEdit->setEditFont(lpFreqEdit->font());
+    const int buttonHeight = SysManager::scaledHeight(19);
     for (QPushButton *b : std::as_const(funcButtons)) {
-        b->setFixedSize(SysManager::scaledWidth(80), SysManager::scaledHeight(19));
+        b->setFixedSize(SysManager::scaledWidth(80), buttonHeight);
         setPixelFont(b, SysManager::scaledFont(12));
     }
+    // Spacing 17 between the buttons, 15 above and 10 below, as far as the
+    // six buttons let it fit.
+    const int top = SysManager::scaledHeight(15);
+    const int bottom = SysManager::scaledHeight(10);
+    const int spacing = std::max(0, std::min(SysManager::scaledHeight(17), (h - top - bottom - 6 * buttonHeight) / 5));
+    rightColumn->setContentsMargins(0, top, 0, bottom);
+    rightColumn->setSpacing(spacing);
+    for (QVBoxLayout *box : std::as_const(buttonColumns))
+        box->setSpacing(spacing);
     update();
 }
 

@@ -74,6 +74,7 @@ private:
     QVector<QGridLayout *> grids;
     QVBoxLayout *leftColumn = nullptr;
     QVector<QVBoxLayout *> buttonColumns;
+    QVBoxLayout *rightColumn = nullptr;
     QHBoxLayout *columns = nullptr;
     const QStringList buttonTexts;
 };
