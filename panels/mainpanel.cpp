@@ -83,6 +83,7 @@ void MainPanel::setPanel(PanelPlace place, QWidget *panel)
     }
     panel->move(SysManager::scaledWidth(kPanelPositions[place].x()),
                 SysManager::scaledHeight(kPanelPositions[place].y()));
+    panel->setEnabled(matched && !(outputLocked && isLockable(place)));
     panel->show();
 }
 
