@@ -10,9 +10,10 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QDeadlineTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "link/dspdevice.h"
@@ -30,18 +31,33 @@ constexpr int kRecomputeRuns = 60;
 constexpr int kDragSteps = 200;
 constexpr int kPaintRuns = 100;
 
+// The machine is shared: besides wall time, the CPU time of the GUI thread
+// tells what the work itself costs.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void quiet(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void report(const char *what, const std::vector<double> &ms)
+void report(const char *what, const std::vector<double> &ms, const std::vector<double> &cpu)
 {
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("%-48s median %7.3f ms   90%% %7.3f ms   max %7.3f ms  (%zu runs)\n", what, median(ms),
-                sorted[sorted.size() * 9 / 10], sorted.back(), sorted.size());
+    std::printf("%-44s wall median %7.3f ms  90%% %7.3f ms | GUI thread CPU median %7.3f ms  (%zu runs)\n", what,
+                median(ms), sorted[sorted.size() * 9 / 10], median(cpu), sorted.size());
 }
 
 DspConfig busyBlock()
@@ -86,6 +102,7 @@ void waitForPaint(eqwin *graph, int before)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(quiet);
     QApplication app(argc, argv);
     WaitScale::setFactor(0.01);
     DevManager registry;
@@ -94,8 +111,12 @@ int main(int argc, char **argv)
     unit.attach();
     DSPDevice session;
     DataManager model(&session);
-    QSignalSpy loaded(&model, &DataManager::dspParamLoaded);
-    if (!loaded.wait(10000)) {
+    bool loaded = false;
+    QObject::connect(&model, &DataManager::dspParamLoaded, [&loaded] { loaded = true; });
+    const QDeadlineTimer deadline(10000);
+    while (!loaded && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!loaded) {
         std::fprintf(stderr, "the virtual unit's parameters did not load\n");
         return 1;
     }
@@ -118,40 +139,49 @@ int main(int argc, char **argv)
                 double(graph->axis().plotWidth()), drawn);
 
     std::vector<double> times;
+    std::vector<double> cpu;
     QElapsedTimer t;
     for (int i = 0; i < kRecomputeRuns; ++i) {
+        const double c0 = threadCpuMs();
         t.start();
         graph->recomputeAll();
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
     }
-    report("full recompute, 12 channels x 33 filters", times);
+    report("full recompute, 12 channels x 33 filters", times, cpu);
 
     times.clear();
+    cpu.clear();
     for (int i = 0; i < kPaintRuns; ++i) {
         const int before = graph->paintCount();
+        const double c0 = threadCpuMs();
         t.start();
         graph->update();
         waitForPaint(graph, before);
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
     }
-    report("repaint with 12 curves, nothing changed", times);
+    report("repaint with 12 curves, nothing changed", times, cpu);
 
     // Drag band 17 (1 kHz) of channel 1 up and down along its own frequency.
     const QPoint handle = graph->handlePosition(17);
     send(graph, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
     times.clear();
+    cpu.clear();
     for (int i = 0; i < kDragSteps; ++i) {
         const QPoint to = handle + QPoint((i % 7) - 3, (i % 40) - 20);
         const int before = graph->paintCount();
+        const double c0 = threadCpuMs();
         t.start();
         send(graph, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         waitForPaint(graph, before);
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
         // Let the unit's write finish before the next step, as between two real mouse moves.
         for (int k = 0; k < 5; ++k)
             QCoreApplication::processEvents();
     }
     send(graph, QEvent::MouseButtonRelease, handle, Qt::LeftButton, Qt::NoButton);
-    report("drag step: mouse event to repainted graph", times);
+    report("drag step: mouse event to repainted graph", times, cpu);
     return 0;
 }

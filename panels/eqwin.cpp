@@ -118,6 +118,7 @@ void eqwin::rebuildGeometry()
     mapper.setWidgetSize(width(), height());
     columns.build(mapper);
     background = QPixmap();
+    othersStale = true;
     stale.fill(true);
 }
 
@@ -129,11 +130,15 @@ void eqwin::recomputeAll()
         refreshCurve(*c, true);
 }
 
-void eqwin::refreshCurve(ChannelCurve &c, bool force)
+int eqwin::refreshCurve(ChannelCurve &c, bool force)
 {
+    int changed = 0;
     if (DataManager *m = model())
-        c.refresh(*m, columns, mapper, force);
+        changed = c.refresh(*m, columns, mapper, force);
     stale[c.channel()] = false;
+    if (changed > 0 && !c.current)
+        othersStale = true;
+    return changed;
 }
 
 void eqwin::markStale(const QList<int> &channels)
@@ -180,6 +185,7 @@ void eqwin::doChnSelected(int ci)
     }
     dragSlot = -1;
     selectedIndex = ci;
+    othersStale = true;
     refreshCurve(*curves.at(ci));
     selectionFromModel = false;
     update();
@@ -361,8 +367,6 @@ void eqwin::drawBackground(QPainter &p)
 
 void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
 {
-    if (stale[c.channel()])
-        refreshCurve(c);
     QPen pen(c.color(), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -409,18 +413,56 @@ void eqwin::paintEvent(QPaintEvent *)
     }
     p.drawPixmap(0, 0, background);
 
+    // Bring every drawn curve up to date; a change among the others means
+    // their layer is drawn again.
+    quint32 drawn = 0;
+    for (ChannelCurve *c : std::as_const(curves)) {
+        if (!isCurveDrawn(c->channel()))
+            continue;
+        if (stale[c->channel()])
+            refreshCurve(*c);
+        if (!c->current)
+            drawn |= 1u << c->channel();
+    }
+    if (drawn != othersDrawn) {
+        othersDrawn = drawn;
+        othersStale = true;
+    }
+    if (othersStale || (othersDrawn != 0 && others.size() != size() * dpr))
+        paintOthers(size(), dpr);
+
+    // The current curve first, the others over it.
     p.setRenderHint(QPainter::Antialiasing, true);
+    p.save();
     p.translate(double(mapper.leftMargin()), double(mapper.zeroLine()));
     p.scale(1.0, -1.0);
     if (ChannelCurve *c = currentCurve())
         drawCurve(p, *c);
-    for (ChannelCurve *c : std::as_const(curves)) {
-        if (c->current || !isCurveDrawn(c->channel()))
-            continue;
-        drawCurve(p, *c);
-    }
-    if (!isEnabled()) {
-        p.resetTransform();
+    p.restore();
+    if (othersDrawn != 0)
+        p.drawPixmap(0, 0, others);
+    if (!isEnabled())
         p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));
+}
+
+void eqwin::paintOthers(const QSize &size, qreal dpr)
+{
+    othersStale = false;
+    if (othersDrawn == 0) {
+        others = QPixmap();
+        return;
+    }
+    if (others.size() != size * dpr) {
+        others = QPixmap(size * dpr);
+        others.setDevicePixelRatio(dpr);
+    }
+    others.fill(Qt::transparent);
+    QPainter p(&others);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(double(mapper.leftMargin()), double(mapper.zeroLine()));
+    p.scale(1.0, -1.0);
+    for (ChannelCurve *c : std::as_const(curves)) {
+        if (othersDrawn & (1u << c->channel()))
+            drawCurve(p, *c);
     }
 }

@@ -70,7 +70,8 @@ private:
     ChannelCurve *currentCurve() const;
     void markStale(const QList<int> &channels);
     void markLinkedStale();
-    void refreshCurve(ChannelCurve &c, bool force = false);
+    int refreshCurve(ChannelCurve &c, bool force = false);
+    void paintOthers(const QSize &size, qreal dpr);
     void dragTo(int slot, const QPoint &plotPoint);
     void wheelSteps(int steps);
     void drawBackground(QPainter &painter);
@@ -87,4 +88,9 @@ private:
     int wheelRemainder = 0;
     int paints = 0;
     QPixmap background;
+    // The drawn curves other than the current one, kept until one of them
+    // changes, so that a drag repaints a single curve.
+    QPixmap others;
+    quint32 othersDrawn = 0;
+    bool othersStale = true;
 };
