@@ -30,7 +30,7 @@ QString quoted(const QString &text)
 
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
-const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type"};
+const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points"};
 const QStringList kLocalFlags = {"json", "on", "off"};
 
 // Reads the command line step by step; the first problem found ends it.
@@ -56,6 +56,7 @@ private:
     bool parseSet();
     bool parseBandOptions(bool crossover);
     bool parseScene();
+    bool parseResponse();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
 
@@ -337,6 +338,10 @@ bool Parser::parseCommand()
         request.options.json = local.contains(QStringLiteral("json"));
         return onlyWith({QStringLiteral("json")}, cmd) && argCount(1, QStringLiteral("show [--json]"));
     }
+    if (cmd == QLatin1String("response")) {
+        request.command = Command::Response;
+        return parseResponse();
+    }
     if (cmd == QLatin1String("set")) {
         request.command = Command::Set;
         return parseSet();
@@ -519,6 +524,29 @@ bool Parser::parseBandOptions(bool crossover)
     return true;
 }
 
+bool Parser::parseResponse()
+{
+    ResponseRequest &r = request.response;
+    request.options.json = local.contains(QStringLiteral("json"));
+    if (!onlyWith({"json", "from", "to", "points"}, QStringLiteral("response"))
+        || !argCount(2, QStringLiteral("response CH [--from HZ] [--to HZ] [--points N] [--json]"))
+        || !channel(positional.at(1), r.channel))
+        return false;
+    const QString hz = QStringLiteral(" Hz");
+    if (local.contains(QStringLiteral("from"))
+        && !numberIn(local.value(QStringLiteral("from")), QStringLiteral("--from"), kResponseMinHz, kResponseMaxHz, hz, r.from))
+        return false;
+    if (local.contains(QStringLiteral("to"))
+        && !numberIn(local.value(QStringLiteral("to")), QStringLiteral("--to"), kResponseMinHz, kResponseMaxHz, hz, r.to))
+        return false;
+    if (local.contains(QStringLiteral("points"))
+        && !wholeIn(local.value(QStringLiteral("points")), QStringLiteral("--points"), 1, kResponseMaxPoints, QString(), r.points))
+        return false;
+    if (r.points > 1 && !(r.from < r.to))
+        return fail(QStringLiteral("--from %1 Hz must lie below --to %2 Hz").arg(num(r.from), num(r.to)));
+    return true;
+}
+
 bool Parser::parseScene()
 {
     SceneRequest &s = request.scene;
@@ -601,6 +629,10 @@ QString usageText()
         "  dump FILE                         the whole 12004-byte parameter block, raw\n"
         "                                    (FILE - writes it to standard output)\n"
         "  show [--json]                     the unit's settings in readable form\n"
+        "  response CH [--from HZ] [--to HZ] [--points N] [--json]\n"
+        "                                    the channel's summed EQ and crossover response:\n"
+        "                                    one \"frequency dB\" line per point, log-spaced,\n"
+        "                                    20\u202624000 Hz and 200 points by default\n"
         "  set main-volume DB                whole dB, -40\u20266\n"
         "  set main-mute on|off\n"
         "  set volume CH DB                  -40\u20266 dB\n"

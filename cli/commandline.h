@@ -37,7 +37,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Show, Set, Scene, FactoryReset };
+enum class Command { None, Info, Dump, Show, Response, Set, Scene, FactoryReset };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -66,6 +66,22 @@ struct SetRequest
     std::optional<bool> enable;
     std::optional<int> slopeIndex;
     std::optional<int> filterType;
+};
+
+// Limits of `dsplink response`.
+constexpr double kResponseFromHz = 20.0;
+constexpr double kResponseToHz = 24000.0;
+constexpr int kResponsePoints = 200;
+constexpr double kResponseMinHz = 1.0;
+constexpr double kResponseMaxHz = 96000.0;
+constexpr int kResponseMaxPoints = 10000;
+
+struct ResponseRequest
+{
+    int channel = 0;           // 0-based
+    double from = kResponseFromHz;
+    double to = kResponseToHz;
+    int points = kResponsePoints;
 };
 
 struct SceneRequest
@@ -97,6 +113,7 @@ struct Request
     Command command = Command::None;
     QString dumpFile;
     SetRequest set;
+    ResponseRequest response;
     SceneRequest scene;
 };
 

@@ -10,15 +10,20 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/dspconfig.h"
+#include "model/response.h"
 #include "scenes/scenefile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace Cli;
@@ -174,6 +179,7 @@ int LinkTool::runCommand()
     case Command::Info: return info();
     case Command::Dump: return dump();
     case Command::Show: return show();
+    case Command::Response: return response();
     case Command::Set: return set();
     case Command::Scene: return scene();
     case Command::FactoryReset: return factoryReset();
@@ -270,6 +276,32 @@ int LinkTool::dump()
 int LinkTool::show()
 {
     const QString text = request.options.json ? ShowReport::json(*model, *devices) : ShowReport::text(*model, *devices);
+    std::fputs(qPrintable(text), stdout);
+    std::fflush(stdout);
+    return kExitOk;
+}
+
+int LinkTool::response()
+{
+    const ResponseRequest &r = request.response;
+    if (!checkChannel(r.channel))
+        return kExitUsage;
+    const Response::ChannelFilters filters = Response::channelFilters(*model, r.channel);
+    const QVector<double> frequencies = Response::logFrequencies(r.from, r.to, r.points);
+    QString text;
+    if (request.options.json) {
+        QJsonArray points;
+        for (double f : frequencies)
+            points.append(QJsonObject {{"frequency", f}, {"dB", Response::channelDb(filters, f)}});
+        const QJsonObject root {{"channel", r.channel + 1}, {"response", points}};
+        text = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    } else {
+        for (double f : frequencies) {
+            // Rounded first, so that a tiny negative value does not print as -0.000.
+            const double dB = std::round(Response::channelDb(filters, f) * 1000.0) / 1000.0 + 0.0;
+            text += QStringLiteral("%1 %2\n").arg(QString::number(f, 'f', 2), QString::number(dB, 'f', 3));
+        }
+    }
     std::fputs(qPrintable(text), stdout);
     std::fflush(stdout);
     return kExitOk;

@@ -35,6 +35,7 @@ private:
     int info();
     int dump();
     int show();
+    int response();
     int set();
     int scene();
     int factoryReset();

@@ -7,6 +7,10 @@
 #include "model/devmanager.h"
 #include "panels/allchsettingwidget.h"
 #include "panels/carspeakerwidget.h"
+#include "panels/colorselectwidget.h"
+#include "panels/eqconfigpanel.h"
+#include "panels/eqsettingwidget.h"
+#include "panels/eqwin.h"
 #include "panels/titlebar.h"
 #include "widgets/msgbox.h"
 
@@ -30,6 +34,18 @@ MainPanel::MainPanel(QWidget *parent)
     titleBar = new TitleBar(this);
     setPanel(CarSpeakerPlace, new CarSpeakerWidget);
     setPanel(AllChannelsPlace, new AllCHSettingWidget);
+
+    // The lower half: crossover and function buttons, the channel colours,
+    // the EQ bands and the response graph.
+    auto *eqSetting = new EqSettingWidget;
+    auto *colours = new ColorSelectWidget;
+    auto *graph = new eqwin;
+    setPanel(EqSettingPlace, eqSetting);
+    setPanel(ColorSelectPlace, colours);
+    setPanel(EqConfigPlace, new EQConfigPanel);
+    setPanel(EqGraphPlace, graph);
+    connect(eqSetting, &EqSettingWidget::lockOutput, this, &MainPanel::lockOutput);
+    connect(colours, &ColorSelectWidget::btnCLicked, graph, &eqwin::setChnVisable);
 
     if (DataManager *model = DataManager::instance())
         model->selectChannel(model->channel(0));
@@ -71,6 +87,7 @@ void MainPanel::setPanel(PanelPlace place, QWidget *panel)
     }
     panel->move(SysManager::scaledWidth(kPanelPositions[place].x()),
                 SysManager::scaledHeight(kPanelPositions[place].y()));
+    panel->setEnabled(matched && !(outputLocked && isLockable(place)));
     panel->show();
 }
 
@@ -100,11 +117,17 @@ void MainPanel::syncDisplay()
         registry->setFamily(family);
 }
 
+bool MainPanel::isLockable(PanelPlace place)
+{
+    return place == EqGraphPlace || place == AllChannelsPlace || place == EqConfigPlace;
+}
+
 void MainPanel::lockOutput(bool enabled)
 {
-    for (PanelPlace place : {EqGraphPlace, AllChannelsPlace, EqConfigPlace}) {
-        if (panels[place])
-            panels[place]->setEnabled(enabled);
+    outputLocked = !enabled;
+    for (int p = 0; p < PlaceCount; ++p) {
+        if (panels[p] && isLockable(PanelPlace(p)))
+            panels[p]->setEnabled(enabled && matched);
     }
 }
 
@@ -112,11 +135,11 @@ void MainPanel::updateVersion()
 {
     DSPDevice *device = DSPDevice::instance();
     ConfigManger *config = ConfigManger::instance();
-    const bool matched = (config && config->isDebugMode())
-                         || DevManager::isServedModel(device ? device->modelId() : 0);
-    for (const QPointer<QWidget> &panel : panels) {
-        if (panel)
-            panel->setEnabled(matched);
+    matched = (config && config->isDebugMode()) || DevManager::isServedModel(device ? device->modelId() : 0);
+    // A locked output stays locked through parameter loads.
+    for (int p = 0; p < PlaceCount; ++p) {
+        if (panels[p])
+            panels[p]->setEnabled(matched && !(outputLocked && isLockable(PanelPlace(p))));
     }
     if (!matched)
         showNotice(tr("The device is not matched"), tr("Tips"), true, false);

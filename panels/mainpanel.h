@@ -31,6 +31,11 @@ public:
 
     MainWindow *mainWindow = nullptr;
 
+    // "Lock Output" disables the response graph, the channel strips and the
+    // band panel until it is released.
+    bool isOutputLocked() const { return outputLocked; }
+    static bool isLockable(PanelPlace place);
+
 private slots:
     void resizeContents();
     void syncDisplay();
@@ -40,4 +45,6 @@ private slots:
 private:
     TitleBar *titleBar = nullptr;
     QPointer<QWidget> panels[PlaceCount];
+    bool outputLocked = false;
+    bool matched = true;
 };

@@ -46,6 +46,7 @@ private slots:
     void dumpSurvivesTwoFaultyReplies();
     void dumpFailsOnTheThirdLostReply();
     void factoryResetNeedsConfirmation();
+    void responseOfAChannel();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -315,6 +316,41 @@ void TestDsplink::factoryResetNeedsConfirmation()
     QVERIFY2(run.err.contains(QStringLiteral("all configurations will be erased. Do you want to continue? [y/N]")), qPrintable(run.err));
     QVERIFY2(run.err.endsWith(QStringLiteral("dsplink: factory reset not confirmed; nothing was changed\n")), qPrintable(run.err));
     QCOMPARE(sentCommands(trace), QStringList {});
+}
+
+void TestDsplink::responseOfAChannel()
+{
+    const QStringList sim {"--simulate", "--sim-state", path("response.state")};
+    // Band 18 is at 1000 Hz.
+    QCOMPARE(runDsplink(sim + QStringList {"set", "band", "2", "18", "--gain", "6", "--q", "2"}).status, 0);
+
+    const Result lines = runDsplink(sim + QStringList {"response", "2"});
+    QCOMPARE(lines.status, 0);
+    const QStringList rows = lines.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 200);
+    QVERIFY(rows.first().startsWith(QStringLiteral("20.00 ")));
+    QVERIFY(rows.last().startsWith(QStringLiteral("24000.00 ")));
+    for (const QString &row : rows)
+        QCOMPARE(row.split(QLatin1Char(' ')).size(), 2);
+
+    const Result peak = runDsplink(sim + QStringList {"response", "2", "--from", "1000", "--points", "1"});
+    QCOMPARE(peak.status, 0);
+    QVERIFY2(peak.out.startsWith(QStringLiteral("1000.00 6.0")) || peak.out.startsWith(QStringLiteral("1000.00 5.99")), qPrintable(peak.out));
+
+    // A 24 dB Linkwitz-Riley high-pass at the same frequency takes 6 dB there.
+    QCOMPARE(runDsplink(sim + QStringList {"set", "highpass", "2", "--freq", "1000", "--slope", "24", "--type", "linkwitz"}).status, 0);
+    const Result json = runDsplink(sim + QStringList {"response", "2", "--from", "100", "--to", "10000", "--points", "3", "--json"});
+    QCOMPARE(json.status, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.rawOut).object();
+    QCOMPARE(root.value("channel").toInt(), 2);
+    const QJsonArray points = root.value("response").toArray();
+    QCOMPARE(points.size(), 3);
+    QVERIFY(std::fabs(points[1].toObject().value("frequency").toDouble() - 1000.0) < 1e-6);
+    QVERIFY(std::fabs(points[1].toObject().value("dB").toDouble()) < 0.1);
+    QVERIFY(points[0].toObject().value("dB").toDouble() < -40.0);
+    // Another channel stays flat.
+    const Result flat = runDsplink(sim + QStringList {"response", "1", "--from", "1000", "--points", "1"});
+    QCOMPARE(flat.out, QStringLiteral("1000.00 0.000\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDsplink)

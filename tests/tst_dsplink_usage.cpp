@@ -95,6 +95,17 @@ void TestDsplinkUsage::refused_data()
     QTest::newRow("slope 54") << QStringList {"set", "lowpass", "1", "--slope", "54"} << "slope 54 is out of range 0…48";
     QTest::newRow("unknown filter type") << QStringList {"set", "lowpass", "1", "--type", "chebyshev"} << "unknown filter type \"chebyshev\"";
     QTest::newRow("gain on a crossover") << QStringList {"set", "highpass", "1", "--gain", "3"} << "option --gain does not go with set highpass";
+ 
+    // The response command.
+    QTest::newRow("response without channel") << QStringList {"response"} << "usage: dsplink response CH";
+    QTest::newRow("response channel 13") << QStringList {"response", "13"} << "channel 13 is out of range 1…12";
+    QTest::newRow("response no points") << QStringList {"response", "1", "--points", "0"} << "--points 0 is out of range 1…10000";
+    QTest::newRow("response points not whole") << QStringList {"response", "1", "--points=2.5"} << "--points 2.5 is not a whole number";
+    QTest::newRow("response upside down") << QStringList {"response", "1", "--from", "30000", "--to", "20"} << "--from 30000 Hz must lie below --to 20 Hz";
+    QTest::newRow("response from not a number") << QStringList {"response", "1", "--from", "low"} << "--from \"low\" is not a number";
+    QTest::newRow("response to 0 Hz") << QStringList {"response", "1", "--to", "0"} << "--to 0 is out of range 1…96000 Hz";
+    QTest::newRow("gain on response") << QStringList {"response", "1", "--gain", "3"} << "option --gain does not go with response";
+    QTest::newRow("points on show") << QStringList {"show", "--points", "3"} << "option --points does not go with show";
     QTest::newRow("slope on a band") << QStringList {"set", "band", "1", "2", "--slope", "12"} << "option --slope does not go with set band";
 }
 
@@ -127,6 +138,7 @@ void TestDsplinkUsage::helpAndVersion()
     const Run help = runDsplink({"--help"});
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.startsWith(QStringLiteral("Usage: dsplink [OPTIONS] COMMAND [ARGS]")));
+    QVERIFY(help.out.contains(QStringLiteral("response CH [--from HZ] [--to HZ] [--points N] [--json]")));
     QVERIFY(help.err.isEmpty());
 
     const Run version = runDsplink({"--version"});

@@ -1,0 +1,232 @@
+#include "model/response.h"
+
+#include <complex>
+
+#include "model/datamanager.h"
+#include "model/dspconfig.h"
+
+namespace Response {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The unit's two sample rates, as angular frequency per Hz.
+constexpr double kOmegaPerHz48k = 0.0001308996938995747;    // 2π / 48000
+constexpr double kOmegaPerHz192k = 0.000032724923474893676; // 2π / 192000
+constexpr double kLowRate = 48000.0;
+constexpr double kHighRate = 192000.0;
+constexpr double kLowRateUpTo = 1000.0;
+
+// The type codes are read with the single-precision values of these decimals.
+const double kTypeBase = double(float(DspLayout::kCrossoverBaseQ));
+const double kTypeStep = double(float(DspLayout::kCrossoverTypeStep));
+constexpr int kTypeCodeLimit = 1000;
+
+// Peaking sections narrower than this are not drawable anyway.
+constexpr double kMinPeakingQ = 0.01;
+// Beyond this many decades of attenuation the "1 +" no longer matters.
+constexpr double kAsymptoteExponent = 30.0;
+
+bool finite(double v) { return std::isfinite(v); }
+
+double omegaPerHz(double bandFreq)
+{
+    return bandFreq <= kLowRateUpTo ? kOmegaPerHz48k : kOmegaPerHz192k;
+}
+
+// |H(jw)|² of an n-th order Butterworth low-pass is 1 / (1 + r^2n).
+double butterworthDb(int order, double r)
+{
+    const double exponent = 2.0 * order * std::log10(r);
+    if (exponent > kAsymptoteExponent)
+        return -10.0 * exponent;
+    return -10.0 * std::log10(1.0 + std::pow(10.0, exponent));
+}
+
+// Reverse Bessel polynomial of order n: a_k = (2n − k)! / (2^(n−k) k! (n−k)!).
+std::array<double, kMaxCrossoverOrder + 1> besselCoefficients(int n)
+{
+    std::array<double, kMaxCrossoverOrder + 1> a {};
+    auto factorial = [](int k) {
+        double f = 1.0;
+        for (int i = 2; i <= k; ++i)
+            f *= i;
+        return f;
+    };
+    for (int k = 0; k <= n; ++k)
+        a[k] = factorial(2 * n - k) / (std::pow(2.0, n - k) * factorial(k) * factorial(n - k));
+    return a;
+}
+
+double besselPowerGain(int n, const std::array<double, kMaxCrossoverOrder + 1> &a, double w)
+{
+    std::complex<double> sum = 0.0;
+    std::complex<double> power = 1.0;
+    const std::complex<double> jw(0.0, w);
+    for (int k = 0; k <= n; ++k) {
+        sum += a[k] * power;
+        power *= jw;
+    }
+    return a[0] * a[0] / std::norm(sum);
+}
+
+struct BesselTable
+{
+    std::array<std::array<double, kMaxCrossoverOrder + 1>, kMaxCrossoverOrder + 1> coefficients {};
+    // The angular frequency of the −3 dB point of the delay-normalised filter.
+    std::array<double, kMaxCrossoverOrder + 1> halfPower {};
+
+    BesselTable()
+    {
+        for (int n = 1; n <= kMaxCrossoverOrder; ++n) {
+            coefficients[n] = besselCoefficients(n);
+            double lo = 0.01;
+            double hi = 100.0;
+            for (int i = 0; i < 200; ++i) {
+                const double mid = std::sqrt(lo * hi);
+                if (besselPowerGain(n, coefficients[n], mid) > 0.5)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            halfPower[n] = std::sqrt(lo * hi);
+        }
+    }
+};
+
+const BesselTable &bessel()
+{
+    static const BesselTable table;
+    return table;
+}
+
+double besselDb(int order, double r)
+{
+    const BesselTable &t = bessel();
+    return 10.0 * std::log10(besselPowerGain(order, t.coefficients[order], r * t.halfPower[order]));
+}
+
+} // namespace
+
+double sampleRate(double bandFreq)
+{
+    return bandFreq <= kLowRateUpTo ? kLowRate : kHighRate;
+}
+
+Biquad peakingBiquad(double freq, double gainDb, double q)
+{
+    if (!finite(freq) || !finite(gainDb) || !finite(q) || freq <= 0.0)
+        return Biquad();
+    q = std::max(q, kMinPeakingQ);
+    const double w0 = omegaPerHz(freq) * freq;
+    const float a = float(std::pow(10.0, double(float(gainDb / 40.0))));
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double a0 = 1.0 + alpha / a;
+    Biquad c;
+    c.b0 = float((1.0 + alpha * a) / a0);
+    c.b1 = float(-2.0 * std::cos(w0) / a0);
+    c.a1 = c.b1;
+    c.b2 = float((1.0 - alpha * a) / a0);
+    c.a2 = float((1.0 - alpha / a) / a0);
+    return c;
+}
+
+double biquadDb(const Biquad &c, double fs, double f)
+{
+    if (!finite(f) || !finite(fs) || fs <= 0.0)
+        return 0.0;
+    const double w = 2.0 * kPi * f / fs;
+    return biquadDb(c, float(std::cos(w)), float(std::sin(w)));
+}
+
+int crossoverTypeCode(double q)
+{
+    if (!finite(q))
+        return 0;
+    const double t = std::trunc((q - kTypeBase) / kTypeStep);
+    if (t < 0.0)
+        return 0;
+    return t > kTypeCodeLimit ? kTypeCodeLimit : int(t);
+}
+
+int crossoverDisplayType(double q)
+{
+    return std::min(crossoverTypeCode(q), int(LinkwitzRiley));
+}
+
+int crossoverOrder(double slopeIndex)
+{
+    if (!finite(slopeIndex) || slopeIndex < 0.5)
+        return 0;
+    return std::min(int(std::lround(slopeIndex)), kMaxCrossoverOrder);
+}
+
+double crossoverDb(bool highPass, int type, int order, double corner, double f)
+{
+    if (order < 1 || !finite(corner) || !finite(f) || corner <= 0.0 || f <= 0.0)
+        return 0.0;
+    order = std::min(order, kMaxCrossoverOrder);
+    const double r = highPass ? corner / f : f / corner;
+    switch (type) {
+    case Bessel:
+        return besselDb(order, r);
+    case LinkwitzRiley:
+        if (order % 2 == 0)
+            return 2.0 * butterworthDb(order / 2, r);
+        return butterworthDb(order, r);
+    default:
+        return butterworthDb(order, r);
+    }
+}
+
+double filterDb(int slot, const Filter &filter, double f)
+{
+    if (slot < 0 || slot >= kSlotCount || !finite(filter.enable) || !finite(filter.freq) || !finite(filter.q))
+        return 0.0;
+    if (slot >= kHighPassSlot) {
+        const int order = crossoverOrder(filter.enable);
+        return crossoverDb(slot == kHighPassSlot, crossoverDisplayType(filter.q), order, filter.freq, f);
+    }
+    if (filter.enable == 0.0 || filter.gain == 0.0 || !finite(filter.gain))
+        return 0.0;
+    return biquadDb(peakingBiquad(filter.freq, filter.gain, filter.q), sampleRate(filter.freq), f);
+}
+
+double channelDb(const ChannelFilters &filters, double f)
+{
+    double sum = 0.0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        sum += filterDb(slot, filters[slot], f);
+    return sum;
+}
+
+ChannelFilters channelFilters(const DataManager &model, int channel)
+{
+    ChannelFilters filters;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        Filter &x = filters[slot];
+        x.enable = model.bandEnable(channel, slot);
+        x.freq = model.bandFreq(channel, slot);
+        x.gain = model.bandGain(channel, slot);
+        x.q = model.bandQ(channel, slot);
+    }
+    return filters;
+}
+
+QVector<double> logFrequencies(double from, double to, int points)
+{
+    QVector<double> out;
+    if (points <= 0 || !finite(from) || !finite(to) || from <= 0.0 || to <= 0.0)
+        return out;
+    out.reserve(points);
+    if (points == 1) {
+        out.append(from);
+        return out;
+    }
+    const double span = std::log(to / from);
+    for (int i = 0; i < points; ++i)
+        out.append(i == points - 1 ? to : from * std::exp(span * i / (points - 1)));
+    return out;
+}
+
+} // namespace Response

@@ -1,0 +1,191 @@
+#include "panels/eqcurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/datamanager.h"
+#include "panels/eqaxismapper.h"
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kLowRate = 48000.0;
+constexpr double kHighRate = 192000.0;
+constexpr double kLowRateUpTo = 1000.0;
+// Sums beyond this many pixels are off any screen; keeps every coordinate sane.
+constexpr float kMaxPixels = 100000.0f;
+
+bool sameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool sameFilter(const Response::Filter &a, const Response::Filter &b)
+{
+    return sameValue(a.enable, b.enable) && sameValue(a.freq, b.freq) && sameValue(a.gain, b.gain)
+        && sameValue(a.q, b.q);
+}
+}
+
+void ResponseColumns::build(const AxisMapper &axis)
+{
+    ++generation;
+    const float width = axis.plotWidth();
+    count = axis.isUsable() ? int(std::min(double(width), double(kMaxColumns))) : 0;
+    columnStep = count > 0 && count == kMaxColumns ? width / count : 1.0f;
+    pixelsPerDb = axis.dbStep() / 5.0f;
+    frequency.resize(count);
+    cosLow.resize(count);
+    sinLow.resize(count);
+    cosHigh.resize(count);
+    sinHigh.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const double f = axis.xToFrequency(double(i * columnStep));
+        frequency[i] = float(f);
+        const double wLow = kTwoPi * f / kLowRate;
+        const double wHigh = kTwoPi * f / kHighRate;
+        cosLow[i] = float(std::cos(wLow));
+        sinLow[i] = float(std::sin(wLow));
+        cosHigh[i] = float(std::cos(wHigh));
+        sinHigh[i] = float(std::sin(wHigh));
+    }
+}
+
+ChannelCurve::ChannelCurve(int channel, const QColor &color)
+    : index(channel)
+    , colour(color)
+{
+}
+
+int ChannelCurve::refresh(const DataManager &model, const ResponseColumns &columns, const AxisMapper &axis, bool force)
+{
+    const Response::ChannelFilters now = Response::channelFilters(model, index);
+    const bool newColumns = columnsBuiltFor != columns.generation;
+    int changed = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!force && !newColumns && computed[slot] && sameFilter(now[slot], filters[slot]))
+            continue;
+        filters[slot] = now[slot];
+        recompute(slot, columns);
+        placeHandle(slot, axis);
+        ++changed;
+    }
+    columnsBuiltFor = columns.generation;
+    if (changed > 0 || curve.size() != columns.count)
+        sum(columns);
+    return changed;
+}
+
+void ChannelCurve::setFilter(int slot, const Response::Filter &filter, const ResponseColumns &columns,
+                             const AxisMapper &axis)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    filters[slot] = filter;
+    recompute(slot, columns);
+    placeHandle(slot, axis);
+}
+
+void ChannelCurve::recompute(int slot, const ResponseColumns &columns)
+{
+    QVector<float> &out = responses[slot];
+    out.resize(columns.count);
+    computed[slot] = true;
+    const Response::Filter &x = filters[slot];
+    const float scale = columns.pixelsPerDb;
+    if (slot >= Response::kHighPassSlot) {
+        const int order = Response::crossoverOrder(x.enable);
+        if (order == 0 || !std::isfinite(x.freq) || x.freq <= 0.0) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            return;
+        }
+        const bool highPass = slot == Response::kHighPassSlot;
+        const int type = Response::crossoverDisplayType(x.q);
+        for (int i = 0; i < columns.count; ++i)
+            out[i] = float(Response::crossoverDb(highPass, type, order, x.freq, columns.frequency[i])) * scale;
+        return;
+    }
+    if (x.enable == 0.0 || x.gain == 0.0 || !std::isfinite(x.enable) || !std::isfinite(x.gain)) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        return;
+    }
+    const Response::Biquad c = Response::peakingBiquad(x.freq, x.gain, x.q);
+    const bool low = x.freq <= kLowRateUpTo;
+    const float *cosW = low ? columns.cosLow.constData() : columns.cosHigh.constData();
+    const float *sinW = low ? columns.sinLow.constData() : columns.sinHigh.constData();
+    float *dst = out.data();
+    for (int i = 0; i < columns.count; ++i)
+        dst[i] = Response::biquadDb(c, cosW[i], sinW[i]) * scale;
+}
+
+void ChannelCurve::placeHandle(int slot, const AxisMapper &axis)
+{
+    const Response::Filter &x = filters[slot];
+    const double gain = slot >= Response::kHighPassSlot ? double(DataManager::kCrossoverGain) : x.gain;
+    const float y = axis.dbToY(std::isfinite(gain) ? std::clamp(gain, -1000.0, 1000.0) : 0.0);
+    handles[slot] = QPointF(axis.frequencyToX(x.freq), y);
+}
+
+void ChannelCurve::sum(const ResponseColumns &columns)
+{
+    const int count = columns.count;
+    curve.resize(count);
+    QVector<float> total(count, 0.0f);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const QVector<float> &r = responses[slot];
+        if (!hasHandle(slot) || r.size() < count)
+            continue;
+        const float *src = r.constData();
+        float *dst = total.data();
+        for (int i = 0; i < count; ++i)
+            dst[i] += src[i];
+    }
+    for (int i = 0; i < count; ++i) {
+        float y = total[i];
+        if (std::isnan(y))
+            y = 0.0f;
+        y = std::clamp(y, -kMaxPixels, kMaxPixels);
+        curve[i] = QPointF(i * columns.columnStep, std::trunc(y));
+    }
+}
+
+bool ChannelCurve::hasHandle(int slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    const double v = filters[slot].enable;
+    return std::isfinite(v) && std::fabs(v) >= 0.001;
+}
+
+QRectF ChannelCurve::handleRect(int slot) const
+{
+    const int size = slot >= Response::kHighPassSlot ? kCrossoverHandleSize : kBandHandleSize;
+    const QPointF centre(std::trunc(handles[slot].x()), std::trunc(handles[slot].y()));
+    return QRectF(centre.x() - size / 2.0, centre.y() - size / 2.0, size, size);
+}
+
+int ChannelCurve::hitTest(const QPointF &point) const
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (hasHandle(slot) && handleRect(slot).contains(point))
+            return slot;
+    }
+    return -1;
+}
+
+QVector<QVector<QPointF>> curveRuns(const QVector<QPointF> &points, double floorY)
+{
+    QVector<QVector<QPointF>> runs;
+    QVector<QPointF> run;
+    for (const QPointF &p : points) {
+        if (p.y() < floorY) {
+            if (run.size() > 1)
+                runs.append(run);
+            run.clear();
+        } else {
+            run.append(p);
+        }
+    }
+    if (run.size() > 1)
+        runs.append(run);
+    return runs;
+}

@@ -1,0 +1,468 @@
+#include "panels/eqwin.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "app/sysmanager.h"
+#include "model/datamanager.h"
+#include "model/devmanager.h"
+#include "model/outputchannel.h"
+#include "panels/channelcolors.h"
+#include "panels/filterselmanager.h"
+
+namespace {
+constexpr int kDesignWidth = 970;
+constexpr int kDesignHeight = 200;
+constexpr int kFontPixels = 11;
+constexpr int kWheelNotch = 120;
+constexpr int kHandleAlpha = 166;
+constexpr int kOutlineGrowth = 3;
+constexpr int kDisabledVeilAlpha = 100;
+constexpr double kFloorDb = -20.0;
+constexpr double kTopDb = 15.0;
+constexpr int kDbLevels = 8;
+
+const double kGridFrequencies[] = {20,   30,   40,   50,   60,   70,   80,   90,   100,  200,
+                                   300,  400,  500,  600,  700,  800,  900,  1000, 2000, 3000,
+                                   4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
+struct AxisLabel
+{
+    double frequency;
+    const char *text;
+};
+const AxisLabel kFrequencyLabels[] = {{20, "20"},      {100, "100"},   {1000, "1K"},
+                                      {10000, "10K"}, {20000, "20K"}, {24000, "24K"}};
+
+DataManager *model() { return DataManager::instance(); }
+}
+
+eqwin::eqwin(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Response graph"));
+    const DevManager *registry = DevManager::instance();
+    const int count = std::min(registry ? registry->outputCount() : int(ChannelColors::kCount),
+                               int(ChannelColors::kCount));
+    for (int ch = 0; ch < count; ++ch)
+        curves.append(new ChannelCurve(ch, ChannelColors::color(ch)));
+    stale.fill(true, count);
+
+    if (DataManager *m = model()) {
+        connect(m, &DataManager::selectedChannelChanged, this, &eqwin::doSelectedChannelChanged);
+        connect(m, &DataManager::eqParamChanged, this, &eqwin::doEqParamChanged);
+        connect(m, &DataManager::eqChannelChanged, this, &eqwin::doEqChannelChanged);
+        connect(m, &DataManager::allEqReset, this, &eqwin::doAllEQReset);
+        connect(m, &DataManager::dspParamLoaded, this, &eqwin::syncDisplay);
+    }
+    connect(FilterSelManager::instance(), &FilterSelManager::selectIdChanged, this, &eqwin::doFilterSelChanged);
+    if (SysManager *manager = SysManager::instance())
+        connect(manager, &SysManager::windowRatioChanged, this, &eqwin::resizeContents);
+    resizeContents();
+}
+
+eqwin::~eqwin()
+{
+    qDeleteAll(curves);
+}
+
+const ChannelCurve *eqwin::curve(int channel) const
+{
+    return channel >= 0 && channel < curves.size() ? curves.at(channel) : nullptr;
+}
+
+ChannelCurve *eqwin::currentCurve() const
+{
+    return selectedIndex >= 0 && selectedIndex < curves.size() && curves.at(selectedIndex)->current
+        ? curves.at(selectedIndex) : nullptr;
+}
+
+bool eqwin::isChnVisible(int channel) const
+{
+    return channel >= 0 && channel < curves.size() && curves.at(channel)->visible;
+}
+
+bool eqwin::isCurveDrawn(int channel) const
+{
+    if (channel < 0 || channel >= curves.size())
+        return false;
+    if (channel == selectedIndex || curves.at(channel)->visible)
+        return true;
+    const DataManager *m = model();
+    return m && m->linkedSet().contains(m->channel(channel));
+}
+
+QPoint eqwin::handlePosition(int slot) const
+{
+    const ChannelCurve *c = currentCurve();
+    if (!c || slot < 0 || slot >= ChannelCurve::kSlotCount)
+        return {};
+    return mapper.toWidget(c->handleRect(slot).center()).toPoint();
+}
+
+void eqwin::resizeContents()
+{
+    setFixedSize(SysManager::scaledWidth(kDesignWidth), SysManager::scaledHeight(kDesignHeight));
+    QFont f = SysManager::baseFont();
+    f.setPixelSize(std::max(1, SysManager::scaledFont(kFontPixels)));
+    setFont(f);
+}
+
+void eqwin::rebuildGeometry()
+{
+    mapper.setWidgetSize(width(), height());
+    columns.build(mapper);
+    background = QPixmap();
+    othersStale = true;
+    stale.fill(true);
+}
+
+void eqwin::recomputeAll()
+{
+    if (!model())
+        return;
+    for (ChannelCurve *c : std::as_const(curves))
+        refreshCurve(*c, true);
+}
+
+int eqwin::refreshCurve(ChannelCurve &c, bool force)
+{
+    int changed = 0;
+    if (DataManager *m = model())
+        changed = c.refresh(*m, columns, mapper, force);
+    stale[c.channel()] = false;
+    if (changed > 0 && !c.current)
+        othersStale = true;
+    return changed;
+}
+
+void eqwin::markStale(const QList<int> &channels)
+{
+    for (int ch : channels) {
+        if (ch >= 0 && ch < stale.size())
+            stale[ch] = true;
+    }
+    update();
+}
+
+void eqwin::markLinkedStale()
+{
+    // Reading a curve's slots is cheap and only changed slots are recomputed,
+    // so every curve is looked at again: a speaker type chosen on a channel
+    // outside the linked set changes its crossover too.
+    stale.fill(true);
+    update();
+}
+
+// ---------------------------------------------------------------- model signals
+
+void eqwin::doSelectedChannelChanged(OutputChannel *channel)
+{
+    if (!channel)
+        return;
+    selectionFromModel = true;
+    doChnSelected(channel->index());
+}
+
+void eqwin::doChnSelected(int ci)
+{
+    if (ci < 0 || ci >= curves.size()) {
+        selectionFromModel = false;
+        return;
+    }
+    if (!selectionFromModel) {
+        if (DataManager *m = model())
+            m->selectChannel(m->channel(ci));
+    }
+    for (ChannelCurve *c : std::as_const(curves)) {
+        c->current = c->channel() == ci;
+        c->selectedHandle = -1;
+    }
+    dragSlot = -1;
+    selectedIndex = ci;
+    othersStale = true;
+    refreshCurve(*curves.at(ci));
+    selectionFromModel = false;
+    update();
+}
+
+void eqwin::setChnVisable(int channel, bool on)
+{
+    if (channel < 0 || channel >= curves.size())
+        return;
+    curves.at(channel)->visible = on;
+    update();
+}
+
+void eqwin::doEqParamChanged() { markLinkedStale(); }
+void eqwin::syncDisplay() { markLinkedStale(); }
+void eqwin::doAllEQReset() { markLinkedStale(); }
+
+void eqwin::doEqChannelChanged()
+{
+    for (ChannelCurve *c : std::as_const(curves))
+        c->visible = false;
+    if (const DataManager *m = model()) {
+        for (const OutputChannel *ch : m->linkedSet()) {
+            if (ch->index() >= 0 && ch->index() < curves.size())
+                curves.at(ch->index())->visible = true;
+        }
+    }
+    update();
+}
+
+void eqwin::doFilterSelChanged(int slot)
+{
+    if (ChannelCurve *c = currentCurve()) {
+        c->selectedHandle = slot;
+        update();
+    }
+}
+
+// ---------------------------------------------------------------- input
+
+void eqwin::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    ChannelCurve *c = currentCurve();
+    const int hit = c ? c->hitTest(mapper.toPlot(event->position())) : -1;
+    dragSlot = hit;
+    wheelRemainder = 0;
+    if (c)
+        c->selectedHandle = hit;
+    update();
+}
+
+void eqwin::mouseMoveEvent(QMouseEvent *event)
+{
+    ChannelCurve *c = currentCurve();
+    const QPoint plot = mapper.toPlot(event->position());
+    const Qt::CursorShape shape = c && c->hitTest(plot) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (cursor().shape() != shape)
+        setCursor(shape);
+    if (event->buttons() == Qt::LeftButton) {
+        if (dragSlot >= 0)
+            dragTo(dragSlot, plot);
+    } else {
+        dragSlot = -1;
+    }
+}
+
+void eqwin::dragTo(int slot, const QPoint &plot)
+{
+    ChannelCurve *c = currentCurve();
+    DataManager *m = model();
+    if (!c || !m || !mapper.isUsable())
+        return;
+    c->selectedHandle = slot;
+    const double freq = std::clamp(std::trunc(double(mapper.xToFrequency(plot.x()))), m->freqMinimum(), m->freqMaximum());
+    const double gain = std::clamp(double(mapper.yToDb(plot.y())), std::trunc(m->gainMinimum()), std::trunc(m->gainMaximum()));
+    const double storedQ = m->bandQ(c->channel(), slot);
+    const double q = std::isfinite(storedQ) ? std::clamp(storedQ, 0.0, 9.0) : m->qMinimum();
+    m->setBandFromGraph(c->channel(), slot, int(freq), gain, q);
+    refreshCurve(*c);
+    update();
+}
+
+void eqwin::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (dragSlot < 0)
+        return;
+    // Fine-grained wheels send parts of a notch; only whole notches count,
+    // and turning back starts counting afresh.
+    const int delta = event->angleDelta().y();
+    if ((delta > 0 && wheelRemainder < 0) || (delta < 0 && wheelRemainder > 0))
+        wheelRemainder = 0;
+    wheelRemainder += delta;
+    const int steps = wheelRemainder / kWheelNotch;
+    wheelRemainder -= steps * kWheelNotch;
+    if (steps != 0)
+        wheelSteps(steps);
+}
+
+void eqwin::wheelSteps(int steps)
+{
+    ChannelCurve *c = currentCurve();
+    DataManager *m = model();
+    if (!c || !m)
+        return;
+    const int slot = dragSlot;
+    const float x = float(steps * kQStepPerNotch);
+    if (slot >= Response::kHighPassSlot) {
+        const double stored = m->bandEnable(c->channel(), slot);
+        int v = std::isfinite(stored) ? int(std::lround(std::clamp(stored, -100.0, 100.0))) : kWheelSlopeMin;
+        v = x >= 0.0f ? v - 1 : v + 1;
+        m->setBandEnable(slot, std::clamp(v, kWheelSlopeMin, kWheelSlopeMax));
+    } else {
+        const double stored = m->bandQ(c->channel(), slot);
+        const double q = std::isfinite(stored) ? stored : m->qMinimum();
+        m->setBandQ(slot, std::clamp(q + double(x), kWheelQMin, kWheelQMax));
+    }
+    refreshCurve(*c);
+    update();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void eqwin::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuildGeometry();
+    update();
+}
+
+void eqwin::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        background = QPixmap();
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+        update();
+}
+
+void eqwin::drawBackground(QPainter &p)
+{
+    const float step = mapper.dbStep();
+    const float width = mapper.plotWidth();
+    p.setPen(QPen(Qt::white, 1.0, Qt::SolidLine));
+    p.drawLine(QPointF(0, 0), QPointF(width, 0));
+    const QPen dotted(Qt::white, 1.0, Qt::DotLine);
+    const QPen solid(Qt::white, 1.0, Qt::SolidLine);
+    for (int k = 0; k < kDbLevels; ++k) {
+        const int level = int(kTopDb) - 5 * k;
+        const double y = double(step) * (k - 3);
+        p.setPen(dotted);
+        p.drawLine(QPointF(0, y), QPointF(width, y));
+        p.setPen(solid);
+        p.drawLine(QPointF(-3, y), QPointF(-13, y));
+        if (level > int(kFloorDb)) {
+            for (int j = 1; j <= 4; ++j) {
+                const double minor = y + j * double(step) / 5.0;
+                p.drawLine(QPointF(-3, minor), QPointF(-7, minor));
+            }
+        }
+        const QRect label(-40, int(y - step / 5.0), 25, int(2.0 * step / 5.0));
+        p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(level));
+    }
+    const int top = int(-3.0 * step);
+    const int bottom = int(4.0 * step);
+    p.setPen(dotted);
+    for (double f : kGridFrequencies) {
+        const double x = mapper.frequencyToX(f);
+        p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    }
+    p.setPen(solid);
+    for (const AxisLabel &label : kFrequencyLabels) {
+        const double x = mapper.frequencyToX(label.frequency);
+        p.drawText(QRect(int(x - 60), int(4.0 * step + 2), 120, 12), Qt::AlignCenter, QString::fromLatin1(label.text));
+    }
+}
+
+void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
+{
+    QPen pen(c.color(), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double floorY = mapper.dbToY(kFloorDb);
+    for (const QVector<QPointF> &run : curveRuns(c.points(), floorY))
+        p.drawPolyline(run.constData(), int(run.size()));
+    if (!c.current)
+        return;
+    QColor fill = c.color();
+    fill.setAlpha(kHandleAlpha);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    for (int slot = 0; slot < ChannelCurve::kSlotCount; ++slot) {
+        if (!c.hasHandle(slot))
+            continue;
+        if (slot >= Response::kHighPassSlot)
+            p.drawRect(c.handleRect(slot));
+        else
+            p.drawEllipse(c.handleRect(slot));
+    }
+    if (c.hasHandle(c.selectedHandle)) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(c.color(), 1.0));
+        const QRectF r = c.handleRect(c.selectedHandle);
+        p.drawEllipse(r.adjusted(-kOutlineGrowth, -kOutlineGrowth, kOutlineGrowth, kOutlineGrowth));
+    }
+}
+
+void eqwin::paintEvent(QPaintEvent *)
+{
+    ++paints;
+    if (!mapper.isUsable() || width() <= 0 || height() <= 0)
+        return;
+    QPainter p(this);
+    const qreal dpr = devicePixelRatioF();
+    if (background.isNull() || background.size() != size() * dpr) {
+        background = QPixmap(size() * dpr);
+        background.setDevicePixelRatio(dpr);
+        background.fill(Qt::transparent);
+        QPainter bg(&background);
+        bg.setFont(font());
+        bg.translate(double(mapper.leftMargin()), double(mapper.zeroLine()));
+        drawBackground(bg);
+    }
+    p.drawPixmap(0, 0, background);
+
+    // Bring every drawn curve up to date; a change among the others means
+    // their layer is drawn again.
+    quint32 drawn = 0;
+    for (ChannelCurve *c : std::as_const(curves)) {
+        if (!isCurveDrawn(c->channel()))
+            continue;
+        if (stale[c->channel()])
+            refreshCurve(*c);
+        if (!c->current)
+            drawn |= 1u << c->channel();
+    }
+    if (drawn != othersDrawn) {
+        othersDrawn = drawn;
+        othersStale = true;
+    }
+    if (othersStale || (othersDrawn != 0 && others.size() != size() * dpr))
+        paintOthers(size(), dpr);
+
+    // The current curve first, the others over it.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.save();
+    p.translate(double(mapper.leftMargin()), double(mapper.zeroLine()));
+    p.scale(1.0, -1.0);
+    if (ChannelCurve *c = currentCurve())
+        drawCurve(p, *c);
+    p.restore();
+    if (othersDrawn != 0)
+        p.drawPixmap(0, 0, others);
+    if (!isEnabled())
+        p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));
+}
+
+void eqwin::paintOthers(const QSize &size, qreal dpr)
+{
+    othersStale = false;
+    if (othersDrawn == 0) {
+        others = QPixmap();
+        return;
+    }
+    if (others.size() != size * dpr) {
+        others = QPixmap(size * dpr);
+        others.setDevicePixelRatio(dpr);
+    }
+    others.fill(Qt::transparent);
+    QPainter p(&others);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(double(mapper.leftMargin()), double(mapper.zeroLine()));
+    p.scale(1.0, -1.0);
+    for (ChannelCurve *c : std::as_const(curves)) {
+        if (othersDrawn & (1u << c->channel()))
+            drawCurve(p, *c);
+    }
+}

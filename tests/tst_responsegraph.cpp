@@ -1,0 +1,345 @@
+// The response graph: its axes, how a curve is broken below -20 dB, and the
+// drag and wheel edits that reach the (virtual) unit as packets.
+#include <QPushButton>
+#include <QWheelEvent>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+#include "model/datamanager.h"
+#include "model/dspconfig.h"
+#include "panels/colorselectwidget.h"
+#include "panels/eqaxismapper.h"
+#include "panels/eqcurve.h"
+#include "panels/eqwin.h"
+#include "sim/virtualunit.h"
+#include "support/unitfixture.h"
+
+namespace {
+constexpr int kHp = DataManager::kHighPassBand;
+
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void sendWheel(QWidget *w, const QPoint &pos, int delta)
+{
+    QWheelEvent event(QPointF(pos), w->mapToGlobal(QPointF(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+// The widget position of a frequency and a level on the graph.
+QPoint at(const eqwin &g, double frequency, double dB)
+{
+    const AxisMapper &a = g.axis();
+    return a.toWidget(QPointF(a.frequencyToX(frequency), a.dbToY(dB))).toPoint();
+}
+}
+
+class TestResponseGraph : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void axisAtTheDesignWidth();
+    void tinyAndHugeSizes();
+    void curveBreaksBelowMinus20();
+    void highPassCurveStartsWhereItRisesAboveMinus20();
+    void drag_data();
+    void drag();
+    void wheel_data();
+    void wheel();
+    void selectedChannelCannotBeHidden();
+    void notNumbersStayOffTheGraphAndTheWire();
+
+private:
+    std::unique_ptr<UnitFixture> fx;
+    std::unique_ptr<eqwin> graph;
+};
+
+void TestResponseGraph::initTestCase()
+{
+    fx = std::make_unique<UnitFixture>();
+    graph = std::make_unique<eqwin>();
+    graph->show();
+    QVERIFY(QTest::qWaitForWindowExposed(graph.get()));
+    QCOMPARE(graph->size(), QSize(970, 200));
+}
+
+void TestResponseGraph::init()
+{
+    DataManager &m = fx->model();
+    m.setEqType(DataManager::Parametric);
+    m.selectChannel(m.channel(0));
+    m.setLinkedSet({m.channel(0)});
+    DspConfig block;
+    makeDefaultConfig(block, 12, 8);
+    block.setModelId(fx->unit().modelId());
+    QVERIFY(fx->load(block));
+}
+
+void TestResponseGraph::cleanupTestCase()
+{
+    graph.reset();
+    fx.reset();
+}
+
+void TestResponseGraph::axisAtTheDesignWidth()
+{
+    AxisMapper a;
+    a.setWidgetSize(970, 200);
+    QVERIFY(std::fabs(a.plotWidth() - 892.4f) < 0.01f);
+    QCOMPARE(a.frequencyToX(20), 9.0f);
+    QVERIFY(std::fabs(a.frequencyToX(24000) - 883.3f) < 0.5f);
+    // Beyond the axis ends a frequency sits on them.
+    QCOMPARE(a.frequencyToX(1), a.frequencyToX(2));
+    QCOMPARE(a.frequencyToX(96000), a.frequencyToX(24000));
+    QVERIFY(std::fabs(a.xToFrequency(a.frequencyToX(1000)) - 1000.0f) < 0.5f);
+    // +15 dB at the top of the plotted area, -20 dB at its bottom.
+    QVERIFY(std::fabs(a.zeroLine() - a.dbToY(15) - 20.0f) < 0.01f);
+    QVERIFY(std::fabs(a.zeroLine() - a.dbToY(-20) - 180.0f) < 0.01f);
+    QCOMPARE(a.toPlot(QPointF(a.leftMargin() + 100.5, a.zeroLine() - 10.5)), QPoint(100, 10));
+}
+
+void TestResponseGraph::tinyAndHugeSizes()
+{
+    for (const QSize s : {QSize(0, 0), QSize(1, 1), QSize(10, 30), QSize(970, 0)}) {
+        AxisMapper a;
+        a.setWidgetSize(s.width(), s.height());
+        QVERIFY(!a.isUsable());
+        QVERIFY(std::isfinite(a.frequencyToX(1000)));
+        QVERIFY(std::isfinite(a.xToFrequency(5)));
+        QVERIFY(std::isfinite(a.yToDb(5)));
+        ResponseColumns columns;
+        columns.build(a);
+        QCOMPARE(columns.count, 0);
+    }
+    AxisMapper wide;
+    wide.setWidgetSize(1 << 23, 200);
+    ResponseColumns columns;
+    columns.build(wide);
+    QCOMPARE(columns.count, ResponseColumns::kMaxColumns);
+    QVERIFY(columns.columnStep > 1.0f);
+
+    // The widget itself at a minimised size paints nothing and survives.
+    eqwin small;
+    for (const QSize s : {QSize(0, 0), QSize(3, 2), QSize(40, 12)}) {
+        small.setFixedSize(s);
+        small.show();
+        QCoreApplication::processEvents();
+        small.grab();
+        small.recomputeAll();
+        QVERIFY(small.curve(0)->points().size() <= 40);
+    }
+}
+
+void TestResponseGraph::curveBreaksBelowMinus20()
+{
+    const double floor = -45;
+    QVector<QPointF> points;
+    const double ys[] = {0, -10, -50, -60, 5, 6, -100, 3, -45, 4, -46};
+    for (int i = 0; i < int(std::size(ys)); ++i)
+        points.append(QPointF(i, ys[i]));
+    const QVector<QVector<QPointF>> runs = curveRuns(points, floor);
+    QCOMPARE(runs.size(), 3);
+    QCOMPARE(runs[0], (QVector<QPointF>{{0, 0}, {1, -10}}));
+    QCOMPARE(runs[1], (QVector<QPointF>{{4, 5}, {5, 6}}));
+    QCOMPARE(runs[2], (QVector<QPointF>{{7, 3}, {8, -45}, {9, 4}}));
+    QVERIFY(curveRuns({}, floor).isEmpty());
+}
+
+void TestResponseGraph::highPassCurveStartsWhereItRisesAboveMinus20()
+{
+    // A 24 dB Butterworth high-pass at 1 kHz is at -20 dB where (fc/f)^8 = 99.
+    DataManager &m = fx->model();
+    m.setBandFreq(kHp, 1000);
+    m.setBandEnable(kHp, 4);
+    QCoreApplication::processEvents();
+    graph->grab();
+    const ChannelCurve *c = graph->curve(0);
+    const AxisMapper &a = graph->axis();
+    const QVector<QVector<QPointF>> runs = curveRuns(c->points(), a.dbToY(-20));
+    QCOMPARE(runs.size(), 1);
+    const double crossing = 1000.0 / std::pow(99.0, 1.0 / 8.0);
+    QVERIFY2(std::fabs(runs[0].first().x() - a.frequencyToX(crossing)) <= 2.0,
+             qPrintable(QStringLiteral("run starts at %1, want %2").arg(runs[0].first().x()).arg(a.frequencyToX(crossing))));
+    // The response, not the slot count, sets the level: -3 dB at the corner.
+    const int corner = int(a.frequencyToX(1000));
+    QVERIFY(std::fabs(c->points()[corner].y() - a.dbToY(-3)) <= 2.0);
+}
+
+void TestResponseGraph::drag_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<double>("toFreq");
+    QTest::addColumn<double>("toDb");
+    QTest::addColumn<quint32>("cmd");
+    QTest::addColumn<double>("freq");
+    QTest::addColumn<double>("gain");
+
+    const int peq = DataManager::Parametric;
+    const int geq = DataManager::Graphic;
+    QTest::newRow("PEQ band moves in frequency and gain") << peq << 17 << 2000.0 << 6.0 << quint32(CMD_SET_EQ_BAND) << 2000.0 << 6.0;
+    QTest::newRow("PEQ gain is limited to +12 dB") << peq << 17 << 1000.0 << 14.5 << quint32(CMD_SET_EQ_BAND) << 1000.0 << 12.0;
+    QTest::newRow("GEQ band only changes gain") << geq << 17 << 2000.0 << -5.0 << quint32(CMD_SET_EQ_BAND) << 1000.0 << -5.0;
+    QTest::newRow("GEQ crossover still moves") << geq << kHp << 100.0 << 0.0 << quint32(CMD_SET_HIGH_PASS) << 100.0 << -3.0;
+}
+
+void TestResponseGraph::drag()
+{
+    QFETCH(int, mode);
+    QFETCH(int, slot);
+    QFETCH(double, toFreq);
+    QFETCH(double, toDb);
+    QFETCH(quint32, cmd);
+    QFETCH(double, freq);
+    QFETCH(double, gain);
+
+    DataManager &m = fx->model();
+    // Clear of the 20 Hz band's handle, which would be hit first.
+    m.setBandFreq(kHp, 45);
+    m.setBandEnable(kHp, 2);
+    m.setEqType(mode);
+    QCoreApplication::processEvents();
+    fx->clear();
+
+    const QPoint from = graph->handlePosition(slot);
+    sendMouse(graph.get(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(graph->dragIndex(), slot);
+    sendMouse(graph.get(), QEvent::MouseMove, at(*graph, toFreq, toDb), Qt::NoButton, Qt::LeftButton);
+    sendMouse(graph.get(), QEvent::MouseButtonRelease, at(*graph, toFreq, toDb), Qt::LeftButton, Qt::NoButton);
+
+    const QList<UnitFixture::BandPacket> sent = fx->sentBands();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].cmd, CmdCode(cmd));
+    QCOMPARE(sent[0].channel, 0);
+    QCOMPARE(sent[0].band, slot);
+    QVERIFY2(std::fabs(sent[0].freq - freq) <= freq * 0.01, qPrintable(QString::number(sent[0].freq)));
+    QVERIFY2(std::fabs(sent[0].gain - gain) <= 0.25, qPrintable(QString::number(sent[0].gain)));
+    QVERIFY(std::isfinite(sent[0].q));
+    // The handle follows what the model now holds.
+    QVERIFY((graph->handlePosition(slot) - at(*graph, m.bandFreq(0, slot), m.bandGain(0, slot))).manhattanLength() <= 2);
+}
+
+void TestResponseGraph::wheel_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("up from 24dB gives 18dB") << kHp << 4.0 << 120 << 3.0;
+    QTest::newRow("up at 6dB stays") << kHp << 1.0 << 120 << 1.0;
+    QTest::newRow("down at 24dB stays") << kHp << 4.0 << -120 << 4.0;
+    QTest::newRow("down from 48dB gives 24dB") << kHp << 8.0 << -120 << 4.0;
+    QTest::newRow("half a notch does nothing") << kHp << 3.0 << 60 << 3.0;
+    QTest::newRow("band Q up a notch") << 17 << 5.8 << 120 << 5.9;
+    QTest::newRow("band Q down two notches") << 17 << 5.8 << -240 << 5.6;
+    QTest::newRow("band Q stops at the model's minimum") << 17 << 0.8 << -360 << 0.7;
+}
+
+void TestResponseGraph::wheel()
+{
+    QFETCH(int, slot);
+    QFETCH(double, start);
+    QFETCH(int, delta);
+    QFETCH(double, expected);
+
+    DataManager &m = fx->model();
+    if (slot == kHp) {
+        m.setBandFreq(kHp, 45);
+        m.setBandEnable(kHp, start);
+    } else {
+        m.setBandQ(slot, start);
+    }
+    QCoreApplication::processEvents();
+    fx->clear();
+
+    const QPoint handle = graph->handlePosition(slot);
+    sendMouse(graph.get(), QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(graph.get(), QEvent::MouseButtonRelease, handle, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(graph->dragIndex(), slot);
+    sendWheel(graph.get(), handle, delta);
+
+    const double now = slot == kHp ? m.bandEnable(0, slot) : m.bandQ(0, slot);
+    QVERIFY2(std::fabs(now - expected) < 1e-4, qPrintable(QString::number(now)));
+    const QList<UnitFixture::BandPacket> sent = fx->sentBands();
+    if (std::fabs(expected - start) < 1e-9) {
+        QVERIFY(sent.isEmpty());
+    } else {
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].band, slot);
+        const double written = slot == kHp ? sent[0].enable : sent[0].q;
+        QVERIFY(std::fabs(written - expected) < 1e-4);
+    }
+}
+
+void TestResponseGraph::selectedChannelCannotBeHidden()
+{
+    DataManager &m = fx->model();
+    ColorSelectWidget colours;
+    QObject::connect(&colours, &ColorSelectWidget::btnCLicked, graph.get(), &eqwin::setChnVisable);
+    m.selectChannel(m.channel(1));
+    m.setLinkedSet({m.channel(3), m.channel(1)});
+    QVERIFY(colours.button(1)->isChecked());
+    QVERIFY(colours.button(3)->isChecked());
+    QVERIFY(!colours.button(0)->isChecked());
+
+    colours.button(1)->click();
+    QVERIFY(colours.button(1)->isChecked());
+    QVERIFY(graph->isCurveDrawn(1));
+
+    colours.button(5)->click();
+    QVERIFY(graph->isChnVisible(5));
+    colours.button(5)->click();
+    QVERIFY(!graph->isChnVisible(5));
+    QVERIFY(!graph->isCurveDrawn(5));
+    QCOMPARE(colours.button(3)->accessibleName(), QStringLiteral("CH4 curve"));
+}
+
+void TestResponseGraph::notNumbersStayOffTheGraphAndTheWire()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    DspConfig block = fx->unit().config();
+    EqBand bad = block.band(2, 5);
+    bad.gain = nan;
+    bad.q = inf;
+    block.setBand(2, 5, bad);
+    EqBand badFreq = block.band(2, 9);
+    badFreq.freq = nan;
+    badFreq.gain = 4;
+    block.setBand(2, 9, badFreq);
+    EqBand lowPass = block.band(2, DataManager::kLowPassBand);
+    lowPass.enable = 4;
+    lowPass.q = nan;
+    block.setBand(2, DataManager::kLowPassBand, lowPass);
+    QVERIFY(fx->load(block));
+
+    DataManager &m = fx->model();
+    m.selectChannel(m.channel(2));
+    graph->grab();
+    for (const QPointF &p : graph->curve(2)->points())
+        QVERIFY(std::isfinite(p.y()));
+
+    const QPoint handle = graph->handlePosition(5);
+    sendMouse(graph.get(), QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(graph->dragIndex(), 5);
+    sendMouse(graph.get(), QEvent::MouseMove, at(*graph, 300, 3), Qt::NoButton, Qt::LeftButton);
+    sendWheel(graph.get(), at(*graph, 300, 3), 120);
+    for (const UnitFixture::BandPacket &p : fx->sentBands()) {
+        QVERIFY(std::isfinite(p.freq));
+        QVERIFY(std::isfinite(p.gain));
+        QVERIFY(std::isfinite(p.q));
+    }
+}
+
+QTEST_MAIN(TestResponseGraph)
+#include "tst_responsegraph.moc"
