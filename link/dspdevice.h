@@ -15,6 +15,8 @@ class HidDevice;
 class HidWatcher;
 class QTimer;
 struct WriteJob;
+enum class UpgradeOutcome : int;
+enum class UpgradeTarget : int;
 
 // The program's one connection to a unit: it watches for the unit, opens it,
 // reads the whole parameter block into a live copy and performs every
@@ -106,6 +108,15 @@ public:
     const QVector<double> &micLevels() const { return m_micLevels; }
     const QVector<SweepTrace> &sweepTraces() const { return m_sweepTraces; }
 
+    // Firmware upgrade of the unit (local) or of its remote module: choose a
+    // package, check its name, restart the unit into its loader, send the
+    // image, compare checksums. Block, with events still processed, until
+    // the sequence has ended; true only when the unit confirmed the image.
+    bool upgradeFirmware();
+    bool upgradeRemoteFirmware();
+    // The same, telling how it ended.
+    UpgradeOutcome upgrade(UpgradeTarget target);
+
     // Set by a running firmware upgrade: connection changes then show no
     // notices and load no parameters.
     bool isUpgrading() const { return upgrading; }
@@ -146,6 +157,8 @@ private:
     bool sendBand(int channel, int band, const EqBand &values);
     void replaceDeletedCurrentScene(int deleted);
     void failQueuedJobs();
+    void watchParameterLoads();
+    UpgradeOutcome runUpgrade(UpgradeTarget target);
 
     DspConfig m_config;
     DspConfig m_defaultConfig;
@@ -165,4 +178,6 @@ private:
     int sweepChannel = -1;
     bool upgrading = false;
     bool m_upgradeTimedOut = false;
+    bool upgradeRunning = false;    // from the file choice to the end
+    bool parametersLoading = false; // a block read has started and not ended
 };

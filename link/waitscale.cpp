@@ -1,5 +1,6 @@
 #include "link/waitscale.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>

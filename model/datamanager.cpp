@@ -539,6 +539,16 @@ bool DataManager::factoryReset()
     return device && device->factoryReset();
 }
 
+bool DataManager::firmwareUpgrade()
+{
+    return device && device->upgradeFirmware();
+}
+
+bool DataManager::remoteFirmwareUpgrade()
+{
+    return device && device->upgradeRemoteFirmware();
+}
+
 
 // ---------------------------------------------------------------- selection
 

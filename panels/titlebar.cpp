@@ -12,6 +12,7 @@
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
 #include "model/configmanger.h"
+#include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "widgets/aboutdialog.h"
 #include "widgets/dialog.h"
@@ -317,8 +318,20 @@ void TitleBar::showNotAvailableYet(const QString &function)
     showNotice(tr("%1 is not available in this version yet.").arg(function), tr("Tips"), true);
 }
 
-void TitleBar::firmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[FirmwareUpgradeItem])); }
-void TitleBar::remoteFirmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[RemoteFirmwareUpgradeItem])); }
+void TitleBar::firmwareUpgrade()
+{
+    // The new firmware may lay its parameters out differently: read them anew.
+    DataManager *model = DataManager::instance();
+    if (model && model->firmwareUpgrade())
+        model->loadDspConfigs();
+}
+
+void TitleBar::remoteFirmwareUpgrade()
+{
+    if (DataManager *model = DataManager::instance())
+        model->remoteFirmwareUpgrade();
+}
+
 void TitleBar::loadDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[LoadDefaultSceneItem])); }
 void TitleBar::saveAsDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[SaveAsDefaultSceneItem])); }
 void TitleBar::delDefaultScene() { showNotAvailableYet(tr(kFileItemTexts[DeleteDefaultSceneItem])); }

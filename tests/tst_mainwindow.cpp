@@ -391,8 +391,6 @@ void TestMainWindow::oneAboutBoxAtATime()
 void TestMainWindow::notBuiltFunctionsSayNotAvailable_data()
 {
     QTest::addColumn<int>("item");
-    QTest::newRow("firmware upgrade") << int(TitleBar::FirmwareUpgradeItem);
-    QTest::newRow("remote firmware upgrade") << int(TitleBar::RemoteFirmwareUpgradeItem);
     QTest::newRow("load preset") << int(TitleBar::LoadPresetItem);
     QTest::newRow("save whole preset") << int(TitleBar::SaveWholePresetItem);
     QTest::newRow("memory") << -1;
