@@ -116,6 +116,8 @@ public:
     bool upgradeRemoteFirmware();
     // The same, telling how it ended.
     UpgradeOutcome upgrade(UpgradeTarget target);
+    // A parameter load is due after a connection, or running.
+    bool isLoadingParameters() const;
 
     // Set by a running firmware upgrade: connection changes then show no
     // notices and load no parameters.

@@ -91,7 +91,9 @@ UpgradeOutcome DSPDevice::upgrade(UpgradeTarget target)
         ui()->showNotice(tr("A firmware upgrade is already running."), QString(), true);
         return UpgradeOutcome::Refused;
     }
-    if (parametersLoading || loadTimer->isActive()) {
+    // The package name is checked against the parameters, and a load would
+    // mix its requests into the sequence.
+    if (isLoadingParameters()) {
         ui()->showNotice(tr("The parameters are being read from the device; try the upgrade again when they are loaded."),
                          QString(), true);
         return UpgradeOutcome::Refused;
@@ -100,6 +102,11 @@ UpgradeOutcome DSPDevice::upgrade(UpgradeTarget target)
     const UpgradeOutcome outcome = runUpgrade(target);
     upgradeRunning = false;
     return outcome;
+}
+
+bool DSPDevice::isLoadingParameters() const
+{
+    return parametersLoading || loadTimer->isActive();
 }
 
 void DSPDevice::watchParameterLoads()

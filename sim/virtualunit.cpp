@@ -500,12 +500,6 @@ bool VirtualUnit::inLoader() const
     return core->state.inLoader;
 }
 
-bool VirtualUnit::inRemoteLoader() const
-{
-    std::lock_guard<std::mutex> lock(core->mutex);
-    return core->state.inLoader && core->state.remoteLoader;
-}
-
 QByteArray VirtualUnit::firmwareImage(bool remote) const
 {
     std::lock_guard<std::mutex> lock(core->mutex);

@@ -97,7 +97,6 @@ public:
 
     // Loader state.
     bool inLoader() const;
-    bool inRemoteLoader() const;
     QByteArray firmwareImage(bool remote) const;
     int finishedImages() const;
 
