@@ -9,6 +9,7 @@ namespace Cli {
 namespace {
 
 constexpr int kMaxLatencyMs = 60000;
+constexpr int kMaxLoaderDelayMs = 600000;
 constexpr int kMaxWaitSeconds = 3600;
 
 const QString kEllipsis = QStringLiteral("\u2026");
@@ -30,8 +31,8 @@ QString quoted(const QString &text)
 
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
-const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points"};
-const QStringList kLocalFlags = {"json", "on", "off"};
+const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote"};
+const QStringList kLocalFlags = {"json", "on", "off", "remote"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -121,7 +122,8 @@ bool Parser::readOptions()
                 local.insert(name, value);
                 continue;
             }
-            static const QStringList valued = {"sim-state", "sim-latency", "sim-drop", "sim-corrupt", "trace", "wait"};
+            static const QStringList valued = {"sim-state", "sim-latency", "sim-drop", "sim-corrupt",
+                                               "sim-loader-delay", "sim-loader-fault", "trace", "wait"};
             QString value;
             if (valued.contains(name) && !takeValue(name, hasInline, inlineValue, i, value))
                 return false;
@@ -150,6 +152,10 @@ bool Parser::checkSimulation()
         return fail(QStringLiteral("option --sim-drop only goes with --simulate"));
     if (!o.simCorrupt.isEmpty())
         return fail(QStringLiteral("option --sim-corrupt only goes with --simulate"));
+    if (o.simLoaderDelayMs >= 0)
+        return fail(QStringLiteral("option --sim-loader-delay only goes with --simulate"));
+    if (!o.simLoaderFault.isEmpty())
+        return fail(QStringLiteral("option --sim-loader-fault only goes with --simulate"));
     return true;
 }
 
@@ -199,6 +205,14 @@ bool Parser::globalOption(const QString &name, bool hasValue, const QString &val
         return packetList(value, name, o.simDrop);
     } else if (name == QLatin1String("sim-corrupt")) {
         return packetList(value, name, o.simCorrupt);
+    } else if (name == QLatin1String("sim-loader-delay")) {
+        return wholeIn(value, QStringLiteral("--sim-loader-delay"), 0, kMaxLoaderDelayMs, QStringLiteral(" ms"),
+                       o.simLoaderDelayMs);
+    } else if (name == QLatin1String("sim-loader-fault")) {
+        if (!loaderFaultNames().contains(value))
+            return fail(QStringLiteral("unknown loader fault %1 (one of %2)")
+                            .arg(quoted(value), loaderFaultNames().join(QStringLiteral(", "))));
+        o.simLoaderFault = value;
     } else if (name == QLatin1String("trace")) {
         o.traceFile = value;
     } else if (name == QLatin1String("wait")) {
@@ -353,6 +367,14 @@ bool Parser::parseCommand()
     if (cmd == QLatin1String("factory-reset")) {
         request.command = Command::FactoryReset;
         return onlyWith({}, cmd) && argCount(1, QStringLiteral("factory-reset [--yes]"));
+    }
+    if (cmd == QLatin1String("upgrade")) {
+        request.command = Command::Upgrade;
+        if (!onlyWith({QStringLiteral("remote")}, cmd) || !argCount(2, QStringLiteral("upgrade FILE [--remote] [--yes]")))
+            return false;
+        request.upgradeFile = positional.at(1);
+        request.upgradeRemote = local.contains(QStringLiteral("remote"));
+        return true;
     }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
@@ -616,6 +638,12 @@ QStringList filterTypeNames()
     return {QStringLiteral("butterworth"), QStringLiteral("bessel"), QStringLiteral("linkwitz")};
 }
 
+QStringList loaderFaultNames()
+{
+    return {QStringLiteral("never-returns"), QStringLiteral("stops-answering"), QStringLiteral("wrong-checksum"),
+            QStringLiteral("pulled-out")};
+}
+
 QString usageText()
 {
     return QStringLiteral(
@@ -654,6 +682,8 @@ QString usageText()
         "  scene import FILE SLOT|current\n"
         "  scene import all DIR              each file into the slot its header names\n"
         "  factory-reset [--yes]\n"
+        "  upgrade FILE [--remote] [--yes]   replace the unit's firmware (or, with --remote,\n"
+        "                                    its remote module's) with the package FILE\n"
         "\n"
         "Options:\n"
         "  --simulate[=MODELID]   use the virtual unit (model id in hexadecimal)\n"
@@ -661,12 +691,17 @@ QString usageText()
         "  --sim-latency MS       reply delay of the virtual unit\n"
         "  --sim-drop N,M,...     the virtual unit does not answer these packets (from 1)\n"
         "  --sim-corrupt N,M,...  the virtual unit answers these packets corrupted\n"
+        "  --sim-loader-delay MS  how long the virtual unit stays off the bus when it restarts\n"
+        "  --sim-loader-fault F   the virtual unit's upgrade loader fails: never-returns,\n"
+        "                         stops-answering, wrong-checksum or pulled-out\n"
         "  --trace FILE           append every packet to FILE\n"
         "  --wait SECONDS         how long to wait for a unit (default 3)\n"
         "  --yes                  answer questions with yes\n"
         "  --help, --version\n"
         "\n"
-        "Exit status: 0 success, 1 the unit is missing, refused or failed, 2 usage error.\n");
+        "Exit status: 0 success, 1 the unit is missing, refused or failed, 2 usage error.\n"
+        "upgrade: 0 only when the unit confirmed the image's checksum; 2 for a missing,\n"
+        "unreadable or empty file or a package name that does not fit the unit (nothing sent).\n");
 }
 
 } // namespace Cli

@@ -37,7 +37,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Show, Response, Set, Scene, FactoryReset };
+enum class Command { None, Info, Dump, Show, Response, Set, Scene, FactoryReset, Upgrade };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -99,6 +99,8 @@ struct Options
     int simLatencyMs = 0;
     QList<int> simDrop;        // packet numbers, counted from 1
     QList<int> simCorrupt;
+    int simLoaderDelayMs = -1;  // -1: the virtual unit's own
+    QString simLoaderFault;     // one of loaderFaultNames(), empty for none
     QString traceFile;
     int waitMs = kDefaultWaitSeconds * 1000;
     bool yes = false;
@@ -115,6 +117,8 @@ struct Request
     SetRequest set;
     ResponseRequest response;
     SceneRequest scene;
+    QString upgradeFile;
+    bool upgradeRemote = false;
 };
 
 struct ParseResult
@@ -132,5 +136,6 @@ QString usageText();
 // Names the tool accepts, for messages and lookups.
 QStringList sourceNames();                     // "high", "low", "bt", "spdif", "coax"
 QStringList filterTypeNames();                 // "butterworth", "bessel", "linkwitz"
+QStringList loaderFaultNames();                // "never-returns", "stops-answering", "wrong-checksum", "pulled-out"
 
 } // namespace Cli

@@ -86,5 +86,7 @@ bool CliSessionUi::askQuestion(const QString &text)
 QString CliSessionUi::chooseOpenFile(const QString &)
 {
     // Every file dsplink works with is named on its command line.
-    return QString();
+    QString path;
+    path.swap(chosenFile);
+    return path;
 }

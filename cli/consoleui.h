@@ -21,6 +21,9 @@ public:
     bool askQuestion(const QString &text) override;
     QString chooseOpenFile(const QString &caption) override;
 
+    // What the next file chooser returns (the file named on the command line).
+    void setChosenFile(const QString &path) { chosenFile = path; }
+
     // Ends a progress line drawn in place, so the next output starts clean.
     void finishProgressLine();
 
@@ -31,4 +34,5 @@ private:
     bool stderrIsTerminal;
     bool progressShown = false;
     QString lastNotice;
+    QString chosenFile;
 };

@@ -44,6 +44,14 @@ bool LinkSetup::start(QString *problem)
     unit->setReplyLatencyMs(options.simLatencyMs);
     unit->dropReplies(options.simDrop);
     unit->corruptReplies(options.simCorrupt);
+    if (options.simLoaderDelayMs >= 0)
+        unit->setLoaderDelayMs(options.simLoaderDelayMs);
+    static const VirtualUnit::LoaderFault faults[] = {
+        VirtualUnit::LoaderFault::NeverReturns, VirtualUnit::LoaderFault::StopsAnswering,
+        VirtualUnit::LoaderFault::WrongChecksum, VirtualUnit::LoaderFault::PulledOut};
+    const int fault = Cli::loaderFaultNames().indexOf(options.simLoaderFault);
+    if (fault >= 0)
+        unit->setLoaderFault(faults[fault]);
     unit->attach();
     return true;
 }

@@ -6,7 +6,9 @@
 #include "cli/showreport.h"
 #include "cli/speakernames.h"
 #include "link/dspdevice.h"
+#include "link/firmwarepackage.h"
 #include "link/hiddevice.h"
+#include "link/upgradeinfo.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/dspconfig.h"
@@ -112,6 +114,12 @@ int LinkTool::run()
 {
     ui = std::make_unique<CliSessionUi>(request.options.yes);
     SessionUi::setCurrent(ui.get());
+    // A package that cannot be sent is refused before the unit is looked for.
+    if (request.command == Command::Upgrade) {
+        const int fileStatus = checkUpgradeFile();
+        if (fileStatus != kExitOk)
+            return fileStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -125,14 +133,24 @@ int LinkTool::run()
     link->attach(session);
 
     int status = kExitOk;
-    if (!waitForUnit())
+    if (!waitForUnit()) {
         status = failure(HidDevice::lastOpenProblem() == HidDevice::InUse
                              ? QStringLiteral("the unit is in use by another program")
                              : QStringLiteral("no unit found"));
-    else if (!waitForParameters())
-        status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));
-    else
+    } else if (!waitForParameters()) {
+        // A unit left in its loader by an upgrade that went wrong knows no
+        // parameters; an upgrade is what it needs.
+        if (request.command == Command::Upgrade && session->isConnected()) {
+            ui->finishProgressLine();
+            printLine(stderr, QStringLiteral("dsplink: the parameters could not be read from the unit; "
+                                             "upgrading without checking the package name against its model"));
+            status = upgrade();
+        } else {
+            status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));
+        }
+    } else {
         status = runCommand();
+    }
 
     QString saveProblem;
     if (!link->finish(&saveProblem) && status == kExitOk)
@@ -183,6 +201,7 @@ int LinkTool::runCommand()
     case Command::Set: return set();
     case Command::Scene: return scene();
     case Command::FactoryReset: return factoryReset();
+    case Command::Upgrade: return upgrade();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));
@@ -593,4 +612,57 @@ int LinkTool::factoryReset()
         return failure(QStringLiteral("factory reset not confirmed; nothing was changed"));
     }
     return kExitOk;
+}
+
+int LinkTool::checkUpgradeFile()
+{
+    const QString &path = request.upgradeFile;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return usageError(QStringLiteral("%1 does not exist").arg(path));
+    if (!info.isFile())
+        return usageError(QStringLiteral("%1 is not a file").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return usageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    if (file.size() == 0 && file.read(1).isEmpty())
+        return usageError(QStringLiteral("%1 is empty; nothing was sent").arg(path));
+    return kExitOk;
+}
+
+int LinkTool::upgrade()
+{
+    const UpgradeTarget target = request.upgradeRemote ? UpgradeTarget::Remote : UpgradeTarget::Main;
+    ui->setChosenFile(QFileInfo(request.upgradeFile).absoluteFilePath());
+    const UpgradeOutcome outcome = session->upgrade(target);
+    ui->finishProgressLine();
+    switch (outcome) {
+    case UpgradeOutcome::Succeeded:
+        return kExitOk;
+    case UpgradeOutcome::NoFile:
+    case UpgradeOutcome::EmptyFile:
+        return usageError(QStringLiteral("%1 could not be read; nothing was sent").arg(request.upgradeFile));
+    case UpgradeOutcome::BadName: {
+        if (request.upgradeRemote)
+            return usageError(QStringLiteral("%1 is not a remote package: its name starts with Remote and holds .bin; "
+                                             "nothing was sent").arg(request.upgradeFile));
+        const QString prefix = FirmwarePackage::packagePrefix(session->modelId());
+        const quint32 version = session->config().version();
+        return usageError(QStringLiteral("%1 is not a package for this unit: its name must hold %2%3; nothing was sent")
+                              .arg(request.upgradeFile, prefix).arg((version >> 8) & 0xFFu));
+    }
+    case UpgradeOutcome::Declined:
+        return failure(QStringLiteral("upgrade not confirmed; nothing was sent"));
+    case UpgradeOutcome::Refused:
+        return failure(QStringLiteral("the upgrade could not start"));
+    case UpgradeOutcome::ResetFailed:
+        return failure(QStringLiteral("the unit did not take the reset; its firmware is unchanged"));
+    case UpgradeOutcome::TimedOut:
+        return failure(QStringLiteral("the unit's loader stopped answering; the upgrade did not complete"));
+    case UpgradeOutcome::ChecksumMismatch:
+        return failure(QStringLiteral("the unit received a different image; the upgrade did not complete"));
+    case UpgradeOutcome::Failed:
+        break;
+    }
+    return failure(QStringLiteral("the upgrade did not complete"));
 }

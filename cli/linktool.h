@@ -39,6 +39,9 @@ private:
     int set();
     int scene();
     int factoryReset();
+    int upgrade();
+    // A missing, unreadable or empty package: a message and kExitUsage.
+    int checkUpgradeFile();
 
     int exportScene();
     int importScene();

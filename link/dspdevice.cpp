@@ -61,7 +61,7 @@ DSPDevice::DSPDevice(QObject *parent)
     loadTimer->setTimerType(Qt::PreciseTimer);
     upgradeTimer = new QTimer(this);
     upgradeTimer->setSingleShot(true);
-    upgradeTimer->setInterval(kUpgradeWatchdogMs);
+    upgradeTimer->setInterval(WaitScale::scaled(kUpgradeWatchdogMs));
     micTimer = new QTimer(this);
     micTimer->setInterval(kMicIntervalMs);
     sweepTimer = new QTimer(this);
@@ -83,6 +83,7 @@ DSPDevice::DSPDevice(QObject *parent)
     connect(upgradeTimer, &QTimer::timeout, this, &DSPDevice::doUpgradeTimeout);
     connect(micTimer, &QTimer::timeout, this, &DSPDevice::readMicAmps);
     connect(sweepTimer, &QTimer::timeout, this, &DSPDevice::notifyFreqSweepResult);
+    watchParameterLoads();
 
     // A unit plugged in before the program started.
     connectDevice();

@@ -21,6 +21,8 @@ class HidDevice;
 class HidWatcher;
 class QTimer;
 struct WriteJob;
+enum class UpgradeOutcome : int;
+enum class UpgradeTarget : int;
 
 // The program's one connection to a unit: it watches for the unit, opens it,
 // reads the whole parameter block into a live copy and performs every
@@ -131,6 +133,17 @@ public:
     const QVector<double> &micLevels() const { return m_micLevels; }
     const QVector<SweepTrace> &sweepTraces() const { return m_sweepTraces; }
 
+    // Firmware upgrade of the unit (local) or of its remote module: choose a
+    // package, check its name, restart the unit into its loader, send the
+    // image, compare checksums. Block, with events still processed, until
+    // the sequence has ended; true only when the unit confirmed the image.
+    bool upgradeFirmware();
+    bool upgradeRemoteFirmware();
+    // The same, telling how it ended.
+    UpgradeOutcome upgrade(UpgradeTarget target);
+    // A parameter load is due after a connection, or running.
+    bool isLoadingParameters() const;
+
     // Set by a running firmware upgrade: connection changes then show no
     // notices and load no parameters.
     bool isUpgrading() const { return upgrading; }
@@ -174,6 +187,8 @@ private:
     bool sendBand(int channel, int band, const EqBand &values);
     void replaceDeletedCurrentScene(int deleted);
     void failQueuedJobs();
+    void watchParameterLoads();
+    UpgradeOutcome runUpgrade(UpgradeTarget target);
 
     // The queue's worker: starts jobs while none is on its way; a job's steps
     // move on from the engine's reports and the step timer.
@@ -215,4 +230,6 @@ private:
     bool upgrading = false;
     bool m_upgradeTimedOut = false;
     ConfigLoadInterceptor *loadInterceptor = nullptr;
+    bool upgradeRunning = false;    // from the file choice to the end
+    bool parametersLoading = false; // a block read has started and not ended
 };

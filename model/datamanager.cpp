@@ -589,6 +589,16 @@ bool DataManager::factoryReset()
     return device->factoryReset();
 }
 
+bool DataManager::firmwareUpgrade()
+{
+    return device && device->upgradeFirmware();
+}
+
+bool DataManager::remoteFirmwareUpgrade()
+{
+    return device && device->upgradeRemoteFirmware();
+}
+
 
 // ---------------------------------------------------------------- selection
 

@@ -114,6 +114,8 @@ public:
     bool writeScene(const UCharBuffer &data, int slot);
     void loadDspConfigs();
     bool factoryReset();
+    bool firmwareUpgrade();
+    bool remoteFirmwareUpgrade();
 
     // --- selection ---
     void selectChannel(OutputChannel *c);

@@ -16,6 +16,7 @@
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
 #include "model/configmanger.h"
+#include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "scenes/scenedialog.h"
 #include "widgets/aboutdialog.h"
@@ -402,13 +403,20 @@ void TitleBar::switchToChinese()
     }
 }
 
-void TitleBar::showNotAvailableYet(const QString &function)
+void TitleBar::firmwareUpgrade()
 {
-    showNotice(tr("%1 is not available in this version yet.").arg(function), tr("Tips"), true);
+    // The new firmware may lay its parameters out differently: read them anew.
+    DataManager *model = DataManager::instance();
+    if (model && model->firmwareUpgrade())
+        model->loadDspConfigs();
 }
 
-void TitleBar::firmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[FirmwareUpgradeItem])); }
-void TitleBar::remoteFirmwareUpgrade() { showNotAvailableYet(tr(kFileItemTexts[RemoteFirmwareUpgradeItem])); }
+void TitleBar::remoteFirmwareUpgrade()
+{
+    if (DataManager *model = DataManager::instance())
+        model->remoteFirmwareUpgrade();
+}
+
 // The scene items are ConfigManger's work.
 void TitleBar::loadDefaultScene() { if (ConfigManger *c = ConfigManger::instance()) c->loadDefaultScene(); }
 void TitleBar::saveAsDefaultScene() { if (ConfigManger *c = ConfigManger::instance()) c->saveAsDefaultScene(); }

@@ -55,10 +55,6 @@ public:
     static QMenu *fileMenu();
     static QMenu *configMenu();
 
-    // The menu items whose functions this build does not have yet say so
-    // through this one notice.
-    static void showNotAvailableYet(const QString &function);
-
 protected:
     void changeEvent(QEvent *event) override;
 

@@ -6,6 +6,7 @@
 
 #include "link/lebytes.h"
 #include "link/payloads.h"
+#include "link/upgradeinfo.h"
 #include "model/devmanager.h"
 
 namespace {
@@ -61,6 +62,8 @@ UnitState::Effect UnitState::execute(const CommandPacket &request, CommandPacket
     reply.payload.fill(0);
     reply.command = request.command;
     const int slot = readLeInt32(in);
+    if (inLoader)
+        return executeInLoader(request, out);
 
     switch (request.command) {
     case CMD_READ_CONFIG:
@@ -112,36 +115,63 @@ UnitState::Effect UnitState::execute(const CommandPacket &request, CommandPacket
         break;
     case CMD_UPGRADE_RESET:
     case CMD_REMOTE_RESET:
+        remoteLoader = request.command == CMD_REMOTE_RESET;
         return RestartIntoLoader;
     case CMD_UPGRADE_READY:
     case CMD_REMOTE_READY:
-        std::memcpy(out, "READY", 5);
-        break;
     case CMD_UPGRADE_SEND_APP:
-    case CMD_REMOTE_SEND_APP: {
-        QByteArray &image = request.command == CMD_UPGRADE_SEND_APP ? mainImage : remoteImage;
+    case CMD_REMOTE_SEND_APP:
+    case CMD_UPGRADE_QUERY_CHECKSUM:
+    case CMD_REMOTE_QUERY_CHECKSUM:
+    case CMD_UPGRADE_FINISH:
+    case CMD_REMOTE_FINISH:
+        // The firmware takes these too, so the transfer can be tried without
+        // a restart; only the loader's finish makes the unit restart.
+        executeInLoader(request, out);
+        return NoEffect;
+    default:
+        applySetter(request.command, in);
+        break;
+    }
+    return NoEffect;
+}
+
+UnitState::Effect UnitState::executeInLoader(const CommandPacket &request, unsigned char *out)
+{
+    const unsigned char *in = request.payload.data();
+    const CmdCode cmd = request.command;
+    const bool remoteCmd = cmd == CMD_REMOTE_RESET || cmd == CMD_REMOTE_READY || cmd == CMD_REMOTE_SEND_APP
+                           || cmd == CMD_REMOTE_QUERY_CHECKSUM || cmd == CMD_REMOTE_FINISH;
+    const UpgradeCommands own = UpgradeCommands::of(remoteCmd ? UpgradeTarget::Remote : UpgradeTarget::Main);
+    if (inLoader && remoteCmd != remoteLoader)
+        return NoReply;
+    QByteArray &image = remoteCmd ? remoteImage : mainImage;
+    if (cmd == own.reset) {
+        return RestartIntoLoader;
+    } else if (cmd == own.ready) {
+        std::memcpy(out, "READY", 5);
+    } else if (cmd == own.sendApp) {
         const quint32 totalWords = readLe32(in + CHUNK_TOTAL_WORDS_OFFSET);
         const ChunkHeader header = readChunkHeader(in);
         if (header.wordOffset == 0)
             image.clear();
         chunkWrite(image, int(qMin<quint32>(totalWords, 1u << 22)) * 4, in, out, CHUNK_MAX_IMAGE_WORDS);
-        break;
-    }
-    case CMD_UPGRADE_QUERY_CHECKSUM:
-    case CMD_REMOTE_QUERY_CHECKSUM: {
-        const QByteArray &image = request.command == CMD_UPGRADE_QUERY_CHECKSUM ? mainImage : remoteImage;
+    } else if (cmd == own.queryChecksum) {
+        // The checksum of what arrived, over as many bytes as the query announces.
         const int announced = int(qMin<quint32>(readLe32(in + 8), quint32(image.size())));
         std::memcpy(out, in, 12);
-        writeLe32(out + 12, wordSum(reinterpret_cast<const unsigned char *>(image.constData()), announced));
-        break;
-    }
-    case CMD_UPGRADE_FINISH:
-    case CMD_REMOTE_FINISH:
+        quint32 sum = wordSum(reinterpret_cast<const unsigned char *>(image.constData()), announced);
+        if (wrongChecksum)
+            sum ^= 0x00010000u;
+        writeLe32(out + 12, sum);
+    } else if (cmd == own.finish) {
+        // A loader only finishes an image announced with its own marker.
+        if (!inLoader || readLe32(in) != own.marker)
+            return NoEffect;
         ++finishedImages;
         return RestartIntoFirmware;
-    default:
-        applySetter(request.command, in);
-        break;
+    } else {
+        return NoReply;
     }
     return NoEffect;
 }

@@ -23,6 +23,7 @@ public:
         NoEffect,
         RestartIntoLoader,   // after the reset commands
         RestartIntoFirmware, // after the finish commands
+        NoReply,             // the loader does not know the command
     };
 
     explicit UnitState(quint32 modelId = kDefaultModelId);
@@ -44,16 +45,21 @@ public:
     std::array<QByteArray, kSlotCount> sceneSlots; // 11908 bytes each (empty slots are all zero)
     int selectedSlot = 0;                     // slot of the next scene read or write
     QByteArray micLevels;                     // 32 bytes 0 … 255
+    // The loader the unit restarts into after a reset: the main unit's or the
+    // remote module's. It answers only its own five commands.
     bool inLoader = false;
+    bool remoteLoader = false;
     QByteArray mainImage;   // what the main loader received
     QByteArray remoteImage; // what the remote loader received
     int finishedImages = 0; // finish commands taken
+    bool wrongChecksum = false; // a fault: the checksum query reports another value
 
     // Block and slots (the mask is part of the block) as one file.
     bool save(const QString &fileName, QString *error = nullptr) const;
     bool load(const QString &fileName, QString *error = nullptr);
 
 private:
+    Effect executeInLoader(const CommandPacket &request, unsigned char *out);
     void chunkRead(const QByteArray &source, const unsigned char *request, unsigned char *reply) const;
     void chunkWrite(QByteArray &target, int totalBytes, const unsigned char *request, unsigned char *reply,
                     int maxWords) const;

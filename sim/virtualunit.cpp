@@ -47,17 +47,42 @@ struct VirtualUnitCore
     QList<UCharBuffer> log;
     std::deque<Reply> replies;
     int openHandles = 0;
-    // Asks the owner's thread to restart the unit; set and cleared by VirtualUnit.
+    VirtualUnit::LoaderFault loaderFault = VirtualUnit::LoaderFault::None;
+    int faultAfterChunks = VirtualUnit::kDefaultFaultChunks;
+    int loaderChunks = 0;       // image chunks the loader received since it started
+    bool loaderSilent = false;  // the loader stopped answering (a fault)
+    // Ask the owner's thread to restart the unit or to pull it out; set and
+    // cleared by VirtualUnit.
     std::function<void(bool)> requestRestart;
+    std::function<void()> requestPullOut;
+
+    // Whether the loader's faults swallow this packet; may ask for a pull-out.
+    bool loaderFaultTakes(CmdCode cmd, std::function<void()> &pull);
 
     int write(quint64 handleGeneration, const unsigned char *data, int length);
     int read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs,
              std::atomic<bool> &cancelled);
 };
 
+bool VirtualUnitCore::loaderFaultTakes(CmdCode cmd, std::function<void()> &pull)
+{
+    if (!state.inLoader)
+        return false;
+    if (isFirmwareImageCmd(cmd) && ++loaderChunks > faultAfterChunks) {
+        if (loaderFault == VirtualUnit::LoaderFault::StopsAnswering)
+            loaderSilent = true;
+        if (loaderFault == VirtualUnit::LoaderFault::PulledOut) {
+            pull = requestPullOut;
+            return true;
+        }
+    }
+    return loaderSilent;
+}
+
 int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, int length)
 {
     std::function<void(bool)> restart;
+    std::function<void()> pull;
     bool intoLoader = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -73,26 +98,34 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
         // A packet that fails its own checksum is not trusted: no reply.
         if (!answering || restarting || !checkPacket(logged) || drop.contains(number))
             return length;
-
-        CommandPacket reply;
-        reply.sequence = quint32(number);
-        const UnitState::Effect effect = state.execute(request, reply);
-        reply.updateChecksum();
-        if (corrupt.contains(number))
-            reply.checksum += 1;
-        UCharBuffer bytes = reply.encoded();
-        if (shorten.contains(number))
-            bytes.resize(PACKET_SIZE - 1);
-        replies.push_back({ Clock::now() + latency, bytes });
-        if (effect != UnitState::NoEffect) {
-            restarting = true;
-            restart = requestRestart;
-            intoLoader = effect == UnitState::RestartIntoLoader;
+        if (loaderFaultTakes(request.command, pull)) {
+            // Pulled out: nothing more is answered on the way out.
+            restarting = restarting || bool(pull);
+        } else {
+            CommandPacket reply;
+            reply.sequence = quint32(number);
+            const UnitState::Effect effect = state.execute(request, reply);
+            if (effect == UnitState::NoReply)
+                return length;
+            reply.updateChecksum();
+            if (corrupt.contains(number))
+                reply.checksum += 1;
+            UCharBuffer bytes = reply.encoded();
+            if (shorten.contains(number))
+                bytes.resize(PACKET_SIZE - 1);
+            replies.push_back({ Clock::now() + latency, bytes });
+            if (effect != UnitState::NoEffect) {
+                restarting = true;
+                restart = requestRestart;
+                intoLoader = effect == UnitState::RestartIntoLoader;
+            }
         }
     }
     replyReady.notify_all();
     if (restart)
         restart(intoLoader);
+    if (pull)
+        pull();
     return length;
 }
 
@@ -189,6 +222,10 @@ VirtualUnit::VirtualUnit(quint32 modelId, QObject *parent)
         QMetaObject::invokeMethod(
             self.data(), [self, intoLoader] { if (self) self->doRestart(intoLoader); }, Qt::QueuedConnection);
     };
+    core->requestPullOut = [self] {
+        QMetaObject::invokeMethod(
+            self.data(), [self] { if (self) self->pullOut(); }, Qt::QueuedConnection);
+    };
 }
 
 VirtualUnit::~VirtualUnit()
@@ -196,6 +233,7 @@ VirtualUnit::~VirtualUnit()
     {
         std::lock_guard<std::mutex> lock(core->mutex);
         core->requestRestart = nullptr;
+        core->requestPullOut = nullptr;
     }
     detach();
 }
@@ -274,6 +312,9 @@ void VirtualUnit::plugIn()
         core->plugged = true;
         core->restarting = false;
         announce = core->announcing;
+        // A loader starts afresh each time the unit comes up.
+        core->loaderChunks = 0;
+        core->loaderSilent = false;
     }
     if (announce)
         HidWatcher::announceVirtualUnit(true, kVendorId, kProductId);
@@ -305,6 +346,8 @@ void VirtualUnit::doRestart(bool intoLoader)
             std::lock_guard<std::mutex> lock(core->mutex);
             core->state.inLoader = intoLoader;
         }
+        if (intoLoader && loaderFault == LoaderFault::NeverReturns)
+            return;
         QTimer::singleShot(loaderDelayMs, this, &VirtualUnit::plugIn);
     });
 }
@@ -399,6 +442,15 @@ void VirtualUnit::setLoaderDelayMs(int milliseconds)
     loaderDelayMs = qMax(milliseconds, 0);
 }
 
+void VirtualUnit::setLoaderFault(LoaderFault fault, int afterChunks)
+{
+    loaderFault = fault;
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->loaderFault = fault;
+    core->faultAfterChunks = qMax(afterChunks, 0);
+    core->state.wrongChecksum = fault == LoaderFault::WrongChecksum;
+}
+
 void VirtualUnit::dropReplies(const QList<int> &packetNumbers)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
@@ -430,6 +482,10 @@ void VirtualUnit::clearFaults()
     core->corrupt.clear();
     core->shorten.clear();
     core->answering = true;
+    core->loaderFault = LoaderFault::None;
+    core->loaderSilent = false;
+    core->state.wrongChecksum = false;
+    loaderFault = LoaderFault::None;
 }
 
 int VirtualUnit::packetsReceived() const

@@ -35,6 +35,16 @@ public:
     // bus this much later and comes back after the loader delay.
     static constexpr int kBusLeaveDelayMs = 100;
     static constexpr int kDefaultLoaderDelayMs = 1500;
+    static constexpr int kDefaultFaultChunks = 4;
+
+    // Upgrade loader faults to rehearse.
+    enum class LoaderFault {
+        None,
+        NeverReturns,   // the unit leaves the bus after the reset and stays away
+        StopsAnswering, // the loader goes silent after some image chunks
+        WrongChecksum,  // the checksum query reports a value that differs
+        PulledOut,      // the unit is pulled out after some image chunks
+    };
 
     explicit VirtualUnit(quint32 modelId = kDefaultModelId, QObject *parent = nullptr);
     ~VirtualUnit() override; // detaches
@@ -63,14 +73,18 @@ public:
     // Settings.
     void setReplyLatencyUs(int microseconds);
     void setReplyLatencyMs(int milliseconds) { setReplyLatencyUs(milliseconds * 1000); }
+    // How long the unit stays away from the bus when it restarts.
     void setLoaderDelayMs(int milliseconds);
+    // The chunk count applies to StopsAnswering and PulledOut: that many
+    // image chunks are taken, the next one is not.
+    void setLoaderFault(LoaderFault fault, int afterChunks = kDefaultFaultChunks);
 
     // Faults, by the number of the received packet (counted from 1).
     void dropReplies(const QList<int> &packetNumbers);
     void corruptReplies(const QList<int> &packetNumbers); // checksum off by one
     void shortenReplies(const QList<int> &packetNumbers); // a 63-byte report
     void setAnswering(bool answering);                    // false: no more replies
-    void clearFaults();
+    void clearFaults();                                   // the loader's too
     void pullOut();
     void plugIn();
     bool isPluggedIn() const;
@@ -103,4 +117,5 @@ private:
     std::shared_ptr<VirtualUnitCore> core;
     bool attached = false;
     int loaderDelayMs = kDefaultLoaderDelayMs;
+    LoaderFault loaderFault = LoaderFault::None;
 };

@@ -64,6 +64,12 @@ void TestDsplinkUsage::refused_data()
     QTest::newRow("import slot -1") << QStringList {"scene", "import", "x.dspcfg", "-1"} << "slot -1 is out of range 1…10";
     QTest::newRow("import without slot") << QStringList {"scene", "import", "x.dspcfg"} << "usage: dsplink scene import FILE SLOT|current";
     QTest::newRow("unknown scene action") << QStringList {"scene", "copy", "1"} << "unknown scene action \"copy\"";
+    QTest::newRow("upgrade without file") << QStringList {"upgrade", "--yes"} << "usage: dsplink upgrade FILE [--remote] [--yes]";
+    QTest::newRow("upgrade with two files") << QStringList {"upgrade", "a.bin", "b.bin"} << "usage: dsplink upgrade FILE";
+    QTest::newRow("remote without upgrade") << QStringList {"info", "--remote"} << "option --remote does not go with info";
+    QTest::newRow("upgrade of a missing file") << QStringList {"upgrade", "/nonexistent/KESTRIN-M_APP_V1.2.bin"} << "does not exist";
+    QTest::newRow("unknown loader fault") << QStringList {"--sim-loader-fault", "late", "info"} << "unknown loader fault \"late\"";
+    QTest::newRow("negative loader delay") << QStringList {"--sim-loader-delay=-1", "info"} << "--sim-loader-delay -1 is out of range 0…600000 ms";
 
     // Channels, bands, inputs.
     QTest::newRow("channel 13") << QStringList {"set", "volume", "13", "0"} << "channel 13 is out of range 1…12";
@@ -131,6 +137,9 @@ void TestDsplinkUsage::faultsNeedTheVirtualUnit()
     const Run run = runDsplink({"--sim-drop", "3", "info"});
     QCOMPARE(run.status, 2);
     QCOMPARE(run.err, QStringLiteral("dsplink: option --sim-drop only goes with --simulate\n"));
+    const Run loader = runDsplink({"--sim-loader-fault", "pulled-out", "upgrade", "x.bin"});
+    QCOMPARE(loader.status, 2);
+    QCOMPARE(loader.err, QStringLiteral("dsplink: option --sim-loader-fault only goes with --simulate\n"));
 }
 
 void TestDsplinkUsage::helpAndVersion()
@@ -139,6 +148,8 @@ void TestDsplinkUsage::helpAndVersion()
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.startsWith(QStringLiteral("Usage: dsplink [OPTIONS] COMMAND [ARGS]")));
     QVERIFY(help.out.contains(QStringLiteral("response CH [--from HZ] [--to HZ] [--points N] [--json]")));
+    QVERIFY(help.out.contains(QStringLiteral("\n  upgrade FILE [--remote] [--yes] ")));
+    QVERIFY(help.out.contains(QStringLiteral("\n  --sim-loader-fault F ")));
     QVERIFY(help.err.isEmpty());
 
     const Run version = runDsplink({"--version"});

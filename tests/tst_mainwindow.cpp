@@ -116,8 +116,6 @@ private slots:
     void indicatorTextFits();
     void languageItemsSwitchTheTexts();
     void oneAboutBoxAtATime();
-    void notBuiltFunctionsSayNotAvailable_data();
-    void notBuiltFunctionsSayNotAvailable();
     void memoryOpensOneSceneDialog();
     void sceneItemsReachTheirOperations_data();
     void sceneItemsReachTheirOperations();
@@ -437,27 +435,6 @@ void TestMainWindow::oneAboutBoxAtATime()
     QVERIFY(!AboutDialog::instance());
     about->trigger();
     QCOMPARE(openAboutBoxes(), 1);
-}
-
-void TestMainWindow::notBuiltFunctionsSayNotAvailable_data()
-{
-    QTest::addColumn<int>("item");
-    QTest::newRow("firmware upgrade") << int(TitleBar::FirmwareUpgradeItem);
-    QTest::newRow("remote firmware upgrade") << int(TitleBar::RemoteFirmwareUpgradeItem);
-}
-
-void TestMainWindow::notBuiltFunctionsSayNotAvailable()
-{
-    QFETCH(int, item);
-    for (int i = 0; i < 2; ++i)
-        menuBar()->fileAction(TitleBar::FileItem(item))->trigger();
-    QVERIFY(MsgBox::shared());
-    QVERIFY2(MsgBox::shared()->text().contains(QLatin1String("not available")),
-             qPrintable(MsgBox::shared()->text()));
-    int boxes = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        boxes += (qobject_cast<Dialog *>(w) && w->isVisible()) ? 1 : 0;
-    QCOMPARE(boxes, 1);
 }
 
 void TestMainWindow::memoryOpensOneSceneDialog()

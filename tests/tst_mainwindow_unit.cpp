@@ -9,7 +9,9 @@
 #include <QtTest>
 
 #include "app/sysmanager.h"
+#include "link/datatransfer.h"
 #include "link/dspdevice.h"
+#include "link/waitscale.h"
 #include "model/configmanger.h"
 #include "model/devmanager.h"
 #include "model/dspconfig.h"
@@ -17,6 +19,7 @@
 #include "panels/mainwindow.h"
 #include "panels/titlebar.h"
 #include "sim/virtualunit.h"
+#include "support/scriptedsessionui.h"
 #include "widgets/aboutdialog.h"
 #include "widgets/dialog.h"
 #include "widgets/loginpanel.h"
@@ -77,6 +80,8 @@ private slots:
     // Before the about box, whose unplugging leaves a load pending.
     void indicatorShowsChangesNotOnUnit();
     void aboutBoxFollowsTheUnit();
+    void titleBarReloadsAfterLocalUpgradeOnly_data();
+    void titleBarReloadsAfterLocalUpgradeOnly();
 
 private:
     bool loadModel(quint32 modelId);
@@ -90,6 +95,8 @@ void TestMainWindowUnit::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    // The upgrade's waits of seconds run at a twentieth.
+    WaitScale::setFactor(0.05);
     unit = new VirtualUnit(VirtualUnit::kDefaultModelId);
     unit->attach();
     manager = new SysManager(qApp);
@@ -267,6 +274,50 @@ void TestMainWindowUnit::indicatorShowsChangesNotOnUnit()
     QCOMPARE(indicator->palette().color(QPalette::Button), connectedColour);
     QCOMPARE(unit->config().volume(1), -31.0f);
     QCOMPARE(unit->config().delay(2), 3.0f);
+}
+
+void TestMainWindowUnit::titleBarReloadsAfterLocalUpgradeOnly_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("reloads");
+    QTest::newRow("local upgrade") << int(TitleBar::FirmwareUpgradeItem) << "KESTRIN-M_APP_V1.2.bin" << true;
+    QTest::newRow("refused package") << int(TitleBar::FirmwareUpgradeItem) << "KESTRIN-M_APP_V1.9.bin" << false;
+    QTest::newRow("remote upgrade") << int(TitleBar::RemoteFirmwareUpgradeItem) << "Remote_v2.bin" << false;
+}
+
+void TestMainWindowUnit::titleBarReloadsAfterLocalUpgradeOnly()
+{
+    QFETCH(int, item);
+    QFETCH(QString, name);
+    QFETCH(bool, reloads);
+    DspConfig block = unit->config();
+    block.setVersion(0x00010205u); // firmware 1.2.5: packages named ..._APP_V1.2
+    unit->setConfig(block);
+    QVERIFY(loadModel(VirtualUnit::kDefaultModelId));
+    // The load that follows every connection, too.
+    QTRY_VERIFY(!DSPDevice::instance()->isLoadingParameters());
+    unit->setLoaderDelayMs(30);
+    QFile package(settingsDir.filePath(name));
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    package.write(QByteArray(100, '\x42'));
+    package.close();
+    ScriptedSessionUi ui;
+    ui.files.enqueue(package.fileName());
+    ui.answers.enqueue(true);
+    const int imagesBefore = unit->finishedImages();
+
+    // The item's slot returns once the sequence has ended.
+    menuBar()->fileAction(TitleBar::FileItem(item))->trigger();
+    QVERIFY2(ui.fileCaptions.size() == 1, qPrintable(ui.noticeTexts().join(QLatin1Char('|'))));
+    QVERIFY2(unit->finishedImages() == imagesBefore + (name.endsWith(QLatin1String(".9.bin")) ? 0 : 1),
+             qPrintable(ui.noticeTexts().join(QLatin1Char('|'))));
+    QVERIFY(!DSPDevice::instance()->isUpgrading());
+    QCOMPARE(DSPDevice::instance()->dataTransfer()->pendingRequestCount(), reloads ? 1 : 0);
+    if (reloads) {
+        QSignalSpy loaded(DSPDevice::instance(), &DSPDevice::dspParaLoaded);
+        QVERIFY(loaded.wait(kLoadTimeoutMs));
+    }
 }
 
 QTEST_MAIN(TestMainWindowUnit)

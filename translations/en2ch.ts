@@ -406,6 +406,10 @@
 <context>
     <name>DSPDevice</name>
     <message>
+        <source>A firmware upgrade is already running.</source>
+        <translation>固件升级正在进行中。</translation>
+    </message>
+    <message>
         <source>DSP Version: </source>
         <translation>DSP 版本：</translation>
     </message>
@@ -446,8 +450,20 @@
         <translation>扫频完成！</translation>
     </message>
     <message>
+        <source>Invaid package ! Please select the correct upgrade file</source>
+        <translation>无效的升级包！请选择正确的升级文件</translation>
+    </message>
+    <message>
         <source>Loading ... %1%</source>
         <translation>加载中 ... %1%</translation>
+    </message>
+    <message>
+        <source>Prepare Remote upgrading, app size:%1 ...</source>
+        <translation>准备远程升级，程序大小：%1 ...</translation>
+    </message>
+    <message>
+        <source>Prepare for remote upgrade ...</source>
+        <translation>准备远程升级 ...</translation>
     </message>
     <message>
         <source>Prepare for upgrade ...</source>
@@ -466,12 +482,32 @@
         <translation>读取中 ... %1%</translation>
     </message>
     <message>
+        <source>Remote upgrade failed, please re-plug the USB, and then try again!</source>
+        <translation>远程升级失败，请重新插拔 USB 后再试！</translation>
+    </message>
+    <message>
+        <source>Remote upgrade failed, recived crc(%1), need(%2) !</source>
+        <translation>远程升级失败，收到的校验码(%1)，应为(%2)！</translation>
+    </message>
+    <message>
+        <source>Remote upgrade success!</source>
+        <translation>远程升级成功！</translation>
+    </message>
+    <message>
+        <source>Remote upgrade timeout, please re-plug the USB, and then try again!</source>
+        <translation>远程升级超时，请重新插拔 USB 后再试！</translation>
+    </message>
+    <message>
         <source>Reset DSP failed !</source>
         <translation>复位 DSP 失败！</translation>
     </message>
     <message>
         <source>Reset device ...</source>
         <translation>复位设备 ...</translation>
+    </message>
+    <message>
+        <source>Select a Remote upgrade file ...</source>
+        <translation>选择远程升级文件 ...</translation>
     </message>
     <message>
         <source>Select a upgrade file ...</source>
@@ -482,12 +518,20 @@
         <translation>发送请求失败！</translation>
     </message>
     <message>
+        <source>Sending Remote app ... %1%</source>
+        <translation>正在发送远程程序 ... %1%</translation>
+    </message>
+    <message>
         <source>Sending app ... %1%</source>
         <translation>正在发送程序 ... %1%</translation>
     </message>
     <message>
         <source>The device will be restored to the factory settings and all configurations will be erased. Do you want to continue?</source>
         <translation>设备将恢复出厂设置，所有配置都将被清除。是否继续？</translation>
+    </message>
+    <message>
+        <source>The parameters are being read from the device; try the upgrade again when they are loaded.</source>
+        <translation>正在从设备读取参数，请在加载完成后再进行升级。</translation>
     </message>
     <message>
         <source>Upgrade failed, please re-plug the USB, and then try again!</source>

@@ -1,0 +1,254 @@
+// The firmware upgrade of the device session: the unit (or its remote
+// module) restarts into its loader, takes the image in chunks, reports its
+// own checksum of what it received and restarts with the new firmware.
+#include "link/dspdevice.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QtDebug>
+
+#include "link/datatransfer.h"
+#include "link/dspsessionlimits.h"
+#include "link/firmwarepackage.h"
+#include "link/lebytes.h"
+#include "link/sessionui.h"
+#include "link/upgradeinfo.h"
+#include "link/waitscale.h"
+
+using namespace DspSession;
+
+namespace {
+
+// What the unit's loaders rely on: the waits between the steps and the
+// time-outs of the requests. Tests shorten them through WaitScale.
+constexpr int kSettleMs = 1000;          // after abandoning requests; before the image and the finish
+constexpr int kRemoteSettleMs = 1000;    // the remote module needs this after its reset
+constexpr int kReadyRetryMs = 100;
+constexpr int kChecksumSettleMs = 2000;  // the loader checks the image before it answers
+constexpr int kRestartMs = 10000;        // the unit restarts with its new firmware
+constexpr int kQueryTimeoutMs = 1000;    // ready and checksum queries, per packet
+constexpr int kImageTimeoutMs = 3000;    // per image chunk
+// Shortened time-outs stay this long: a loaded test machine may take that
+// long to answer, and a request only survives two time-outs.
+constexpr int kShortestTimeoutMs = 250;
+constexpr int kReadyReplyBytes = 6;
+constexpr int kChecksumReplyOffset = 12;
+
+// The texts of the two variants, as translation sources of DSPDevice.
+struct UpgradeTexts
+{
+    const char *caption;
+    const char *firstNotice;
+    const char *sizeNotice;
+    const char *success;
+    const char *mismatch;
+    const char *timeout;
+    const char *failure;
+};
+
+const UpgradeTexts kLocalTexts = {
+    QT_TRANSLATE_NOOP("DSPDevice", "Select a upgrade file ..."),
+    QT_TRANSLATE_NOOP("DSPDevice", "Prepare for upgrade ..."),
+    QT_TRANSLATE_NOOP("DSPDevice", "Prepare upgrading, app size:%1 ..."),
+    QT_TRANSLATE_NOOP("DSPDevice", "Upgrade success!"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Upgrade failed, recived crc(%1), need(%2) !"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Upgrade timeout, please re-plug the USB, and then try again!"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Upgrade failed, please re-plug the USB, and then try again!"),
+};
+
+const UpgradeTexts kRemoteTexts = {
+    QT_TRANSLATE_NOOP("DSPDevice", "Select a Remote upgrade file ..."),
+    QT_TRANSLATE_NOOP("DSPDevice", "Prepare for remote upgrade ..."),
+    QT_TRANSLATE_NOOP("DSPDevice", "Prepare Remote upgrading, app size:%1 ..."),
+    QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade success!"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade failed, recived crc(%1), need(%2) !"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade timeout, please re-plug the USB, and then try again!"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade failed, please re-plug the USB, and then try again!"),
+};
+
+int requestTimeout(int milliseconds)
+{
+    return qMax(WaitScale::scaled(milliseconds), qMin(milliseconds, kShortestTimeoutMs));
+}
+
+} // namespace
+
+bool DSPDevice::upgradeFirmware()
+{
+    return upgrade(UpgradeTarget::Main) == UpgradeOutcome::Succeeded;
+}
+
+bool DSPDevice::upgradeRemoteFirmware()
+{
+    return upgrade(UpgradeTarget::Remote) == UpgradeOutcome::Succeeded;
+}
+
+UpgradeOutcome DSPDevice::upgrade(UpgradeTarget target)
+{
+    // The sequence waits in nested event loops, where a second click on the
+    // menu item could start another one.
+    if (upgradeRunning) {
+        ui()->showNotice(tr("A firmware upgrade is already running."), QString(), true);
+        return UpgradeOutcome::Refused;
+    }
+    // The package name is checked against the parameters, and a load would
+    // mix its requests into the sequence.
+    if (isLoadingParameters()) {
+        ui()->showNotice(tr("The parameters are being read from the device; try the upgrade again when they are loaded."),
+                         QString(), true);
+        return UpgradeOutcome::Refused;
+    }
+    upgradeRunning = true;
+    const UpgradeOutcome outcome = runUpgrade(target);
+    upgradeRunning = false;
+    return outcome;
+}
+
+bool DSPDevice::isLoadingParameters() const
+{
+    return parametersLoading || loadTimer->isActive();
+}
+
+void DSPDevice::watchParameterLoads()
+{
+    connect(transfer, &DataTransfer::progressChanged, this, [this](CmdCode cmd, int cur, int total) {
+        if (cmd == CMD_READ_CONFIG)
+            parametersLoading = cur < total;
+    });
+    connect(transfer, &DataTransfer::dataRecieved, this, [this](CmdCode cmd, const UCharBuffer &) {
+        if (cmd == CMD_READ_CONFIG)
+            parametersLoading = false;
+    });
+    connect(transfer, &DataTransfer::requestFailed, this, [this](CmdCode cmd) {
+        if (cmd == CMD_READ_CONFIG)
+            parametersLoading = false;
+    });
+    connect(this, &DSPDevice::connectStateChanged, this, [this] {
+        if (!isConnected())
+            parametersLoading = false;
+    });
+}
+
+UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
+{
+    const bool remote = target == UpgradeTarget::Remote;
+    const UpgradeTexts &texts = remote ? kRemoteTexts : kLocalTexts;
+    const UpgradeCommands commands = UpgradeCommands::of(target);
+
+    const QString path = ui()->chooseOpenFile(tr(texts.caption));
+    if (path.isEmpty())
+        return UpgradeOutcome::NoFile;
+    const QString fileName = FirmwarePackage::fileNameOf(path);
+    if (!FirmwarePackage::acceptsName(target, fileName, m_config.modelId(), m_config.version())) {
+        ui()->showNotice(tr("Invaid package ! Please select the correct upgrade file"), QString(), true);
+        return UpgradeOutcome::BadName;
+    }
+    QByteArray image;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        image = file.readAll();
+    if (image.isEmpty()) {
+        ui()->showNotice(remote ? QStringLiteral("Null package !")
+                                : tr("Invaid package ! Please select the correct upgrade file"),
+                         QString(), true);
+        return UpgradeOutcome::EmptyFile;
+    }
+    if (!ui()->askQuestion(tr("Device will reboot and enter upgrade process! Do you want continue ?")))
+        return UpgradeOutcome::Declined;
+
+    ui()->showNotice(tr(texts.firstNotice), QString(), false);
+    transfer->clearRequests();
+    parametersLoading = false;
+    pause(kSettleMs);
+
+    ui()->showNotice(tr("Reset device ..."), QString(), false);
+    if (!queueWriteAndWait(commands.reset, nullptr, 0)) {
+        ui()->showNotice(tr("Reset DSP failed !"), QString(), true);
+        return UpgradeOutcome::ResetFailed;
+    }
+
+    // From here the unit leaves the bus and comes back as its loader; the
+    // session stays quiet about that until the unit has restarted again.
+    upgrading = true;
+    m_upgradeTimedOut = false;
+    upgradeTimer->start();
+    if (remote)
+        pause(kRemoteSettleMs);
+
+    ui()->showNotice(tr("Waiting device ready to upgrade ..."), QString(), false);
+    bool ready = false;
+    for (;;) {
+        // While the unit is away there is nobody to ask: that try fails at once.
+        unsigned char readyReply[kReadyReplyBytes] = {};
+        if (isConnected()
+            && transfer->read(commands.ready, kReadyReplyBytes, readyReply, false,
+                              requestTimeout(kQueryTimeoutMs))) {
+            ready = true;
+            break;
+        }
+        if (m_upgradeTimedOut)
+            break;
+        pause(kReadyRetryMs);
+    }
+
+    ui()->showNotice(tr(texts.sizeNotice).arg(image.size()), QString(), false);
+    if (remote)
+        qDebug("size:%d", int(image.size()));
+    upgradeTimer->start();
+
+    bool imageSent = false;
+    if (ready) {
+        pause(kSettleMs);
+        upgradeTimer->start();
+        if (isConnected())
+            imageSent = transfer->write(commands.sendApp, reinterpret_cast<const unsigned char *>(image.constData()),
+                                        int(image.size()), true, requestTimeout(kImageTimeoutMs));
+    }
+
+    const UpgradeInfo info = UpgradeInfo::forImage(target, image);
+    const UCharBuffer infoBytes = info.bytes();
+    unsigned char checksumReply[UpgradeInfo::kSize] = {};
+    bool queried = false;
+    if (imageSent && !m_upgradeTimedOut) {
+        pause(kChecksumSettleMs);
+        upgradeTimer->start();
+        queried = transfer->readWithRequest(commands.queryChecksum, infoBytes.constData(), UpgradeInfo::kSize,
+                                            UpgradeInfo::kSize, checksumReply, false,
+                                            requestTimeout(kQueryTimeoutMs));
+    }
+
+    bool finished = false;
+    if (queried && !m_upgradeTimedOut) {
+        pause(kSettleMs);
+        upgradeTimer->start();
+        finished = queueWriteAndWait(commands.finish, infoBytes.constData(), UpgradeInfo::kSize);
+    }
+
+    UpgradeOutcome outcome = UpgradeOutcome::Failed;
+    if (finished && !m_upgradeTimedOut) {
+        const quint32 unitChecksum = readLe32(checksumReply + kChecksumReplyOffset);
+        if (unitChecksum == info.imageChecksum) {
+            ui()->showNotice(tr(texts.success), QString(), true);
+            outcome = UpgradeOutcome::Succeeded;
+        } else {
+            ui()->showNotice(tr(texts.mismatch).arg(qint32(unitChecksum)).arg(qint32(info.imageChecksum)), QString(),
+                             true);
+            outcome = UpgradeOutcome::ChecksumMismatch;
+        }
+    }
+    if (m_upgradeTimedOut) {
+        ui()->showNotice(tr(texts.timeout), QString(), true);
+        outcome = UpgradeOutcome::TimedOut;
+    } else if (!finished) {
+        ui()->showNotice(tr(texts.failure), QString(), true);
+    }
+
+    // The unit restarts once more, now with its new firmware; the session
+    // keeps quiet until that pause is over, so the outcome stays on screen
+    // and the parameters are read once, by the caller, afterwards.
+    m_upgradeTimedOut = false;
+    upgradeTimer->stop();
+    pause(kRestartMs);
+    upgrading = false;
+    return outcome;
+}
