@@ -255,6 +255,7 @@ void TitleBar::fitIndicatorText()
             break;
         --pixels;
     }
+}
 
 void TitleBar::addHistoryButtons(QAction *undo, QAction *redo)
 {
