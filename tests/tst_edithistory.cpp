@@ -351,10 +351,16 @@ void TestEditHistory::emptyHistoryDoesNothing()
     QCOMPARE(session->config().bytes(), before.bytes());
 
     // Undone to the start and redone to the end: further calls do nothing.
+    // Each step reaches the unit before the next, which the queue would
+    // otherwise merge with it.
     model->setChannelPhase(0, 180.0);
+    barrier();
     history->undo();
+    barrier();
     history->undo();
+    barrier();
     history->redo();
+    barrier();
     history->redo();
     barrier();
     QCOMPARE(model->channelPhase(0), 180.0);

@@ -158,11 +158,19 @@ void TestEqPanels::crossoverChoices()
     settings->toolButton(EqSettingWidget::HighPassSlopeButton)->click();
     Menu *slopes = settings->menu(EqSettingWidget::HighPassSlopeButton);
     QVERIFY(slopes->isVisible());
+    // Each choice reaches the unit before the next, which the write queue
+    // would otherwise merge with a waiting write of the same filter.
+    const auto reached = [] { QTRY_COMPARE(DSPDevice::instance()->queuedWrites(), 0); };
     clickRow(slopes, 4);
+    reached();
     clickRow(settings->menu(EqSettingWidget::LowPassTypeButton), 2);
+    reached();
     typeInto(settings->highPassFrequency(), 80);
+    reached();
     typeInto(settings->lowPassFrequency(), 5000);
+    reached();
     typeInto(settings->lowPassFrequency(), 25000);
+    reached();
 
     const QList<UnitFixture::BandPacket> sent = fx->sentBands();
     QCOMPARE(sent.size(), 5);

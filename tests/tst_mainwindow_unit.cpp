@@ -255,7 +255,6 @@ void TestMainWindowUnit::indicatorShowsChangesNotOnUnit()
     closeSharedBox();
     QPushButton *indicator = menuBar()->button(3);
     QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
-    const QColor connectedColour = indicator->palette().color(QPalette::Button);
     DSPDevice *device = DSPDevice::instance();
 
     // Two writes whose acknowledgements never come.
@@ -264,14 +263,13 @@ void TestMainWindowUnit::indicatorShowsChangesNotOnUnit()
     QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("1 CHANGE NOT ON UNIT"), kLoadTimeoutMs);
     QVERIFY(device->writeChannelDelay(2, 3.0));
     QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("2 CHANGES NOT ON UNIT"), kLoadTimeoutMs);
-    QVERIFY(indicator->isChecked());
-    QVERIFY(indicator->palette().color(QPalette::Button) != connectedColour);
+    QCOMPARE(indicator->property("indicator").toString(), QStringLiteral("warning"));
 
     // The unit answers the next write and takes both again.
     unit->setAnswering(true);
     QVERIFY(device->writeChannelPhase(3, 180.0));
     QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("DEVICE CONNECTED"), kLoadTimeoutMs);
-    QCOMPARE(indicator->palette().color(QPalette::Button), connectedColour);
+    QCOMPARE(indicator->property("indicator").toString(), QStringLiteral("connected"));
     QCOMPARE(unit->config().volume(1), -31.0f);
     QCOMPARE(unit->config().delay(2), 3.0f);
 }
