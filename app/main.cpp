@@ -42,8 +42,11 @@ void finishQueuedWrites()
             && (session->queuedWrites() > 0 || session->dataTransfer()->pendingRequestCount() > 0);
     };
     QDeadlineTimer deadline(kLimitMs);
-    QTimer wake;
-    wake.start(50);
+    // Every reply and completion is an event that ends the wait below; this
+    // one wake-up only guarantees that the limit is noticed.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(kLimitMs);
     while (busy() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
