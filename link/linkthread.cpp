@@ -99,6 +99,10 @@ void LinkThread::stop()
         wakeLocked(lock);
     }
     wait();
+    // QThread::wait() joins through Qt's own lock, which thread checkers do
+    // not see; meeting the thread's last act under our mutex makes what the
+    // thread did before it ended visibly happen before what follows here.
+    std::lock_guard<std::mutex> lock(mutex);
 }
 
 void LinkThread::run()
@@ -188,6 +192,7 @@ void LinkThread::run()
     }
     device.reset();
     writer.setDevice(device);
+    std::lock_guard<std::mutex> lock(mutex); // pairs with the lock after wait() in stop()
 }
 
 void LinkThread::waitForWake(int timeoutMs)

@@ -217,14 +217,16 @@ VirtualUnit::VirtualUnit(quint32 modelId, QObject *parent)
 {
     loaderDelayMs = kDefaultLoaderDelayMs;
     QPointer<VirtualUnit> self(this);
+    // These run on the link thread; the timers belong to the unit's thread.
+    // Invoked by name, so Qt alone makes, hands over and frees the call (a
+    // functor would be freed by whichever thread drops it last).
     core->requestRestart = [self](bool intoLoader) {
-        // Runs on the writer thread; the timers belong to the unit's thread.
-        QMetaObject::invokeMethod(
-            self.data(), [self, intoLoader] { if (self) self->doRestart(intoLoader); }, Qt::QueuedConnection);
+        if (self)
+            QMetaObject::invokeMethod(self.data(), "doRestart", Qt::QueuedConnection, Q_ARG(bool, intoLoader));
     };
     core->requestPullOut = [self] {
-        QMetaObject::invokeMethod(
-            self.data(), [self] { if (self) self->pullOut(); }, Qt::QueuedConnection);
+        if (self)
+            QMetaObject::invokeMethod(self.data(), "pullOut", Qt::QueuedConnection);
     };
 }
 
@@ -496,8 +498,15 @@ int VirtualUnit::packetsReceived() const
 
 QList<UCharBuffer> VirtualUnit::receivedPackets() const
 {
+    // A list of its own, not a shared copy of the log: the link thread keeps
+    // appending to the log, and Qt decides whether to copy a shared list
+    // before changing it from a count it reads without ordering.
     std::lock_guard<std::mutex> lock(core->mutex);
-    return core->log;
+    QList<UCharBuffer> packets;
+    packets.reserve(core->log.size());
+    for (const UCharBuffer &packet : core->log)
+        packets.append(packet);
+    return packets;
 }
 
 void VirtualUnit::clearReceivedPackets()

@@ -85,7 +85,7 @@ public:
     void shortenReplies(const QList<int> &packetNumbers); // a 63-byte report
     void setAnswering(bool answering);                    // false: no more replies
     void clearFaults();                                   // the loader's too
-    void pullOut();
+    Q_INVOKABLE void pullOut();
     void plugIn();
     bool isPluggedIn() const;
     // Off: pulling out and plugging in are not announced to the watchers,
@@ -112,7 +112,7 @@ public:
     bool isPresent(unsigned short vendorId, unsigned short productId) override;
 
 private:
-    void doRestart(bool intoLoader);
+    Q_INVOKABLE void doRestart(bool intoLoader);
 
     std::shared_ptr<VirtualUnitCore> core;
     bool attached = false;

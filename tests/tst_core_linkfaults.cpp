@@ -107,7 +107,7 @@ void TestLinkFaults::alwaysWrongUnitFailsAfterItsTries()
     QFETCH(QString, fault);
     QFETCH(bool, chunked);
     Rig rig;
-    rig.faulty->alterReply = [fault](UCharBuffer &report) {
+    rig.faulty->setAlterReply([fault](UCharBuffer &report) {
         if (fault == QLatin1String("checksum")) {
             report[8] ^= 1;
         } else if (fault == QLatin1String("short")) {
@@ -118,7 +118,7 @@ void TestLinkFaults::alwaysWrongUnitFailsAfterItsTries()
             writeLe32(report.data() + PACKET_PAYLOAD_OFFSET + 4, 0);
             resum(report);
         }
-    };
+    });
     QSignalSpy failed(rig.transfer.get(), &DataTransfer::requestFailed);
     // On a link that resends forever the watchdog ends the wait.
     QTimer::singleShot(kWatchdogMs, rig.transfer.get(), &DataTransfer::clearRequests);
@@ -138,7 +138,7 @@ void TestLinkFaults::onlyOneThreadEverTouchesTheHandle()
     // ever entered by one thread, one call at a time.
     Rig rig;
     int writes = 0;
-    rig.faulty->failWrite = [&writes] { return ++writes % 3 == 0; };
+    rig.faulty->setFailWrite([&writes] { return ++writes % 3 == 0; });
     rig.unit.setReplyLatencyUs(200);
     Outcomes outcomes(*rig.transfer);
     QList<RequestId> ids;
@@ -176,7 +176,7 @@ void TestLinkFaults::garbageAtAnyMomentIsNeverTrusted()
     // still gets the unit's own data.
     Rig rig;
     QRandomGenerator random(20261215);
-    rig.faulty->extraReport = [&random]() -> std::optional<UCharBuffer> {
+    rig.faulty->setExtraReport([&random]() -> std::optional<UCharBuffer> {
         if (random.bounded(4) != 0)
             return std::nullopt;
         UCharBuffer garbage(int(random.bounded(200)), 0);
@@ -185,7 +185,7 @@ void TestLinkFaults::garbageAtAnyMomentIsNeverTrusted()
         if (garbage.size() >= 16)
             writeLe32(garbage.data() + 12, 0x7f000000u | random.bounded(0xffff));
         return garbage;
-    };
+    });
     DspConfig block;
     makeDefaultConfig(block);
     block.setSource(3);

@@ -17,7 +17,9 @@ public:
     {
         backend.enter();
         int result;
-        std::optional<UCharBuffer> extra = backend.extraReport ? backend.extraReport() : std::nullopt;
+        const FaultyBackend::ExtraReport extraReport = backend.extraReport();
+        const FaultyBackend::AlterReply alterReply = backend.alterReply();
+        std::optional<UCharBuffer> extra = extraReport ? extraReport() : std::nullopt;
         if (extra) {
             result = qMin(int(extra->size()), length);
             if (result > 0)
@@ -25,9 +27,9 @@ public:
             // An empty report reads as nothing arrived.
         } else {
             result = inner->read(buffer, length, timeoutMs);
-            if (result > 0 && backend.alterReply) {
+            if (result > 0 && alterReply) {
                 UCharBuffer report(buffer, buffer + result);
-                backend.alterReply(report);
+                alterReply(report);
                 result = qMin(int(report.size()), length);
                 if (result > 0)
                     std::memcpy(buffer, report.constData(), size_t(result));
@@ -39,7 +41,8 @@ public:
     int write(const unsigned char *data, int length) override
     {
         backend.enter();
-        const int result = backend.failWrite && backend.failWrite() ? -1 : inner->write(data, length);
+        const FaultyBackend::FailWrite failWrite = backend.failWrite();
+        const int result = failWrite && failWrite() ? -1 : inner->write(data, length);
         backend.leave();
         return result;
     }
@@ -62,6 +65,42 @@ FaultyBackend::~FaultyBackend()
 {
     if (HidBackend::current() == this)
         HidBackend::setOverride(&unit);
+}
+
+void FaultyBackend::setAlterReply(AlterReply hook)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    alterHook = std::move(hook);
+}
+
+void FaultyBackend::setExtraReport(ExtraReport hook)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    extraHook = std::move(hook);
+}
+
+void FaultyBackend::setFailWrite(FailWrite hook)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    failHook = std::move(hook);
+}
+
+FaultyBackend::AlterReply FaultyBackend::alterReply() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return alterHook;
+}
+
+FaultyBackend::ExtraReport FaultyBackend::extraReport() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return extraHook;
+}
+
+FaultyBackend::FailWrite FaultyBackend::failWrite() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return failHook;
 }
 
 int FaultyBackend::threadsSeen() const

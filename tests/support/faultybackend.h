@@ -23,13 +23,21 @@ public:
     explicit FaultyBackend(VirtualUnit &unit);
     ~FaultyBackend() override;
 
+    using AlterReply = std::function<void(UCharBuffer &report)>;
+    using ExtraReport = std::function<std::optional<UCharBuffer>()>;
+    using FailWrite = std::function<bool()>;
+    // The hooks may be set while the link thread reads and writes; each is
+    // called on the link thread only.
     // Called with each reply the unit sends; may change its bytes or length.
-    std::function<void(UCharBuffer &report)> alterReply;
+    void setAlterReply(AlterReply hook);
     // Asked before each read: a report to deliver instead of waiting for
     // the unit's (which stays queued).
-    std::function<std::optional<UCharBuffer>()> extraReport;
+    void setExtraReport(ExtraReport hook);
     // Asked before each write: true makes it fail (the unit never sees it).
-    std::function<bool()> failWrite;
+    void setFailWrite(FailWrite hook);
+    AlterReply alterReply() const;
+    ExtraReport extraReport() const;
+    FailWrite failWrite() const;
 
     // The most threads seen inside read or write of one handle at a time.
     int mostInside() const { return most.load(); }
@@ -50,4 +58,7 @@ private:
     std::atomic<int> most { 0 };
     mutable std::mutex mutex;
     QSet<size_t> threads;
+    AlterReply alterHook;
+    ExtraReport extraHook;
+    FailWrite failHook;
 };
