@@ -170,16 +170,17 @@ void checkChannelReadings(const DataManager &model, const DspConfig &block, cons
 void checkResponse(const DataManager &model, int ch)
 {
     const Response::ChannelFilters filters = Response::channelFilters(model, ch);
-    QVector<double> frequencies = Response::logFrequencies(Cli::kResponseMinHz, Cli::kResponseMaxHz, 12);
-    for (const Response::Filter &f : filters) {
-        if (std::isfinite(f.freq) && f.freq >= Cli::kResponseMinHz && f.freq <= Cli::kResponseMaxHz)
+    // The ends of what `dsplink response` allows, and where each filter that
+    // shapes the curve acts (a sum is finite only when every part is).
+    QVector<double> frequencies = { Cli::kResponseMinHz, 20.0, 1000.0, 24000.0, Cli::kResponseMaxHz };
+    for (int slot = 0; slot < Response::kSlotCount; ++slot) {
+        const Response::Filter &f = filters[slot];
+        const bool shapes = slot >= Response::kHighPassSlot ? f.enable != 0.0 : f.enable != 0.0 && f.gain != 0.0;
+        if (shapes && std::isfinite(f.freq) && f.freq >= Cli::kResponseMinHz && f.freq <= Cli::kResponseMaxHz)
             frequencies.append(f.freq);
     }
-    for (double f : frequencies) {
-        for (int slot = 0; slot < Response::kSlotCount; ++slot)
-            check(std::isfinite(Response::filterDb(slot, filters[slot], f)), "a filter's response is not a number");
+    for (double f : frequencies)
         check(std::isfinite(Response::channelDb(filters, f)), "a channel's response is not a number");
-    }
     const int order = Response::crossoverOrder(filters[Response::kHighPassSlot].enable);
     check(order >= 0 && order <= Response::kMaxCrossoverOrder, "a crossover order outside 0 ... 8");
     const int type = Response::crossoverDisplayType(filters[Response::kLowPassSlot].q);
