@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -179,8 +180,18 @@ void checkResponse(const DataManager &model, int ch)
         if (shapes && std::isfinite(f.freq) && f.freq >= Cli::kResponseMinHz && f.freq <= Cli::kResponseMaxHz)
             frequencies.append(f.freq);
     }
-    for (double f : frequencies)
-        check(std::isfinite(Response::channelDb(filters, f)), "a channel's response is not a number");
+    for (double f : frequencies) {
+        if (std::isfinite(Response::channelDb(filters, f)))
+            continue;
+        for (int slot = 0; slot < Response::kSlotCount; ++slot) {
+            const Response::Filter &x = filters[slot];
+            const double db = Response::filterDb(slot, x, f);
+            if (!std::isfinite(db))
+                std::fprintf(stderr, "CH%d slot %d (enable %g, freq %g, gain %g, q %g) at %g Hz: %g dB\n", ch + 1,
+                             slot, x.enable, x.freq, x.gain, x.q, f, db);
+        }
+        Fuzz::fail("a channel's response is not a number");
+    }
     const int order = Response::crossoverOrder(filters[Response::kHighPassSlot].enable);
     check(order >= 0 && order <= Response::kMaxCrossoverOrder, "a crossover order outside 0 ... 8");
     const int type = Response::crossoverDisplayType(filters[Response::kLowPassSlot].q);

@@ -5,8 +5,12 @@
 //
 // Input: a list of operations, then the unit's script.
 //   byte 0: number of operations (1 ... 8), then 2 bytes per operation:
-//   kind and parameter (see Operation below).
-//   The rest: one step per read of the link thread (see Step below). When
+//   kind and parameter (Run::perform: reads, chunked reads and writes in the
+//   background or waited for, abandoning, unplugging, letting replies in).
+//   The rest: one step per read of the link thread (ScriptedHandle::step:
+//   the right reply, odd word counts and offsets, corrupted, cut short or
+//   drawn out, another command's, none, raw bytes, a failing write, a read
+//   error). When
 //   the script runs out, the unit falls silent and the pending requests are
 //   abandoned, so that every input ends quickly.
 //
@@ -49,8 +53,11 @@ constexpr int kVid = 0x2018;
 constexpr int kPid = 0x0101;
 // Per packet; small, so that a step without reply costs little.
 constexpr int kTimeoutMs = 3;
-// Steps without any reply that wait for the deadline, at most, per input.
-constexpr int kMaxSilentSteps = 6;
+// Steps that cost real time, at most, per input: silent ones wait for the
+// deadline, read errors make the link thread pause (three in a row are a
+// unit pulled out). Beyond these the step reads as nothing at once.
+constexpr int kMaxSilentSteps = 4;
+constexpr int kMaxErrorSteps = 3;
 // An input that has not ended by then hangs.
 constexpr int kHangMs = 20000;
 
@@ -104,6 +111,7 @@ struct Unit
     bool wakePending = false;
     Script script;
     int silentSteps = 0;
+    int errorSteps = 0;
     bool failNextWrite = false;
     bool exhausted = false;
     bool writtenSinceExhausted = false;
@@ -278,7 +286,7 @@ private:
             unit.failNextWrite = true;
             return 0;
         default: // a read error, as from a unit pulled out
-            return -1;
+            return ++unit.errorSteps <= kMaxErrorSteps ? -1 : 0;
         }
     }
 
