@@ -58,6 +58,8 @@ constexpr int kTimeoutMs = 3;
 // unit pulled out). Beyond these the step reads as nothing at once.
 constexpr int kMaxSilentSteps = 4;
 constexpr int kMaxErrorSteps = 3;
+// The longest a read waits for a wake once the script has run out.
+constexpr int kExhaustedWaitMs = 5000;
 // An input that has not ended by then hangs.
 constexpr int kHangMs = 20000;
 
@@ -143,8 +145,11 @@ public:
                 unit.writtenSinceExhausted = false;
                 post(unit.onExhausted);
             }
-            unit.woken.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                [this] { return unit.wakePending; });
+            // Silent until the fuzz thread has abandoned the requests (which
+            // wakes this read): no deadline passes meanwhile, so an input
+            // does not end in a chain of time-outs and resends.
+            Q_UNUSED(timeoutMs);
+            unit.woken.wait_for(lock, std::chrono::milliseconds(kExhaustedWaitMs), [this] { return unit.wakePending; });
             unit.wakePending = false;
             return 0;
         }

@@ -175,7 +175,10 @@ int crossoverOrder(double slopeIndex)
 {
     if (!finite(slopeIndex) || slopeIndex < 0.5)
         return 0;
-    return std::min(int(std::lround(slopeIndex)), kMaxCrossoverOrder);
+    // Compared before rounding: a huge index does not fit the integer types.
+    if (slopeIndex >= kMaxCrossoverOrder)
+        return kMaxCrossoverOrder;
+    return int(std::lround(slopeIndex));
 }
 
 double crossoverDb(bool highPass, int type, int order, double corner, double f)

@@ -239,6 +239,8 @@ void TestResponse::badNumbersStayFinite()
     QVERIFY(std::isfinite(biquadDb(peakingBiquad(1, 791.5, 0), 48000.0, 20.0)));
     QCOMPARE(crossoverOrder(nan), 0);
     QCOMPARE(crossoverOrder(12.0), kMaxCrossoverOrder);
+    QCOMPARE(crossoverOrder(3e18), kMaxCrossoverOrder);
+    QCOMPARE(crossoverOrder(1e300), kMaxCrossoverOrder);
     QCOMPARE(crossoverOrder(-1.0), 0);
 }
 
