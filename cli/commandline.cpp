@@ -45,9 +45,11 @@ private:
     bool fail(const QString &text)
     {
         if (error.isEmpty())
-            error = text;
+            error = printable(text);
         return false;
     }
+    // The message is one line whatever the arguments it quotes hold.
+    static QString printable(const QString &text);
 
     bool readOptions();
     bool checkSimulation();
@@ -60,6 +62,8 @@ private:
     bool parseResponse();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
+    // A file or folder named on the command line; an empty name is refused.
+    bool pathArg(const QString &text, const QString &what, QString &out);
 
     bool number(const QString &text, const QString &what, double &out);
     bool wholeNumber(const QString &text, const QString &what, int &out);
@@ -76,6 +80,18 @@ private:
     QString error;
     QMap<QString, QString> local;
 };
+
+QString Parser::printable(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 ParseResult Parser::run()
 {
@@ -322,6 +338,14 @@ bool Parser::argCount(int count, const QString &usage)
     return true;
 }
 
+bool Parser::pathArg(const QString &text, const QString &what, QString &out)
+{
+    if (text.isEmpty())
+        return fail(QStringLiteral("the %1 name is empty").arg(what));
+    out = text;
+    return true;
+}
+
 bool Parser::onlyWith(const QStringList &allowed, const QString &where)
 {
     for (auto it = local.cbegin(); it != local.cend(); ++it) {
@@ -344,8 +368,7 @@ bool Parser::parseCommand()
         request.command = Command::Dump;
         if (!onlyWith({}, cmd) || !argCount(2, QStringLiteral("dump FILE")))
             return false;
-        request.dumpFile = positional.at(1);
-        return true;
+        return pathArg(positional.at(1), QStringLiteral("file"), request.dumpFile);
     }
     if (cmd == QLatin1String("show")) {
         request.command = Command::Show;
@@ -372,9 +395,8 @@ bool Parser::parseCommand()
         request.command = Command::Upgrade;
         if (!onlyWith({QStringLiteral("remote")}, cmd) || !argCount(2, QStringLiteral("upgrade FILE [--remote] [--yes]")))
             return false;
-        request.upgradeFile = positional.at(1);
         request.upgradeRemote = local.contains(QStringLiteral("remote"));
-        return true;
+        return pathArg(positional.at(1), QStringLiteral("file"), request.upgradeFile);
     }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
@@ -586,14 +608,12 @@ bool Parser::parseScene()
         s.action = SceneAction::Export;
         if (positional.size() >= 3 && positional.at(2) == QLatin1String("all")) {
             s.slot = kSlotAll;
-            if (!argCount(4, QStringLiteral("scene export all DIR")))
-                return false;
-            s.path = positional.at(3);
-            return true;
+            return argCount(4, QStringLiteral("scene export all DIR"))
+                && pathArg(positional.at(3), QStringLiteral("folder"), s.path);
         }
-        if (!argCount(4, QStringLiteral("scene export SLOT|current FILE")))
+        if (!argCount(4, QStringLiteral("scene export SLOT|current FILE"))
+            || !pathArg(positional.at(3), QStringLiteral("file"), s.path))
             return false;
-        s.path = positional.at(3);
         if (positional.at(2) == QLatin1String("current")) {
             s.slot = kSlotCurrent;
             return true;
@@ -604,14 +624,12 @@ bool Parser::parseScene()
         s.action = SceneAction::Import;
         if (positional.size() >= 3 && positional.at(2) == QLatin1String("all")) {
             s.slot = kSlotAll;
-            if (!argCount(4, QStringLiteral("scene import all DIR")))
-                return false;
-            s.path = positional.at(3);
-            return true;
+            return argCount(4, QStringLiteral("scene import all DIR"))
+                && pathArg(positional.at(3), QStringLiteral("folder"), s.path);
         }
-        if (!argCount(4, QStringLiteral("scene import FILE SLOT|current")))
+        if (!argCount(4, QStringLiteral("scene import FILE SLOT|current"))
+            || !pathArg(positional.at(2), QStringLiteral("file"), s.path))
             return false;
-        s.path = positional.at(2);
         if (positional.at(3) == QLatin1String("current")) {
             s.slot = kSlotCurrent;
             return true;

@@ -5,11 +5,15 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/dspconfig.h"
+#include "model/response.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,11 +62,16 @@ struct Crossover
     QString type;
 };
 
+// Read as the EQ panel shows them: the slope index truncated and kept to
+// 0 ... 8 (a value that is not a number is off), the type from the Q word
+// as the panel and the response read it.
 Crossover crossover(const DataManager &model, int ch, int band)
 {
-    const int slopeIndex = qBound(0, int(model.bandEnable(ch, band)), Cli::kSlopeIndexMax);
-    return {int(model.bandFreq(ch, band)), slopeIndex * Cli::kSlopeStep,
-            Cli::filterTypeNames().value(crossoverType(model.bandQ(ch, band)))};
+    const double enable = model.bandEnable(ch, band);
+    const int slopeIndex =
+        std::isfinite(enable) ? int(std::clamp(std::trunc(enable), 0.0, double(Cli::kSlopeIndexMax))) : 0;
+    return {model.bandFreq(ch, band), slopeIndex * Cli::kSlopeStep,
+            Cli::filterTypeNames().value(Response::crossoverDisplayType(model.bandQ(ch, band)))};
 }
 
 QString speakerName(int code)

@@ -1,6 +1,7 @@
 #include "model/datamanager.h"
 
 #include <cmath>
+#include <limits>
 
 #include "link/dspdevice.h"
 #include "link/sessionui.h"
@@ -28,9 +29,19 @@ bool isNumber(double v)
     return std::isfinite(v);
 }
 
+// A block read from a unit may hold anything: a frequency that is not a
+// number reads as 0 Hz, and one beyond the int range stops at its ends
+// instead of wrapping round to a frequency of the other sign.
 int wholeHz(double f)
 {
-    return int(std::lround(f));
+    if (!std::isfinite(f))
+        return 0;
+    const double whole = std::round(f);
+    if (whole >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (whole <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(whole);
 }
 }
 

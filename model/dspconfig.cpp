@@ -17,7 +17,8 @@ constexpr int kDefaultOutputCount = 12;
 constexpr int kDefaultInputCount = 8;
 constexpr int kOutputsWithOwnInput = 8;   // outputs from 8 up share inputs 0 and 1
 
-bool inBlock(int offset) { return offset >= 0 && offset + 4 <= kConfigSize; }
+// Written so that no offset, however large, overflows on the way.
+bool inBlock(int offset) { return offset >= 0 && offset <= kConfigSize - 4; }
 
 float flag(bool on) { return on ? kOn : kOff; }
 }

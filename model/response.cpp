@@ -1,5 +1,6 @@
 #include "model/response.h"
 
+#include <algorithm>
 #include <complex>
 
 #include "model/datamanager.h"
@@ -26,6 +27,8 @@ constexpr int kTypeCodeLimit = 1000;
 constexpr double kMinPeakingQ = 0.01;
 // Beyond this many decades of attenuation the "1 +" no longer matters.
 constexpr double kAsymptoteExponent = 30.0;
+constexpr double kMinRatio = 1e-300;
+constexpr double kMaxRatio = 1e300;
 
 bool finite(double v) { return std::isfinite(v); }
 
@@ -103,7 +106,21 @@ const BesselTable &bessel()
 double besselDb(int order, double r)
 {
     const BesselTable &t = bessel();
-    return 10.0 * std::log10(besselPowerGain(order, t.coefficients[order], r * t.halfPower[order]));
+    const std::array<double, kMaxCrossoverOrder + 1> &a = t.coefficients[order];
+    const double w = r * t.halfPower[order];
+    if (w <= 1.0)
+        return 10.0 * std::log10(besselPowerGain(order, a, w));
+    // Far beyond the corner w^n overflows: the polynomial is divided by w^n
+    // (every term then stays within its coefficient) and w^n comes back as
+    // a logarithm.
+    std::complex<double> sum = 0.0;
+    std::complex<double> term = std::pow(std::complex<double>(0.0, 1.0), order);
+    const std::complex<double> jw(0.0, w);
+    for (int k = order; k >= 0; --k) {
+        sum += a[k] * term;
+        term /= jw;
+    }
+    return 10.0 * std::log10(a[0] * a[0] / std::norm(sum)) - 20.0 * order * std::log10(w);
 }
 
 } // namespace
@@ -158,7 +175,10 @@ int crossoverOrder(double slopeIndex)
 {
     if (!finite(slopeIndex) || slopeIndex < 0.5)
         return 0;
-    return std::min(int(std::lround(slopeIndex)), kMaxCrossoverOrder);
+    // Compared before rounding: a huge index does not fit the integer types.
+    if (slopeIndex >= kMaxCrossoverOrder)
+        return kMaxCrossoverOrder;
+    return int(std::lround(slopeIndex));
 }
 
 double crossoverDb(bool highPass, int type, int order, double corner, double f)
@@ -166,7 +186,9 @@ double crossoverDb(bool highPass, int type, int order, double corner, double f)
     if (order < 1 || !finite(corner) || !finite(f) || corner <= 0.0 || f <= 0.0)
         return 0.0;
     order = std::min(order, kMaxCrossoverOrder);
-    const double r = highPass ? corner / f : f / corner;
+    // Ratios beyond these (a corner of 1e30 Hz) only push the level further
+    // out of any drawing; kept finite, they keep every sum finite.
+    const double r = std::clamp(highPass ? corner / f : f / corner, kMinRatio, kMaxRatio);
     switch (type) {
     case Bessel:
         return besselDb(order, r);

@@ -27,6 +27,7 @@ constexpr int kHighPassSlot = 31;
 constexpr int kLowPassSlot = 32;
 constexpr int kMaxCrossoverOrder = 8;    // "48dB"
 constexpr float kNotchDb = -300.0f;
+constexpr float kPeakDb = 300.0f;
 
 enum CrossoverType { Butterworth = 0, Bessel = 1, LinkwitzRiley = 2 };
 
@@ -98,7 +99,18 @@ inline float biquadDb(const Biquad &c, float cosW, float sinW)
     if (!(d > 0.0f))
         return 0.0f;
     // A perfect notch: deep enough for any drawing, finite for every sum.
-    return n > 0.0f ? 10.0f * std::log10(n / d) : kNotchDb;
+    if (!(n > 0.0f))
+        return kNotchDb;
+    const float ratio = n / d;
+    if (std::isfinite(ratio) && ratio > 0.0f)
+        return 10.0f * std::log10(ratio);
+    // Absurd gains (hundreds of dB) overflow single precision on the way:
+    // the level then comes from the logarithms, and stays finite even when
+    // a square overflowed by itself.
+    const float db = 10.0f * (std::log10(n) - std::log10(d));
+    if (std::isfinite(db))
+        return db;
+    return std::isinf(n) && !std::isinf(d) ? kPeakDb : kNotchDb;
 }
 
 } // namespace Response

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 #include "link/dspdevice.h"
@@ -105,6 +106,8 @@ private slots:
     void badInputChangesNothing_data();
     void badInputChangesNothing();
     void readingsOutOfRange();
+    void storedFrequencyOfAnySize_data();
+    void storedFrequencyOfAnySize();
     void scenesWithoutUnit();
     void factoryResetWithoutUnitAsksNothing();
 
@@ -890,6 +893,35 @@ void TestDataManager::readingsOutOfRange()
     QCOMPARE(m.channelOn(6), false);
     QCOMPARE(m.bandFreq(6, 0), 0);
     QCOMPARE(m.channelOn(5), true);
+}
+
+void TestDataManager::storedFrequencyOfAnySize_data()
+{
+    QTest::addColumn<float>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("19.5 Hz") << 19.5f << 20;
+    QTest::newRow("-19.5 Hz") << -19.5f << -20;
+    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 0;
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity() << 0;
+    QTest::newRow("3e9 Hz") << 3e9f << std::numeric_limits<int>::max();
+    QTest::newRow("-3e9 Hz") << -3e9f << std::numeric_limits<int>::min();
+    QTest::newRow("largest float") << std::numeric_limits<float>::max() << std::numeric_limits<int>::max();
+}
+
+void TestDataManager::storedFrequencyOfAnySize()
+{
+    // A block from a unit or a file is taken as it comes: whatever a
+    // frequency word holds reads as a frequency of the same sign.
+    QFETCH(float, stored);
+    QFETCH(int, shown);
+    DspConfig scene;
+    makeDefaultConfig(scene, 12, 8);
+    scene.setFloatAt(DspLayout::bandOffset(1, 3) + DspLayout::kBandFreq, stored);
+    scene.setFloatAt(DspLayout::bandOffset(1, DspLayout::kBandLowPass) + DspLayout::kBandFreq, stored);
+    const QByteArray data = scene.sceneData();
+    QVERIFY(rig->model.writeScene(UCharBuffer(data.cbegin(), data.cend()), -1));
+    QCOMPARE(rig->model.bandFreq(1, 3), shown);
+    QCOMPARE(ch(1)->freq(DspLayout::kBandLowPass), shown);
 }
 
 void TestDataManager::scenesWithoutUnit()

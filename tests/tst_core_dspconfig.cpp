@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <limits>
 #include <QtEndian>
 #include <cstring>
 #include <functional>
@@ -103,6 +104,8 @@ private slots:
     void fieldOffsets();
     void outOfRangeIsRefused_data();
     void outOfRangeIsRefused();
+    void rawAccessOutsideTheBlock_data();
+    void rawAccessOutsideTheBlock();
     void wholeBlockAndSceneData();
     void outputRecord();
     void mixGainAddressesSourceField_data();
@@ -183,6 +186,30 @@ void TestDspConfig::outOfRangeIsRefused()
     QCOMPARE(block.speakerType(ch), 0);
     QCOMPARE(block.band(ch, 0), EqBand());
     QCOMPARE(block.digitalMix(ch, 0), StereoMix());
+}
+
+void TestDspConfig::rawAccessOutsideTheBlock_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::newRow("-1") << -1;
+    QTest::newRow("last word but one byte") << kConfigSize - 3;
+    QTest::newRow("end of the block") << kConfigSize;
+    QTest::newRow("INT_MAX - 3") << std::numeric_limits<int>::max() - 3;
+    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max();
+    QTest::newRow("INT_MIN") << std::numeric_limits<int>::min();
+}
+
+void TestDspConfig::rawAccessOutsideTheBlock()
+{
+    QFETCH(int, offset);
+    DspConfig block;
+    makeDefaultConfig(block, 12, 8);
+    const QByteArray before = block.bytes();
+    QCOMPARE(block.uint32At(offset), 0u);
+    QCOMPARE(block.floatAt(offset), 0.0f);
+    QVERIFY(!block.setUInt32At(offset, 1));
+    QVERIFY(!block.setFloatAt(offset, 1.0f));
+    QCOMPARE(block.bytes(), before);
 }
 
 void TestDspConfig::wholeBlockAndSceneData()

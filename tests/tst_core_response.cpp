@@ -142,6 +142,7 @@ void TestResponse::crossovers_data()
     QTest::newRow("Bessel 18 dB an octave up") << lp << 1 << 3 << 2.0 << besselLowPassDb(3, 2.0);
     QTest::newRow("Bessel 24 dB high-pass an octave down") << hp << 1 << 4 << 0.5 << besselLowPassDb(4, 2.0);
     QTest::newRow("Bessel 6 dB a decade up") << lp << 1 << 1 << 10.0 << besselLowPassDb(1, 10.0);
+    QTest::newRow("Bessel 24 dB a million times up") << lp << 1 << 4 << 1e6 << besselLowPassDb(4, 1e6);
     QTest::newRow("off adds nothing") << hp << 0 << 0 << 0.5 << 0.0;
 }
 
@@ -224,8 +225,22 @@ void TestResponse::badNumbersStayFinite()
     }
     QVERIFY(std::isfinite(filterDb(kLowPassSlot, crossover(8, 20, 1), 24000.0)));
     QVERIFY(std::isfinite(filterDb(kHighPassSlot, crossover(8, 20000, 0), 2.0)));
+    // Values a block may hold but no control sets: hundreds of dB of gain,
+    // corners far outside hearing (the squares overflow on the way).
+    for (double f : {1.0, 20.0, 1000.0, 96000.0}) {
+        QVERIFY(std::isfinite(filterDb(0, {1, 1, 791.5, 0}, f)));
+        QVERIFY(std::isfinite(filterDb(0, {1, 1000, 3e38, 0.01}, f)));
+        QVERIFY(std::isfinite(filterDb(0, {1, 1000, -3e38, 0.01}, f)));
+        for (int type : {0, 1, 2}) {
+            QVERIFY(std::isfinite(filterDb(kHighPassSlot, crossover(8, 3e38, type), f)));
+            QVERIFY(std::isfinite(filterDb(kLowPassSlot, crossover(8, 1e-38, type), f)));
+        }
+    }
+    QVERIFY(std::isfinite(biquadDb(peakingBiquad(1, 791.5, 0), 48000.0, 20.0)));
     QCOMPARE(crossoverOrder(nan), 0);
     QCOMPARE(crossoverOrder(12.0), kMaxCrossoverOrder);
+    QCOMPARE(crossoverOrder(3e18), kMaxCrossoverOrder);
+    QCOMPARE(crossoverOrder(1e300), kMaxCrossoverOrder);
     QCOMPARE(crossoverOrder(-1.0), 0);
 }
 

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <limits>
+
+#include "model/dspconfig.h"
+#include "sim/virtualunit.h"
 
 namespace {
 
@@ -41,6 +45,7 @@ private slots:
     void importAllSkipsRefusedFiles();
     void simStateLastsAcrossRuns();
     void infoAndShowFollowTheFamily();
+    void showOfABlockHoldingAnything();
     void failures_data();
     void failures();
     void dumpSurvivesTwoFaultyReplies();
@@ -230,6 +235,50 @@ void TestDsplink::infoAndShowFollowTheFamily()
     QCOMPARE(channels.size(), 8);
     QCOMPARE(channels.at(7).toObject().value("inputs").toArray(), QJsonArray {});
     QCOMPARE(channels.at(5).toObject().value("inputs").toArray(), QJsonArray {6});
+}
+
+void TestDsplink::showOfABlockHoldingAnything()
+{
+    // A unit's block is taken as it comes; whatever its words hold, show
+    // reads them as the window does and its JSON stays valid.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    VirtualUnit unit;
+    DspConfig block = unit.config();
+    block.setBand(0, DspLayout::kBandHighPass, {nan, 80.0f, -3.0f, nan, 3.0f});
+    block.setBand(0, DspLayout::kBandLowPass, {3e9f, 3e9f, -3.0f, 1e30f, 4.0f});
+    block.setBand(0, 1, {1.0f, -3e9f, nan, std::numeric_limits<float>::infinity(), 0.0f});
+    block.setSpeakerType(0, 19);
+    block.setSpeakerType(1, -1);
+    unit.setConfig(block);
+    const QString state = path("odd.state");
+    QVERIFY(unit.saveState(state));
+
+    const Result json = runDsplink({"--simulate", "--sim-state", state, "show", "--json"});
+    QCOMPARE(json.status, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.rawOut, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray channels = document.object().value("channels").toArray();
+    const QJsonObject ch1 = channels.at(0).toObject();
+    QCOMPARE(ch1.value("highPass").toObject().value("slope").toInt(-1), 0);
+    QCOMPARE(ch1.value("highPass").toObject().value("type").toString(), QStringLiteral("butterworth"));
+    QCOMPARE(ch1.value("lowPass").toObject().value("slope").toInt(), 48);
+    QCOMPARE(ch1.value("lowPass").toObject().value("frequency").toInt(), std::numeric_limits<int>::max());
+    QCOMPARE(ch1.value("lowPass").toObject().value("type").toString(), QStringLiteral("linkwitz"));
+    QCOMPARE(ch1.value("bands").toArray().at(1).toObject().value("frequency").toInt(), std::numeric_limits<int>::min());
+    QCOMPARE(ch1.value("speaker").toString(), QStringLiteral("NOTUSED"));
+    QCOMPARE(channels.at(1).toObject().value("speaker").toString(), QStringLiteral("NOTUSED"));
+
+    const Result text = runDsplink({"--simulate", "--sim-state", state, "show"});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.contains(QStringLiteral("\n  high-pass: 80 Hz, off, butterworth\n")), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("\n  low-pass: 2147483647 Hz, 48 dB/oct, linkwitz\n")), qPrintable(text.out));
+
+    // The response of such a channel is finite at every point.
+    const Result response = runDsplink({"--simulate", "--sim-state", state, "response", "1", "--points", "20"});
+    QCOMPARE(response.status, 0);
+    QVERIFY2(!response.out.contains(QStringLiteral("nan")) && !response.out.contains(QStringLiteral("inf")),
+             qPrintable(response.out));
 }
 
 void TestDsplink::failures_data()

@@ -55,6 +55,7 @@ void TestDsplinkUsage::refused_data()
     QTest::newRow("drop packet 0") << QStringList {"--sim-drop", "3,0", "info"} << "--sim-drop: \"0\" is not a packet number";
     QTest::newRow("negative latency") << QStringList {"--sim-latency=-5", "info"} << "--sim-latency -5 is out of range 0…60000 ms";
     QTest::newRow("wait not a number") << QStringList {"--wait", "soon", "info"} << "--wait \"soon\" is not a number";
+    QTest::newRow("line break in an argument") << QStringList {"set", "mute", "1", "a\nb"} << "expected on or off, not \"a\\x0ab\"";
 
     // Slots.
     QTest::newRow("slot 11") << QStringList {"scene", "save", "11"} << "slot 11 is out of range 1…10";
@@ -63,6 +64,9 @@ void TestDsplinkUsage::refused_data()
     QTest::newRow("export slot 12") << QStringList {"scene", "export", "12", "x.dspcfg"} << "slot 12 is out of range 1…10";
     QTest::newRow("import slot -1") << QStringList {"scene", "import", "x.dspcfg", "-1"} << "slot -1 is out of range 1…10";
     QTest::newRow("import without slot") << QStringList {"scene", "import", "x.dspcfg"} << "usage: dsplink scene import FILE SLOT|current";
+    QTest::newRow("export to an empty file name") << QStringList {"scene", "export", "1", ""} << "the file name is empty";
+    QTest::newRow("import all from an empty folder name") << QStringList {"scene", "import", "all", ""} << "the folder name is empty";
+    QTest::newRow("dump to an empty file name") << QStringList {"dump", ""} << "the file name is empty";
     QTest::newRow("unknown scene action") << QStringList {"scene", "copy", "1"} << "unknown scene action \"copy\"";
     QTest::newRow("upgrade without file") << QStringList {"upgrade", "--yes"} << "usage: dsplink upgrade FILE [--remote] [--yes]";
     QTest::newRow("upgrade with two files") << QStringList {"upgrade", "a.bin", "b.bin"} << "usage: dsplink upgrade FILE";
