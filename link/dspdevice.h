@@ -128,6 +128,8 @@ public:
     // values the unit does not have. Their latest values go out again as soon
     // as the unit acknowledges anything; a load of the unit's block clears them.
     int notOnUnitCount() const { return int(notOnUnit.size()); }
+    // The records counted there.
+    QList<WriteRecord> notOnUnitRecords() const { return notOnUnit.keys(); }
 
     // Microphone spectrum, 64 points 0 … 100.
     const QVector<double> &micLevels() const { return m_micLevels; }

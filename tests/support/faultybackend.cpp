@@ -39,6 +39,8 @@ public:
     int write(const unsigned char *data, int length) override
     {
         backend.enter();
+        if (backend.beforeWrite)
+            backend.beforeWrite(data, length);
         const int result = backend.failWrite && backend.failWrite() ? -1 : inner->write(data, length);
         backend.leave();
         return result;

@@ -30,6 +30,9 @@ public:
     std::function<std::optional<UCharBuffer>()> extraReport;
     // Asked before each write: true makes it fail (the unit never sees it).
     std::function<bool()> failWrite;
+    // Shown each output report (report number first) before the unit gets
+    // it, on the writing thread.
+    std::function<void(const unsigned char *report, int length)> beforeWrite;
 
     // The most threads seen inside read or write of one handle at a time.
     int mostInside() const { return most.load(); }
