@@ -145,6 +145,10 @@ public:
     UpgradeOutcome upgrade(UpgradeTarget target);
     // A parameter load is due after a connection, or running.
     bool isLoadingParameters() const;
+    // The last parameter load failed with the unit still connected: the
+    // live block may not be the unit's. It is made again as soon as the
+    // unit answers an exchange.
+    bool parameterLoadOwed() const { return loadOwed; }
 
     // Set by a running firmware upgrade: connection changes then show no
     // notices and load no parameters.
@@ -200,6 +204,8 @@ private:
     void runSteps();
     void finishJob(bool ok);
     void resendNotOnUnit();
+    // The unit answered: what it missed goes out again, a failed load is made again.
+    void unitAnswered();
     void setNotOnUnit(const WriteRecord &record, const UCharBuffer *payload);
     void acceptBlock(const DspConfig &incoming);
 
@@ -234,4 +240,5 @@ private:
     ConfigLoadInterceptor *loadInterceptor = nullptr;
     bool upgradeRunning = false;    // from the file choice to the end
     bool parametersLoading = false; // a block read has started and not ended
+    bool loadOwed = false;
 };

@@ -406,6 +406,72 @@ private slots:
         QCOMPARE(unit->config().bytes(), device->config().bytes());
     }
 
+    // A record the unit never acknowledged, edited again while the unit is
+    // away, goes out with the value edited last once the unit is back and
+    // answers: the screen and the unit end up agreeing.
+    void markedRecordEditedWhileAwayGoesOutWithItsLatestValue()
+    {
+        connectAndLoad();
+        const int first = unit->packetsReceived() + 1;
+        unit->dropReplies({ first, first + 1, first + 2 });
+        QVERIFY(device->writeChannelVolume(2, -12.0, true));
+        QTRY_COMPARE_WITH_TIMEOUT(device->notOnUnitCount(), 1, kFailWaitMs);
+        unit->pullOut();
+        QTRY_VERIFY(!device->isConnected());
+        QVERIFY(device->writeChannelVolume(2, -15.0, true));
+        QCOMPARE(device->notOnUnitCount(), 1);
+
+        // An edit made the moment the unit is back is answered before the
+        // unit's block is read; its answer sends the marked record again.
+        unit->clearFaults();
+        unit->clearReceivedPackets();
+        const QMetaObject::Connection edit = connect(device.get(), &DSPDevice::connectStateChanged, this, [&] {
+            if (device->isConnected())
+                device->writeChannelDelay(5, 1.5);
+        });
+        QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+        unit->plugIn();
+        QVERIFY(loaded.wait(kLoadWaitMs));
+        disconnect(edit);
+        pumpUntilIdle();
+        QList<Sent> channel2;
+        for (const Sent &packet : sentWith(*unit, CMD_SET_OUTPUT))
+            if (packet.intAt(0) == 2)
+                channel2.append(packet);
+        QCOMPARE(channel2.size(), 1);
+        QCOMPARE(channel2.first().floatAt(4), -15.0f);
+        QCOMPARE(device->notOnUnitCount(), 0);
+        QCOMPARE(device->config().volume(2), -15.0f);
+        QCOMPARE(unit->config().bytes(), device->config().bytes());
+    }
+
+    // A parameter load that fails while the unit stays connected leaves the
+    // screen with values the unit may not hold (here: a scene the unit
+    // recalled meanwhile). It is made again once the unit answers.
+    void failedLoadIsMadeAgainOnceTheUnitAnswers()
+    {
+        connectAndLoad();
+        // Three missed replies of 50 ms each, not of 5 s.
+        WaitScale::setReplyFactor(0.01);
+        unit->setAnswering(false);
+        QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+        device->loadDspConfigs();
+        QTRY_VERIFY_WITH_TIMEOUT(device->parameterLoadOwed(), kFailWaitMs);
+        QCOMPARE(loaded.size(), 0);
+        DspConfig recalled = unitBlock();
+        recalled.setVolume(3, -30.0f);
+        unit->setConfig(recalled);
+        unit->setAnswering(true);
+        QVERIFY(device->writeChannelDelay(5, 2.5));
+        QVERIFY(loaded.wait(kLoadWaitMs));
+        WaitScale::setReplyFactor(1.0);
+        pumpUntilIdle();
+        QVERIFY(!device->parameterLoadOwed());
+        QCOMPARE(model->channelVolume(3), -30.0);
+        QCOMPARE(device->config().delay(5), 2.5f);
+        QCOMPARE(unit->config().bytes(), device->config().bytes());
+    }
+
     // Pulled out at any moment of a scene transfer, the unit takes the
     // waiting caller down with it at once.
     void unplugDuringASceneTransfer_data()

@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -36,7 +39,8 @@ constexpr int kReportPayloadAt = 1 + 16;
 constexpr int kLastConfigChunk = (kConfigSize + 3) / 4 / CHUNK_MAX_WORDS * CHUNK_MAX_WORDS;
 
 // Which bytes of the block each plain parameter write sets, found once by
-// copying every record between two blocks of different fill.
+// copying every record between two blocks of different fill. A write always
+// carries its whole record, so edits are followed record by record.
 class RecordBytes
 {
 public:
@@ -45,10 +49,28 @@ public:
         static const RecordBytes table;
         return table;
     }
-    QList<int> offsetsOf(const WriteRecord &record) const { return offsets.value(record); }
+    QList<int> offsetsOf(const WriteRecord &record) const { return offsets.value(indexOf.value(record, -1)); }
+    // Every byte of each record that sets any of these bytes.
+    std::vector<bool> wholeRecords(const std::vector<bool> &bytes) const
+    {
+        std::vector<bool> whole(bytes.size(), false);
+        QSet<int> records;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i])
+                for (int record : recordsAt.at(int(i)))
+                    records.insert(record);
+        for (int record : records)
+            for (int i : offsets.at(record))
+                whole[size_t(i)] = true;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i])
+                whole[i] = true;
+        return whole;
+    }
 
 private:
     RecordBytes()
+        : recordsAt(kConfigSize)
     {
         QList<WriteRecord> records;
         records.append({ CMD_SET_MAIN, -1, -1, -1 });
@@ -75,10 +97,16 @@ private:
             for (int i = 0; i < kConfigSize; ++i)
                 if (to.bytes().at(i) != blank.bytes().at(i))
                     changed.append(i);
-            offsets.insert(record, changed);
+            const int index = int(offsets.size());
+            indexOf.insert(record, index);
+            offsets.append(changed);
+            for (int i : changed)
+                recordsAt[i].append(index);
         }
     }
-    QHash<WriteRecord, QList<int>> offsets;
+    QHash<WriteRecord, int> indexOf;
+    QList<QList<int>> offsets;
+    QList<QList<int>> recordsAt;
 };
 
 QString hex(quint32 value)
@@ -125,8 +153,15 @@ private:
     int pick(int bound) { return int(random.bounded(quint32(qMax(bound, 1)))); }
     bool chance(int percent) { return pick(100) < percent; }
 
+    // With DSP_SOAK_TRACE set, a failing run prints what happened in it.
+    void note(const QString &text);
+
     const quint32 seed;
     const int steps;
+    const bool tracing = qEnvironmentVariableIsSet("DSP_SOAK_TRACE");
+    std::mutex traceMutex;
+    QStringList trace;
+    QElapsedTimer clock;
     QRandomGenerator random;
     FaultSoak::Result result;
     bool stopping = false;
@@ -160,8 +195,17 @@ private:
     bool loadPending = false;
 };
 
+void Run::note(const QString &text)
+{
+    if (!tracing)
+        return;
+    std::lock_guard<std::mutex> lock(traceMutex);
+    trace.append(QStringLiteral("%1 %2").arg(clock.nsecsElapsed() / 1000000.0, 9, 'f', 3).arg(text));
+}
+
 void Run::fail(const QString &text)
 {
+    note(QStringLiteral("FAIL ") + text);
     if (result.failures.size() < 20)
         result.failures.append(QStringLiteral("seed %1: %2").arg(seed).arg(text));
 }
@@ -171,14 +215,18 @@ void Run::watchWrites(const unsigned char *report, int length)
     if (length < kReportPayloadAt + 8)
         return;
     packets.fetch_add(1);
-    if (readLe32(report + kReportCommandAt) != CMD_READ_CONFIG)
+    if (readLe32(report + kReportCommandAt) != CMD_READ_CONFIG) {
+        note(QStringLiteral("-> %1 %2 %3").arg(hex(readLe32(report + kReportCommandAt)))
+                 .arg(readLeInt32(report + kReportPayloadAt)).arg(readLeInt32(report + kReportPayloadAt + 4)));
         return;
+    }
     const quint32 offset = readLe32(report + kReportPayloadAt);
     if (offset != 0 && offset != quint32(kLastConfigChunk))
         return;
     const DspConfig now = unit->config();
     std::lock_guard<std::mutex> lock(readMutex);
     if (offset == 0) {
+        note(QStringLiteral("-> read config from 0"));
         unitAtReadStart = now;
         unitChangedDuringRead = false;
         readsStarted.fetch_add(1);
@@ -226,7 +274,13 @@ void Run::checkAcceptedBlock()
         const char now = accepted.at(i);
         if (now != readBlock.at(i)) {
             if (!everEdited[size_t(i)] || now != beforeLoad.at(i)) {
-                fail(QStringLiteral("a load took byte %1 neither from the unit nor from an edit").arg(i));
+                fail(QStringLiteral("a load took byte %1 neither from the unit nor from an edit "
+                                    "(took %2, read %3, before %4, edited %5)")
+                         .arg(i)
+                         .arg(int(uchar(now)))
+                         .arg(int(uchar(readBlock.at(i))))
+                         .arg(int(uchar(beforeLoad.at(i))))
+                         .arg(int(everEdited[size_t(i)])));
                 return;
             }
             ++kept;
@@ -250,13 +304,17 @@ void Run::follow(const QByteArray &before, const QByteArray &after)
         std::fill(editedDuringRead.begin(), editedDuringRead.end(), false);
         editedDuringReadOf = reads;
     }
-    for (int i = 0; i < kConfigSize; ++i) {
-        if (before.at(i) == after.at(i))
+    std::vector<bool> changed(size_t(kConfigSize), false);
+    for (int i = 0; i < kConfigSize; ++i)
+        changed[size_t(i)] = before.at(i) != after.at(i);
+    changed = RecordBytes::instance().wholeRecords(changed);
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (!changed[i])
             continue;
-        followed[size_t(i)] = true;
-        everEdited[size_t(i)] = true;
+        followed[i] = true;
+        everEdited[i] = true;
         if (connected)
-            editedDuringRead[size_t(i)] = true;
+            editedDuringRead[i] = true;
     }
 }
 
@@ -269,12 +327,15 @@ void Run::checkEditsKept(bool afterFinalExchange)
     for (const WriteRecord &record : marks)
         for (int i : RecordBytes::instance().offsetsOf(record))
             marked[size_t(i)] = true;
+    const bool owed = session->parameterLoadOwed();
     if (afterFinalExchange && !marks.isEmpty())
         fail(QStringLiteral("%1 records still marked not on the unit after an answered exchange").arg(marks.size()));
+    if (afterFinalExchange && owed)
+        fail(QStringLiteral("a parameter load is still owed after an answered exchange"));
     for (int i = 0; i < kConfigSize; ++i) {
         if (!followed[size_t(i)] || mine.at(i) == theirs.at(i))
             continue;
-        if (afterFinalExchange || !marked[size_t(i)]) {
+        if (afterFinalExchange || (!marked[size_t(i)] && !owed)) {
             fail(QStringLiteral("an edit of byte %1 (channel record %2) is not on the unit%3")
                      .arg(i)
                      .arg(i / kChannelSize)
@@ -337,7 +398,8 @@ void Run::edit()
     ++result.tally.edits;
     const int ch = pick(channelCount());
     const QByteArray before = session->config().bytes();
-    switch (pick(9)) {
+    const int kind = pick(9);
+    switch (kind) {
     case 0: // volume
         model->setChannelVolume(ch, -40.0 + pick(93) * 0.5, model->channelOn(ch));
         break;
@@ -375,6 +437,7 @@ void Run::edit()
         model->setChannelPhase(ch, model->channelPhase(ch) == 0.0 ? 180.0 : 0.0);
         break;
     }
+    note(QStringLiteral("edit %1").arg(kind));
     follow(before, session->config().bytes());
 }
 
@@ -382,7 +445,9 @@ void Run::sceneCommand()
 {
     ++result.tally.sceneCommands;
     const int slot = pick(kSceneSlotCount);
-    switch (pick(4)) {
+    const int operation = pick(4);
+    note(QStringLiteral("scene %1 slot %2").arg(operation).arg(slot));
+    switch (operation) {
     case 0:
         waited(QStringLiteral("saving slot %1").arg(slot), [&] { return model->saveScene(slot); });
         break;
@@ -409,6 +474,7 @@ void Run::sceneCommand()
 void Run::reload()
 {
     ++result.tally.reloads;
+    note(QStringLiteral("reload"));
     model->loadDspConfigs();
 }
 
@@ -426,14 +492,20 @@ void Run::changeFaults()
     faults.latePerMille = pick(most + 1);
     faults.lateMs = 5 + pick(200);
     unit->setRandomFaults(faults);
+    note(QStringLiteral("faults %1/%2/%3/%4/%5 late %6 ms").arg(faults.dropPerMille).arg(faults.unansweredPerMille)
+             .arg(faults.corruptPerMille).arg(faults.shortenPerMille).arg(faults.latePerMille).arg(faults.lateMs));
 }
 
 void Run::silence()
 {
     ++result.tally.silences;
     schedule(pick(100), [this] {
+        note(QStringLiteral("silent"));
         unit->setAnswering(false);
-        schedule(10 + pick(400), [this] { unit->setAnswering(true); });
+        schedule(10 + pick(400), [this] {
+            note(QStringLiteral("answering"));
+            unit->setAnswering(true);
+        });
     });
 }
 
@@ -444,9 +516,11 @@ void Run::pullOut()
     if (!announced)
         ++result.tally.unannouncedPullOuts;
     schedule(pick(150), [this, announced] {
+        note(QStringLiteral("pull out, announced %1").arg(int(announced)));
         unit->setAnnouncing(announced);
         unit->pullOut();
         schedule(pick(300), [this] {
+            note(QStringLiteral("plug in"));
             unit->plugIn();
             unit->setAnnouncing(true);
         });
@@ -499,10 +573,22 @@ FaultSoak::Result Run::execute()
     unit->attach();
     faulty = std::make_unique<FaultyBackend>(*unit);
     faulty->beforeWrite = [this](const unsigned char *report, int length) { watchWrites(report, length); };
+    if (tracing)
+        faulty->alterReply = [this](UCharBuffer &reply) {
+            if (reply.size() >= 20 && readLe32(reply.constData() + 12) != CMD_READ_CONFIG)
+                note(QStringLiteral("<- %1 %2 (%3 bytes)").arg(hex(readLe32(reply.constData() + 12)))
+                         .arg(int(checkPacket(reply))).arg(reply.size()));
+        };
+    clock.start();
     session = std::make_unique<DSPDevice>();
     session->setLoadInterceptor(this);
     QObject::connect(session.get(), &DSPDevice::dspParaLoaded, this, [this] { checkAcceptedBlock(); });
     model = std::make_unique<DataManager>(session.get());
+    QObject::connect(session.get(), &DSPDevice::connectStateChanged, this,
+                     [this] { note(QStringLiteral("connected %1").arg(int(session->isConnected()))); });
+    QObject::connect(session.get(), &DSPDevice::dspParaLoaded, this, [this] { note(QStringLiteral("loaded")); });
+    QObject::connect(session.get(), &DSPDevice::notOnUnitCountChanged, this,
+                     [this](int count) { note(QStringLiteral("not on unit: %1").arg(count)); });
 
     if (settle(QStringLiteral("after the first connection"))) {
         for (int i = 0; i < steps; ++i)
@@ -526,6 +612,8 @@ FaultSoak::Result Run::execute()
         }
     }
     stopping = true;
+    if (tracing && !result.failures.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(trace.join(QLatin1Char('\n'))));
 
     const VirtualUnit::FaultTally faults = unit->faultTally();
     FaultSoak::Tally &tally = result.tally;

@@ -27,10 +27,12 @@
 //    load shows the unit's value there instead, or a scene recall replaces
 //    the scene on the unit. Once faults are cleared and the session has
 //    settled, each followed byte is on the unit (unit and session agree) or
-//    lies in a record the session marks as not on the unit. After one more
-//    exchange the unit answers, the marked records have been sent again:
-//    no marks are left and the unit agrees with the session everywhere
-//    that is followed.
+//    lies in a record the session marks as not on the unit, or the session
+//    owes a load of the unit's block (its last one failed, so edits made
+//    while the unit was away are still on screen). After one more exchange
+//    the unit answers, the marked records have been sent again and the owed
+//    load has been made: no marks are left, no load is owed, and the unit
+//    agrees with the session everywhere that is followed.
 // Crashes and memory errors are left to the sanitizer builds.
 
 #include <QList>
