@@ -519,7 +519,11 @@ void DSPDevice::resendNotOnUnit()
 void DSPDevice::failQueuedJobs()
 {
     // Without a unit nothing will ever send them: fail them now, so callers
-    // waiting in queueWriteAndWait return false at once.
+    // waiting in queueWriteAndWait return false at once. The job on its way
+    // goes first: it is older than every queued one, and a record's mark
+    // must keep the value of its newest write.
+    if (currentJob)
+        finishJob(false);
     const QList<QSharedPointer<WriteJob>> queued = writeQueue;
     writeQueue.clear();
     for (const QSharedPointer<WriteJob> &job : queued) {
@@ -531,8 +535,4 @@ void DSPDevice::failQueuedJobs()
         if (job->waiter)
             job->waiter->quit();
     }
-    // So does the job on its way; the engine's later report of its request
-    // no longer matches anything.
-    if (currentJob)
-        finishJob(false);
 }

@@ -445,6 +445,39 @@ private slots:
         QCOMPARE(unit->config().bytes(), device->config().bytes());
     }
 
+    // Pulled out while a write of a record is on its way and a newer write
+    // of it waits behind a scene command, the record is marked with the
+    // newer value: that is the one sent once the unit is back.
+    void unitGoneWithTwoWritesOfARecordKeepsTheNewer()
+    {
+        connectAndLoad(300);
+        QVERIFY(device->writeMain(0.0, -39.0, false, true));
+        QTRY_COMPARE(countOf(*unit, CMD_SET_MAIN), 1);
+        QVERIFY(device->setCurrentScene(1));
+        QVERIFY(device->writeMain(0.0, 5.0, false, true));
+        QCOMPARE(device->queuedWrites(), 3);
+        unit->pullOut();
+        QTRY_VERIFY(!device->isConnected());
+        QCOMPARE(device->notOnUnitCount(), 1);
+
+        unit->setReplyLatencyMs(0);
+        unit->clearReceivedPackets();
+        const QMetaObject::Connection edit = connect(device.get(), &DSPDevice::connectStateChanged, this, [&] {
+            if (device->isConnected())
+                device->writeChannelDelay(5, 1.5);
+        });
+        QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+        unit->plugIn();
+        QVERIFY(loaded.wait(kLoadWaitMs));
+        disconnect(edit);
+        pumpUntilIdle();
+        const QList<Sent> mains = sentWith(*unit, CMD_SET_MAIN);
+        QCOMPARE(mains.size(), 1);
+        QCOMPARE(mains.first().floatAt(4), 5.0f);
+        QCOMPARE(unit->config().mainVolume(), 5.0f);
+        QCOMPARE(unit->config().bytes(), device->config().bytes());
+    }
+
     // A parameter load that fails while the unit stays connected leaves the
     // screen with values the unit may not hold (here: a scene the unit
     // recalled meanwhile). It is made again once the unit answers.

@@ -336,11 +336,14 @@ void Run::checkEditsKept(bool afterFinalExchange)
         if (!followed[size_t(i)] || mine.at(i) == theirs.at(i))
             continue;
         if (afterFinalExchange || (!marked[size_t(i)] && !owed)) {
-            fail(QStringLiteral("an edit of byte %1 (channel record %2) is not on the unit%3")
+            const int word = i / 4 * 4;
+            fail(QStringLiteral("an edit of byte %1 (channel record %2) is not on the unit%3 (session %4, unit %5)")
                      .arg(i)
                      .arg(i / kChannelSize)
                      .arg(afterFinalExchange ? QStringLiteral(" after an answered exchange")
-                                             : QStringLiteral(" and not marked")));
+                                             : QStringLiteral(" and not marked"))
+                     .arg(readLeFloat(reinterpret_cast<const unsigned char *>(mine.constData()) + word))
+                     .arg(readLeFloat(reinterpret_cast<const unsigned char *>(theirs.constData()) + word)));
             return;
         }
     }
@@ -437,7 +440,7 @@ void Run::edit()
         model->setChannelPhase(ch, model->channelPhase(ch) == 0.0 ? 180.0 : 0.0);
         break;
     }
-    note(QStringLiteral("edit %1").arg(kind));
+    note(QStringLiteral("edit %1 ch %2 (main %3)").arg(kind).arg(ch).arg(session->config().mainVolume()));
     follow(before, session->config().bytes());
 }
 
