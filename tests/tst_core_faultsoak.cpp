@@ -1,6 +1,7 @@
 // The link, engine and session under random faults, for a fixed list of
 // seeds (the long soak with any number of seeds is bench_faultsoak). A
 // failure names its seed; bench_faultsoak --seed S --runs 1 repeats it.
+#include <QLoggingCategory>
 #include <QTest>
 
 #include "support/faultsoak.h"
@@ -10,9 +11,17 @@ class TestFaultSoak : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void seed_data();
     void seed();
 };
+
+void TestFaultSoak::initTestCase()
+{
+    // The session's lines about each time-out are many under faults; a
+    // failure says what went wrong on its own.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
 
 void TestFaultSoak::seed_data()
 {

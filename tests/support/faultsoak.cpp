@@ -269,7 +269,6 @@ void Run::checkAcceptedBlock()
     loadPending = false;
     const QByteArray accepted = session->config().bytes();
     const bool duringThisRead = editedDuringReadOf == readsStarted.load();
-    int kept = 0;
     for (int i = 0; i < kConfigSize; ++i) {
         const char now = accepted.at(i);
         if (now != readBlock.at(i)) {
@@ -283,7 +282,6 @@ void Run::checkAcceptedBlock()
                          .arg(int(everEdited[size_t(i)])));
                 return;
             }
-            ++kept;
         }
         if (duringThisRead && editedDuringRead[size_t(i)] && now != beforeLoad.at(i)) {
             fail(QStringLiteral("a load undid an edit made while it ran (byte %1)").arg(i));
@@ -293,7 +291,6 @@ void Run::checkAcceptedBlock()
         if (now != beforeLoad.at(i))
             followed[size_t(i)] = false;
     }
-    Q_UNUSED(kept);
 }
 
 void Run::follow(const QByteArray &before, const QByteArray &after)
