@@ -204,6 +204,7 @@ void DataTransfer::clearRequests()
         }
     }
     link->cancel(ids);
+    link->forgetLateReplies();
     announceCancelled(announced);
 }
 

@@ -395,11 +395,15 @@ private slots:
             QVERIFY(device->writeChannelDelay(5, 1.5));
             pumpUntilIdle();
             QCOMPARE(device->notOnUnitCount(), 0);
+            // The three unanswered packets may still be answered late: the
+            // next three replies with their command are taken as theirs, and
+            // the delay goes out again until its own reply comes.
             const QList<Sent> outputs = sentWith(*unit, CMD_SET_OUTPUT);
-            QCOMPARE(outputs.size(), 5);
-            QCOMPARE(outputs[3].intAt(0), 5);
-            QCOMPARE(outputs[4].intAt(0), 2);
-            QCOMPARE(outputs[4].floatAt(4), -12.0f);
+            QCOMPARE(outputs.size(), 8);
+            for (int i = 3; i < 7; ++i)
+                QCOMPARE(outputs[i].intAt(0), 5);
+            QCOMPARE(outputs[7].intAt(0), 2);
+            QCOMPARE(outputs[7].floatAt(4), -12.0f);
         }
         QCOMPARE(count.size(), 2);
         QCOMPARE(count.last().first().toInt(), 0);
