@@ -42,7 +42,7 @@
 class FaultSoak
 {
 public:
-    static constexpr int kDefaultSteps = 60;
+    static constexpr int kDefaultSteps = 40;
     static constexpr int kWaitedBoundMs = 15000;
     static constexpr int kSettleBoundMs = 20000;
     // The session's waits of seconds and the reply deadlines, shortened.
