@@ -10,6 +10,7 @@
 #include "link/datawriter.h"
 #include "link/linkthread.h"
 #include "link/reqinfo.h"
+#include "link/waitscale.h"
 
 namespace {
 void registerMetaTypes()
@@ -89,7 +90,7 @@ RequestId DataTransfer::start(CmdCode cmd, bool isWrite, const UCharBuffer &data
     req.data = UCharBuffer(count, 0);
     if (isWrite && !data.isEmpty())
         std::memcpy(req.data.data(), data.constData(), size_t(qMin(count, int(data.size()))));
-    req.timeout = timeoutMs;
+    req.timeout = WaitScale::scaledReply(timeoutMs);
     req.totalWords = qMax(1, (count + 3) / 4);
 
     Pending entry;
@@ -203,6 +204,7 @@ void DataTransfer::clearRequests()
         }
     }
     link->cancel(ids);
+    link->forgetLateReplies();
     announceCancelled(announced);
 }
 

@@ -59,6 +59,7 @@ public:
 
     // Abandons every pending request: waiting callers return false, and
     // requestFinished(id, false, …) follows from the event loop for each.
+    // Replies still owed for earlier packets are no longer waited for.
     void clearRequests();
     // Hands the device to the link thread (empty: none). Pending requests
     // fail when the device goes.

@@ -144,6 +144,7 @@ void DSPDevice::closeDevice()
         // The engine reports the abandoned requests later; nothing waits for them.
         loadRequest = 0;
         micRequest = 0;
+        loadOwed = false; // the next connection loads anyway
         loadEdits.clear();
         failQueuedJobs();
         if (!upgrading)
@@ -163,6 +164,7 @@ void DSPDevice::loadDspConfigs()
     loadRequest = transfer->startRead(CMD_READ_CONFIG, kConfigSize, false, kReadConfigTimeoutMs);
     if (loadRequest == 0)
         return;
+    loadOwed = false;
     // Writes that have not gone out yet may reach the unit after the block
     // has been read; the block read must not undo them on screen.
     loadEdits.clear();
@@ -290,8 +292,19 @@ void DSPDevice::notifyFreqSweepResult()
 
 bool DSPDevice::queueWrite(CmdCode cmd, const void *data, int count)
 {
-    if (!device)
+    if (!device) {
+        // The value stays in the live block only. A record marked as not on
+        // the unit takes it as its latest value: that is what goes out once
+        // a unit answers, not the value that failed before.
+        if (!notOnUnit.isEmpty() && data && count > 0) {
+            const auto *bytes = static_cast<const unsigned char *>(data);
+            const UCharBuffer payload(bytes, bytes + count);
+            const std::optional<WriteRecord> record = WriteRecord::of(cmd, payload);
+            if (record && notOnUnit.contains(*record))
+                notOnUnit.insert(*record, payload);
+        }
         return false;
+    }
     const QSharedPointer<WriteJob> job = WriteJob::single(cmd, data, count, kWriteTimeoutMs);
     job->record = WriteRecord::of(cmd, job->firstStep().payload);
     return enqueue(job);
@@ -408,17 +421,22 @@ void DSPDevice::doRequestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffe
         return;
     if (id == loadRequest) {
         loadRequest = 0;
-        if (ok)
+        if (ok) {
             doDataRecieved(cmd, dat);
-        else
+        } else {
             loadEdits.clear();
+            // The screen may show other values than the unit holds (a
+            // recalled scene, edits made while it was away): read it again
+            // once it answers.
+            loadOwed = isConnected();
+        }
         return;
     }
     if (id == micRequest) {
         micRequest = 0;
         if (ok) {
             doDataRecieved(cmd, dat);
-            resendNotOnUnit();
+            unitAnswered();
         }
         return;
     }
@@ -433,10 +451,16 @@ void DSPDevice::doRequestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffe
             currentJob->readData = dat;
         currentJob->nextStep += 1;
         runSteps();
-        // The unit answers again: what it missed goes out once more.
-        resendNotOnUnit();
+        unitAnswered();
     }
     pumpQueue();
+}
+
+void DSPDevice::unitAnswered()
+{
+    resendNotOnUnit();
+    if (loadOwed)
+        loadDspConfigs();
 }
 
 void DSPDevice::finishJob(bool ok)
@@ -495,7 +519,11 @@ void DSPDevice::resendNotOnUnit()
 void DSPDevice::failQueuedJobs()
 {
     // Without a unit nothing will ever send them: fail them now, so callers
-    // waiting in queueWriteAndWait return false at once.
+    // waiting in queueWriteAndWait return false at once. The job on its way
+    // goes first: it is older than every queued one, and a record's mark
+    // must keep the value of its newest write.
+    if (currentJob)
+        finishJob(false);
     const QList<QSharedPointer<WriteJob>> queued = writeQueue;
     writeQueue.clear();
     for (const QSharedPointer<WriteJob> &job : queued) {
@@ -507,8 +535,4 @@ void DSPDevice::failQueuedJobs()
         if (job->waiter)
             job->waiter->quit();
     }
-    // So does the job on its way; the engine's later report of its request
-    // no longer matches anything.
-    if (currentJob)
-        finishJob(false);
 }

@@ -128,6 +128,8 @@ public:
     // values the unit does not have. Their latest values go out again as soon
     // as the unit acknowledges anything; a load of the unit's block clears them.
     int notOnUnitCount() const { return int(notOnUnit.size()); }
+    // The records counted there.
+    QList<WriteRecord> notOnUnitRecords() const { return notOnUnit.keys(); }
 
     // Microphone spectrum, 64 points 0 … 100.
     const QVector<double> &micLevels() const { return m_micLevels; }
@@ -143,6 +145,10 @@ public:
     UpgradeOutcome upgrade(UpgradeTarget target);
     // A parameter load is due after a connection, or running.
     bool isLoadingParameters() const;
+    // The last parameter load failed with the unit still connected: the
+    // live block may not be the unit's. It is made again as soon as the
+    // unit answers an exchange.
+    bool parameterLoadOwed() const { return loadOwed; }
 
     // Set by a running firmware upgrade: connection changes then show no
     // notices and load no parameters.
@@ -198,6 +204,8 @@ private:
     void runSteps();
     void finishJob(bool ok);
     void resendNotOnUnit();
+    // The unit answered: what it missed goes out again, a failed load is made again.
+    void unitAnswered();
     void setNotOnUnit(const WriteRecord &record, const UCharBuffer *payload);
     void acceptBlock(const DspConfig &incoming);
 
@@ -232,4 +240,5 @@ private:
     ConfigLoadInterceptor *loadInterceptor = nullptr;
     bool upgradeRunning = false;    // from the file choice to the end
     bool parametersLoading = false; // a block read has started and not ended
+    bool loadOwed = false;
 };

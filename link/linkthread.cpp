@@ -77,6 +77,13 @@ void LinkThread::cancel(const QList<quint64> &ids)
     wakeLocked(lock);
 }
 
+void LinkThread::forgetLateReplies()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    forgetReplies = true;
+    wakeLocked(lock);
+}
+
 void LinkThread::resend(quint64 id)
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -131,9 +138,15 @@ void LinkThread::run()
                     it = cancelled.contains(it->id) ? queue.erase(it) : it + 1;
                 cancelled.clear();
             }
+            if (forgetReplies) {
+                forgetReplies = false;
+                owed.clear();
+            }
             if (deviceChanged) {
                 deviceChanged = false;
                 const bool replaced = device && nextDevice && device != nextDevice;
+                if (device != nextDevice)
+                    owed.clear(); // nothing is in flight on another handle
                 device = nextDevice;
                 nextDevice.reset();
                 generation = nextGeneration;
@@ -176,6 +189,7 @@ void LinkThread::run()
             if (++readErrors >= kLostAfterReadErrors) {
                 const quint64 lost = generation;
                 device.reset();
+                owed.clear();
                 writer.setDevice(device);
                 {
                     std::lock_guard<std::mutex> lock(mutex);
@@ -252,12 +266,19 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
     // Only a reply naming the command of the request on the link is looked
     // at; anything else (another command, a stray or garbled report too
     // short to name one) is ignored and the deadline keeps running.
-    if (!current || packetCommand(bytes) != current->cmd)
+    const CmdCode cmd = packetCommand(bytes);
+    const bool late = takeOwedReply(cmd);
+    if (!current || cmd != current->cmd)
         return;
     bad = bad || bytes.size() != PACKET_SIZE;
     ReqInfo &req = *current;
     const unsigned char *payload = bytes.constData() + PACKET_PAYLOAD_OFFSET;
     if (!req.multi) {
+        if (late) {
+            // The answer to an earlier request's packet: ask once more.
+            sendCurrent(true);
+            return;
+        }
         if (bad) {
             tryAgain();
             return;
@@ -295,6 +316,17 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
         sendCurrent(true);
 }
 
+bool LinkThread::takeOwedReply(CmdCode cmd)
+{
+    const auto it = owed.find(cmd);
+    if (it == owed.end())
+        return false;
+    const bool late = Clock::now() < it->until;
+    if (!late || --it->replies <= 0)
+        owed.erase(it);
+    return late;
+}
+
 void LinkThread::tryAgain()
 {
     if (current->retries >= kMaxRetries) {
@@ -308,6 +340,7 @@ void LinkThread::tryAgain()
 void LinkThread::handleTimeout()
 {
     emit timedOut(current->id, current->cmd);
+    current->timeOuts += 1;
     if (current->retries >= kMaxRetries) {
         finishCurrent(TimedOut);
         return;
@@ -320,6 +353,12 @@ void LinkThread::finishCurrent(Outcome outcome)
 {
     ReqInfo done = std::move(*current);
     current.reset();
+    if (!done.multi && done.timeOuts > 0 && outcome != NoDevice) {
+        Owed &late = owed[done.cmd];
+        late.replies += done.timeOuts;
+        const int deadline = done.timeout > 0 ? done.timeout : kIdleReadMs;
+        late.until = Clock::now() + std::chrono::milliseconds(qint64(deadline) * kLateWindowDeadlines);
+    }
     emit finished(done.id, outcome, done.cmd, outcome == Completed && !done.isWrite ? done.data : UCharBuffer());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QThread>
@@ -27,6 +28,14 @@
 // bad reply (wrong length or checksum) or a chunk reply with a word count of
 // 0 is resent at once and keeps the running deadline. When the tries are
 // used up the request fails.
+//
+// Late replies: a reply names only its command, and the unit answers in
+// order. A single-packet request that ended after time-outs leaves that many
+// replies owed; the next replies with its command are taken as those late
+// ones, not as the answer to a later request's packet (which may have been
+// lost): that packet goes out again at once, without using a try. Replies
+// still owed kLateWindowDeadlines deadlines after the request ended are
+// taken as lost.
 class LinkThread : public QThread
 {
     Q_OBJECT
@@ -48,6 +57,7 @@ public:
     static constexpr int kIdleReadMs = 1000;
     // Read slices for a handle that cannot be woken.
     static constexpr int kUnwakeableSliceMs = 10;
+    static constexpr int kLateWindowDeadlines = 10;
 
     explicit LinkThread(QObject *parent = nullptr);
     ~LinkThread() override;
@@ -61,6 +71,8 @@ public:
     void submit(const ReqInfo &request);
     // Drops these requests without reporting them.
     void cancel(const QList<quint64> &ids);
+    // Starts afresh: replies still owed for earlier requests are taken as lost.
+    void forgetLateReplies();
     // Sends the current packet of this request again, with a new deadline.
     void resend(quint64 id);
     // Handled as if the unit had sent it.
@@ -96,6 +108,8 @@ private:
     void finishCurrent(Outcome outcome);
     void failAll(Outcome outcome);
     void waitForWake(int timeoutMs);
+    // Whether a reply with this command is a late one still owed (and counts it).
+    bool takeOwedReply(CmdCode cmd);
 
     // Shared with other threads, under mutex.
     std::mutex mutex;
@@ -105,6 +119,7 @@ private:
     bool wakePending = false;
     bool stopping = false;
     bool deviceChanged = false;
+    bool forgetReplies = false;
     HidDevicePtr nextDevice;
     quint64 nextGeneration = 0;
     HidDeviceRef wakeTarget; // the device this thread reads, for wake()
@@ -120,4 +135,10 @@ private:
     std::deque<ReqInfo> queue;
     std::optional<ReqInfo> current;
     int readErrors = 0;
+    struct Owed
+    {
+        int replies = 0;
+        ReqInfo::Clock::time_point until;
+    };
+    QHash<CmdCode, Owed> owed; // late replies still to come on this device
 };

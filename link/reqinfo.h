@@ -27,4 +27,6 @@ struct ReqInfo
     int chunkWords = 0;
     bool hasDeadline = false;
     Clock::time_point deadline;
+    // Packets that got no reply by their deadline: their replies may still come.
+    int timeOuts = 0;
 };

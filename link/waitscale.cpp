@@ -21,6 +21,19 @@ std::atomic<double> &current()
     return value;
 }
 
+std::atomic<double> &reply()
+{
+    static std::atomic<double> value(1.0);
+    return value;
+}
+
+int scaledBy(int milliseconds, double f)
+{
+    if (milliseconds <= 0 || f >= 1.0)
+        return milliseconds;
+    return qMax(1, int(std::lround(milliseconds * f)));
+}
+
 } // namespace
 
 double WaitScale::factor()
@@ -36,10 +49,21 @@ void WaitScale::setFactor(double factor)
 
 int WaitScale::scaled(int milliseconds)
 {
-    if (milliseconds <= 0)
-        return milliseconds;
-    const double f = factor();
-    if (f >= 1.0)
-        return milliseconds;
-    return qMax(1, int(std::lround(milliseconds * f)));
+    return scaledBy(milliseconds, factor());
+}
+
+double WaitScale::replyFactor()
+{
+    return reply().load();
+}
+
+void WaitScale::setReplyFactor(double factor)
+{
+    if (factor > 0.0 && factor <= 1.0)
+        reply().store(factor);
+}
+
+int WaitScale::scaledReply(int milliseconds)
+{
+    return scaledBy(milliseconds, replyFactor());
 }

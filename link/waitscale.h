@@ -15,4 +15,12 @@ void setFactor(double factor);
 // milliseconds × factor, rounded, at least 1 when milliseconds > 0.
 int scaled(int milliseconds);
 
+// The unit's reply deadlines (a packet's time-out) have a factor of their
+// own, 1 unless a test sets it: shortening them turns a slow reply into a
+// late one, which only a test of late replies wants (the fault soak). The
+// environment does not set it.
+double replyFactor();
+void setReplyFactor(double factor);
+int scaledReply(int milliseconds);
+
 } // namespace WaitScale

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <random>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
@@ -43,6 +44,9 @@ struct VirtualUnitCore
     bool answering = true;
     std::chrono::microseconds latency { 0 };
     QSet<int> drop, corrupt, shorten;
+    VirtualUnit::RandomFaults random;
+    std::mt19937 randomSource;
+    VirtualUnit::FaultTally tally;
     int received = 0;
     QList<UCharBuffer> log;
     std::deque<Reply> replies;
@@ -56,6 +60,9 @@ struct VirtualUnitCore
     std::function<void(bool)> requestRestart;
     std::function<void()> requestPullOut;
 
+    enum class Drawn { None, Drop, Unanswered, Corrupt, Shorten, Late };
+    // The random fault of one packet.
+    Drawn draw();
     // Whether the loader's faults swallow this packet; may ask for a pull-out.
     bool loaderFaultTakes(CmdCode cmd, std::function<void()> &pull);
 
@@ -63,6 +70,26 @@ struct VirtualUnitCore
     int read(quint64 handleGeneration, unsigned char *buffer, int length, int timeoutMs,
              std::atomic<bool> &cancelled);
 };
+
+VirtualUnitCore::Drawn VirtualUnitCore::draw()
+{
+    const int total = random.dropPerMille + random.unansweredPerMille + random.corruptPerMille
+                      + random.shortenPerMille + random.latePerMille;
+    if (total <= 0)
+        return Drawn::None;
+    int roll = int(std::uniform_int_distribution<int>(0, 999)(randomSource));
+    const std::pair<int, Drawn> chances[] = {
+        { random.dropPerMille, Drawn::Drop },       { random.unansweredPerMille, Drawn::Unanswered },
+        { random.corruptPerMille, Drawn::Corrupt }, { random.shortenPerMille, Drawn::Shorten },
+        { random.latePerMille, Drawn::Late },
+    };
+    for (const auto &chance : chances) {
+        if (roll < chance.first)
+            return chance.second;
+        roll -= chance.first;
+    }
+    return Drawn::None;
+}
 
 bool VirtualUnitCore::loaderFaultTakes(CmdCode cmd, std::function<void()> &pull)
 {
@@ -96,8 +123,17 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
             log.remove(0, kLogLimit / 2);
         log.append(logged);
         // A packet that fails its own checksum is not trusted: no reply.
-        if (!answering || restarting || !checkPacket(logged) || drop.contains(number))
+        if (!answering || restarting) {
+            ++tally.ignored;
             return length;
+        }
+        const Drawn drawn = draw();
+        if (!checkPacket(logged))
+            return length;
+        if (drop.contains(number) || drawn == Drawn::Drop) {
+            ++tally.dropped;
+            return length;
+        }
         if (loaderFaultTakes(request.command, pull)) {
             // Pulled out: nothing more is answered on the way out.
             restarting = restarting || bool(pull);
@@ -108,12 +144,27 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
             if (effect == UnitState::NoReply)
                 return length;
             reply.updateChecksum();
-            if (corrupt.contains(number))
+            if (corrupt.contains(number) || drawn == Drawn::Corrupt) {
                 reply.checksum += 1;
+                ++tally.corrupted;
+            }
             UCharBuffer bytes = reply.encoded();
-            if (shorten.contains(number))
+            if (shorten.contains(number) || drawn == Drawn::Shorten) {
                 bytes.resize(PACKET_SIZE - 1);
-            replies.push_back({ Clock::now() + latency, bytes });
+                ++tally.shortened;
+            }
+            auto delay = latency;
+            if (random.jitterUs > 0)
+                delay += std::chrono::microseconds(
+                    std::uniform_int_distribution<int>(0, random.jitterUs)(randomSource));
+            if (drawn == Drawn::Late) {
+                delay += std::chrono::milliseconds(random.lateMs);
+                ++tally.late;
+            }
+            if (drawn == Drawn::Unanswered)
+                ++tally.unanswered;
+            else
+                replies.push_back({ Clock::now() + delay, bytes });
             if (effect != UnitState::NoEffect) {
                 restarting = true;
                 restart = requestRestart;
@@ -477,9 +528,25 @@ void VirtualUnit::setAnswering(bool answering)
     core->answering = answering;
 }
 
+void VirtualUnit::setRandomFaults(const RandomFaults &faults)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->random = faults;
+    core->random.lateMs = qMax(faults.lateMs, 0);
+    core->random.jitterUs = qMax(faults.jitterUs, 0);
+    core->randomSource.seed(faults.seed);
+}
+
+VirtualUnit::FaultTally VirtualUnit::faultTally() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->tally;
+}
+
 void VirtualUnit::clearFaults()
 {
     std::lock_guard<std::mutex> lock(core->mutex);
+    core->random = RandomFaults();
     core->drop.clear();
     core->corrupt.clear();
     core->shorten.clear();

@@ -46,6 +46,32 @@ public:
         PulledOut,      // the unit is pulled out after some image chunks
     };
 
+    // Faults drawn for each received packet from a seeded random source, on
+    // top of the numbered ones; chances are per thousand packets, at most one
+    // fault per packet. A late reply holds back the replies behind it, as a
+    // busy unit would: they come in order.
+    struct RandomFaults
+    {
+        quint32 seed = 1;
+        int dropPerMille = 0;       // the packet is lost: neither taken nor answered
+        int unansweredPerMille = 0; // taken, but its reply is lost
+        int corruptPerMille = 0;    // answered with the checksum off by one
+        int shortenPerMille = 0;    // answered with a 63-byte report
+        int latePerMille = 0;       // answered lateMs after its latency
+        int lateMs = 0;
+        int jitterUs = 0;           // every reply's latency grows by 0 … jitterUs
+    };
+    // Faults the unit has carried out, numbered and random alike.
+    struct FaultTally
+    {
+        int dropped = 0;
+        int unanswered = 0;
+        int corrupted = 0;
+        int shortened = 0;
+        int late = 0;
+        int ignored = 0; // packets that came while it did not answer
+    };
+
     explicit VirtualUnit(quint32 modelId = kDefaultModelId, QObject *parent = nullptr);
     ~VirtualUnit() override; // detaches
 
@@ -84,7 +110,10 @@ public:
     void corruptReplies(const QList<int> &packetNumbers); // checksum off by one
     void shortenReplies(const QList<int> &packetNumbers); // a 63-byte report
     void setAnswering(bool answering);                    // false: no more replies
-    void clearFaults();                                   // the loader's too
+    // Replaces the random faults and seeds their source anew.
+    void setRandomFaults(const RandomFaults &faults);
+    FaultTally faultTally() const;
+    void clearFaults();                                   // the loader's and the random ones too
     Q_INVOKABLE void pullOut();
     void plugIn();
     bool isPluggedIn() const;

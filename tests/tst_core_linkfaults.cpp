@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -89,7 +90,30 @@ private slots:
     void startedRequestsFinishExactlyOnce();
     void repeatedReadErrorsAreARemoval();
     void unitPulledOutWithoutNoticeIsClosedAndFoundAgain();
+    void lateReplyOfAFailedWriteIsNotTheNextOnesAnswer();
 };
+
+void TestLinkFaults::lateReplyOfAFailedWriteIsNotTheNextOnesAnswer()
+{
+    // A busy unit answers the three packets of a write only after it gave
+    // up; the next write of that command is lost on its way. The late
+    // replies must not pass for its answer: it is sent again, reaches the
+    // unit and only then succeeds.
+    Rig rig;
+    VirtualUnit::RandomFaults late;
+    late.latePerMille = 1000;
+    late.lateMs = 350;
+    rig.unit.setRandomFaults(late);
+    for (int i = 0; i < 3; ++i)
+        QTest::ignoreMessage(QtDebugMsg, "recive data timeout, pReq->Cmd:0x2000001a  !!!!");
+    QVERIFY(!rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, 100));
+    QCOMPARE(rig.unit.config().source(), 2);
+    rig.unit.setRandomFaults({});
+    rig.unit.dropReplies({ rig.unit.packetsReceived() + 1 });
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("recive data timeout")));
+    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(3).constData(), 4, false, 100));
+    QCOMPARE(rig.unit.config().source(), 3);
+}
 
 void TestLinkFaults::alwaysWrongUnitFailsAfterItsTries_data()
 {

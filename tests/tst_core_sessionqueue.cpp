@@ -395,14 +395,117 @@ private slots:
             QVERIFY(device->writeChannelDelay(5, 1.5));
             pumpUntilIdle();
             QCOMPARE(device->notOnUnitCount(), 0);
+            // The three unanswered packets may still be answered late: the
+            // next three replies with their command are taken as theirs, and
+            // the delay goes out again until its own reply comes.
             const QList<Sent> outputs = sentWith(*unit, CMD_SET_OUTPUT);
-            QCOMPARE(outputs.size(), 5);
-            QCOMPARE(outputs[3].intAt(0), 5);
-            QCOMPARE(outputs[4].intAt(0), 2);
-            QCOMPARE(outputs[4].floatAt(4), -12.0f);
+            QCOMPARE(outputs.size(), 8);
+            for (int i = 3; i < 7; ++i)
+                QCOMPARE(outputs[i].intAt(0), 5);
+            QCOMPARE(outputs[7].intAt(0), 2);
+            QCOMPARE(outputs[7].floatAt(4), -12.0f);
         }
         QCOMPARE(count.size(), 2);
         QCOMPARE(count.last().first().toInt(), 0);
+        QCOMPARE(unit->config().bytes(), device->config().bytes());
+    }
+
+    // A record the unit never acknowledged, edited again while the unit is
+    // away, goes out with the value edited last once the unit is back and
+    // answers: the screen and the unit end up agreeing.
+    void markedRecordEditedWhileAwayGoesOutWithItsLatestValue()
+    {
+        connectAndLoad();
+        const int first = unit->packetsReceived() + 1;
+        unit->dropReplies({ first, first + 1, first + 2 });
+        QVERIFY(device->writeChannelVolume(2, -12.0, true));
+        QTRY_COMPARE_WITH_TIMEOUT(device->notOnUnitCount(), 1, kFailWaitMs);
+        unit->pullOut();
+        QTRY_VERIFY(!device->isConnected());
+        QVERIFY(device->writeChannelVolume(2, -15.0, true));
+        QCOMPARE(device->notOnUnitCount(), 1);
+
+        // An edit made the moment the unit is back is answered before the
+        // unit's block is read; its answer sends the marked record again.
+        unit->clearFaults();
+        unit->clearReceivedPackets();
+        const QMetaObject::Connection edit = connect(device.get(), &DSPDevice::connectStateChanged, this, [&] {
+            if (device->isConnected())
+                device->writeChannelDelay(5, 1.5);
+        });
+        QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+        unit->plugIn();
+        QVERIFY(loaded.wait(kLoadWaitMs));
+        disconnect(edit);
+        pumpUntilIdle();
+        QList<Sent> channel2;
+        for (const Sent &packet : sentWith(*unit, CMD_SET_OUTPUT))
+            if (packet.intAt(0) == 2)
+                channel2.append(packet);
+        QCOMPARE(channel2.size(), 1);
+        QCOMPARE(channel2.first().floatAt(4), -15.0f);
+        QCOMPARE(device->notOnUnitCount(), 0);
+        QCOMPARE(device->config().volume(2), -15.0f);
+        QCOMPARE(unit->config().bytes(), device->config().bytes());
+    }
+
+    // Pulled out while a write of a record is on its way and a newer write
+    // of it waits behind a scene command, the record is marked with the
+    // newer value: that is the one sent once the unit is back.
+    void unitGoneWithTwoWritesOfARecordKeepsTheNewer()
+    {
+        connectAndLoad(300);
+        QVERIFY(device->writeMain(0.0, -39.0, false, true));
+        QTRY_COMPARE(countOf(*unit, CMD_SET_MAIN), 1);
+        QVERIFY(device->setCurrentScene(1));
+        QVERIFY(device->writeMain(0.0, 5.0, false, true));
+        QCOMPARE(device->queuedWrites(), 3);
+        unit->pullOut();
+        QTRY_VERIFY(!device->isConnected());
+        QCOMPARE(device->notOnUnitCount(), 1);
+
+        unit->setReplyLatencyMs(0);
+        unit->clearReceivedPackets();
+        const QMetaObject::Connection edit = connect(device.get(), &DSPDevice::connectStateChanged, this, [&] {
+            if (device->isConnected())
+                device->writeChannelDelay(5, 1.5);
+        });
+        QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+        unit->plugIn();
+        QVERIFY(loaded.wait(kLoadWaitMs));
+        disconnect(edit);
+        pumpUntilIdle();
+        const QList<Sent> mains = sentWith(*unit, CMD_SET_MAIN);
+        QCOMPARE(mains.size(), 1);
+        QCOMPARE(mains.first().floatAt(4), 5.0f);
+        QCOMPARE(unit->config().mainVolume(), 5.0f);
+        QCOMPARE(unit->config().bytes(), device->config().bytes());
+    }
+
+    // A parameter load that fails while the unit stays connected leaves the
+    // screen with values the unit may not hold (here: a scene the unit
+    // recalled meanwhile). It is made again once the unit answers.
+    void failedLoadIsMadeAgainOnceTheUnitAnswers()
+    {
+        connectAndLoad();
+        // Three missed replies of 50 ms each, not of 5 s.
+        WaitScale::setReplyFactor(0.01);
+        unit->setAnswering(false);
+        QSignalSpy loaded(device.get(), &DSPDevice::dspParaLoaded);
+        device->loadDspConfigs();
+        QTRY_VERIFY_WITH_TIMEOUT(device->parameterLoadOwed(), kFailWaitMs);
+        QCOMPARE(loaded.size(), 0);
+        DspConfig recalled = unitBlock();
+        recalled.setVolume(3, -30.0f);
+        unit->setConfig(recalled);
+        unit->setAnswering(true);
+        QVERIFY(device->writeChannelDelay(5, 2.5));
+        QVERIFY(loaded.wait(kLoadWaitMs));
+        WaitScale::setReplyFactor(1.0);
+        pumpUntilIdle();
+        QVERIFY(!device->parameterLoadOwed());
+        QCOMPARE(model->channelVolume(3), -30.0);
+        QCOMPARE(device->config().delay(5), 2.5f);
         QCOMPARE(unit->config().bytes(), device->config().bytes());
     }
 

@@ -66,6 +66,9 @@ private slots:
     void factoryResetRestoresStartState();
     void stateFileRoundTrip();
     void upgradeLoaderLeavesAndReturns();
+    void randomFaults_data();
+    void randomFaults();
+    void randomFaultsFollowTheirSeed();
     void simulateOption_data();
     void simulateOption();
 };
@@ -336,6 +339,123 @@ void TestVirtualUnit::upgradeLoaderLeavesAndReturns()
     device.reset();
     QVERIFY(connected.wait(2000));
     QVERIFY(!unit.inLoader());
+}
+
+namespace {
+// Writes one packet through the backend handle; what came back within waitMs.
+struct Exchange
+{
+    int written = 0;
+    int read = 0;
+    UCharBuffer reply;
+};
+
+Exchange exchange(HidBackendHandle &handle, CmdCode cmd, const UCharBuffer &payload, int waitMs)
+{
+    const UCharBuffer packet = requestPacket(cmd, payload).encoded();
+    UCharBuffer report(1, 0);
+    report.append(packet);
+    Exchange result;
+    result.written = handle.write(report.constData(), int(report.size()));
+    result.reply = UCharBuffer(PACKET_SIZE, 0);
+    result.read = handle.read(result.reply.data(), PACKET_SIZE, waitMs);
+    return result;
+}
+}
+
+void TestVirtualUnit::randomFaults_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("replyBytes"); // 0: no reply within the wait
+    QTest::addColumn<bool>("validChecksum");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("dropped") << "drop" << 0 << false << false;
+    QTest::newRow("unanswered") << "unanswered" << 0 << false << true;
+    QTest::newRow("corrupted") << "corrupt" << 64 << false << true;
+    QTest::newRow("shortened") << "shorten" << 63 << false << true;
+    QTest::newRow("late") << "late" << 0 << false << true;
+}
+
+void TestVirtualUnit::randomFaults()
+{
+    // Every packet draws the fault of the row; each reply that comes is
+    // still the unit's own.
+    QFETCH(QString, kind);
+    QFETCH(int, replyBytes);
+    QFETCH(bool, validChecksum);
+    QFETCH(bool, taken);
+    constexpr int kLateMs = 150;
+    VirtualUnit unit;
+    unit.attach();
+    VirtualUnit::RandomFaults faults;
+    faults.dropPerMille = kind == QLatin1String("drop") ? 1000 : 0;
+    faults.unansweredPerMille = kind == QLatin1String("unanswered") ? 1000 : 0;
+    faults.corruptPerMille = kind == QLatin1String("corrupt") ? 1000 : 0;
+    faults.shortenPerMille = kind == QLatin1String("shorten") ? 1000 : 0;
+    faults.latePerMille = kind == QLatin1String("late") ? 1000 : 0;
+    faults.lateMs = kLateMs;
+    unit.setRandomFaults(faults);
+    HidOpenError error;
+    const std::unique_ptr<HidBackendHandle> handle = unit.open(VirtualUnit::kVendorId, VirtualUnit::kProductId, &error);
+    QVERIFY(handle);
+
+    const Exchange first = exchange(*handle, CMD_SET_SOURCE, sourcePayload(3), 30);
+    QCOMPARE(first.written, 65);
+    QCOMPARE(first.read, replyBytes);
+    if (replyBytes == PACKET_SIZE)
+        QCOMPARE(checkPacket(first.reply), validChecksum);
+    if (replyBytes > 0) {
+        QCOMPARE(readLe32(first.reply.constData() + 12), CMD_SET_SOURCE);
+    }
+    QCOMPARE(unit.config().source(), taken ? 3 : 0);
+    const VirtualUnit::FaultTally tally = unit.faultTally();
+    QCOMPARE(tally.dropped + tally.unanswered + tally.corrupted + tally.shortened + tally.late, 1);
+
+    if (kind == QLatin1String("late")) {
+        // The late reply comes after its delay, and the reply of a packet
+        // sent meanwhile comes only after it, in order.
+        unit.setRandomFaults({});
+        const Exchange second = exchange(*handle, CMD_SET_MAIN, mainPayload(0, -5, false, true), 30);
+        QCOMPARE(second.read, 0);
+        UCharBuffer bytes(PACKET_SIZE, 0);
+        QCOMPARE(handle->read(bytes.data(), PACKET_SIZE, kLateMs * 4), 64);
+        QCOMPARE(readLe32(bytes.constData() + 12), CMD_SET_SOURCE);
+        QCOMPARE(handle->read(bytes.data(), PACKET_SIZE, kLateMs), 64);
+        QCOMPARE(readLe32(bytes.constData() + 12), CMD_SET_MAIN);
+    }
+    // Cleared, the unit answers every packet again.
+    unit.clearFaults();
+    const Exchange after = exchange(*handle, CMD_SET_SOURCE, sourcePayload(1), 1000);
+    QCOMPARE(after.read, 64);
+    QVERIFY(checkPacket(after.reply));
+}
+
+void TestVirtualUnit::randomFaultsFollowTheirSeed()
+{
+    // The same seed draws the same faults for the same packets; jitter
+    // only delays.
+    auto pattern = [](quint32 seed) {
+        VirtualUnit unit;
+        unit.attach();
+        VirtualUnit::RandomFaults faults;
+        faults.seed = seed;
+        faults.dropPerMille = 300;
+        faults.jitterUs = 2000;
+        unit.setRandomFaults(faults);
+        HidOpenError error;
+        const std::unique_ptr<HidBackendHandle> handle =
+            unit.open(VirtualUnit::kVendorId, VirtualUnit::kProductId, &error);
+        QString answered;
+        for (int i = 0; i < 40; ++i)
+            answered += exchange(*handle, CMD_SET_SOURCE, sourcePayload(i % 5), 20).read > 0 ? QLatin1Char('a')
+                                                                                             : QLatin1Char('-');
+        return qMakePair(answered, unit.faultTally().dropped);
+    };
+    const auto first = pattern(7);
+    QCOMPARE(pattern(7), first);
+    QVERIFY(first.second > 0);
+    QCOMPARE(first.first.count(QLatin1Char('-')), first.second);
+    QVERIFY(pattern(8).first != first.first);
 }
 
 void TestVirtualUnit::simulateOption_data()

@@ -41,6 +41,9 @@ public:
     int write(const unsigned char *data, int length) override
     {
         backend.enter();
+        const FaultyBackend::BeforeWrite beforeWrite = backend.beforeWrite();
+        if (beforeWrite)
+            beforeWrite(data, length);
         const FaultyBackend::FailWrite failWrite = backend.failWrite();
         const int result = failWrite && failWrite() ? -1 : inner->write(data, length);
         backend.leave();
@@ -83,6 +86,18 @@ void FaultyBackend::setFailWrite(FailWrite hook)
 {
     std::lock_guard<std::mutex> lock(mutex);
     failHook = std::move(hook);
+}
+
+void FaultyBackend::setBeforeWrite(BeforeWrite hook)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    beforeHook = std::move(hook);
+}
+
+FaultyBackend::BeforeWrite FaultyBackend::beforeWrite() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return beforeHook;
 }
 
 FaultyBackend::AlterReply FaultyBackend::alterReply() const

@@ -26,6 +26,7 @@ public:
     using AlterReply = std::function<void(UCharBuffer &report)>;
     using ExtraReport = std::function<std::optional<UCharBuffer>()>;
     using FailWrite = std::function<bool()>;
+    using BeforeWrite = std::function<void(const unsigned char *report, int length)>;
     // The hooks may be set while the link thread reads and writes; each is
     // called on the link thread only.
     // Called with each reply the unit sends; may change its bytes or length.
@@ -35,9 +36,13 @@ public:
     void setExtraReport(ExtraReport hook);
     // Asked before each write: true makes it fail (the unit never sees it).
     void setFailWrite(FailWrite hook);
+    // Shown each output report (report number first) before the unit gets
+    // it, on the writing thread.
+    void setBeforeWrite(BeforeWrite hook);
     AlterReply alterReply() const;
     ExtraReport extraReport() const;
     FailWrite failWrite() const;
+    BeforeWrite beforeWrite() const;
 
     // The most threads seen inside read or write of one handle at a time.
     int mostInside() const { return most.load(); }
@@ -61,4 +66,5 @@ private:
     AlterReply alterHook;
     ExtraReport extraHook;
     FailWrite failHook;
+    BeforeWrite beforeHook;
 };
