@@ -285,7 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Rig &r = rig();
     QByteArray bytes = r.defaults;
-    std::memcpy(bytes.data(), data, std::min(size, size_t(DspLayout::kConfigSize)));
+    if (size > 0)
+        std::memcpy(bytes.data(), data, std::min(size, size_t(DspLayout::kConfigSize)));
 
     // As after a load: the family the window and dsplink pick from the block's model id.
     r.registry->setFamily(DevManager::kStartFamily);

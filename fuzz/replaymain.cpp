@@ -50,8 +50,9 @@ int main(int argc, char **argv)
             const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             // A copy of exactly the input's size, so that reads past its end show under AddressSanitizer.
             std::vector<uint8_t> input(bytes.begin(), bytes.end());
-            uint8_t *data = input.empty() ? nullptr : input.data();
-            LLVMFuzzerTestOneInput(data, input.size());
+            // libFuzzer never passes a null pointer, not even for an empty input.
+            static uint8_t none = 0;
+            LLVMFuzzerTestOneInput(input.empty() ? &none : input.data(), input.size());
             ++count;
         }
     }

@@ -30,8 +30,11 @@ double crossoverQ(int type)
 
 int crossoverType(double q)
 {
-    const int type = int(std::lround((q - kCrossoverBaseQ) / kCrossoverTypeStep));
-    return qBound(0, type, kCrossoverTypeCount - 1);
+    // Bounded before it becomes an int: a Q word may hold any float.
+    const double nearest = std::round((q - kCrossoverBaseQ) / kCrossoverTypeStep);
+    if (!(nearest > 0.0))
+        return 0;
+    return nearest >= kCrossoverTypeCount - 1 ? kCrossoverTypeCount - 1 : int(nearest);
 }
 
 DspConfig::DspConfig()

@@ -119,6 +119,7 @@ private slots:
     void flatViewOfBypassedChannel();
     void crossoverQCarriesType_data();
     void crossoverQCarriesType();
+    void crossoverTypeOfAnyQ();
 };
 
 void TestDspConfig::fieldOffsets_data()
@@ -448,6 +449,15 @@ void TestDspConfig::crossoverQCarriesType()
     QVERIFY(qAbs(crossoverQ(type) - q) < 1e-9);
     // Stored as a float and read back, the type survives.
     QCOMPARE(crossoverType(double(float(q))), type);
+}
+
+void TestDspConfig::crossoverTypeOfAnyQ()
+{
+    // A block from a unit may hold any Q word; the type stays one of the three.
+    QCOMPARE(crossoverType(std::numeric_limits<double>::quiet_NaN()), 0);
+    QCOMPARE(crossoverType(1e30), 2);
+    QCOMPARE(crossoverType(-1e30), 0);
+    QCOMPARE(crossoverType(0.0), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDspConfig)
