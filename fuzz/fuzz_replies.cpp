@@ -106,6 +106,26 @@ struct Script
 
 // Everything the unit saw and did, shared between the link thread (the
 // handle) and the fuzz thread.
+// Hears the scripted unit's news on the fuzz thread. The link thread calls
+// it by name, so Qt alone makes and frees the call that crosses threads.
+class UnitNews : public QObject
+{
+    Q_OBJECT
+public:
+    std::function<void()> onExhausted;
+    std::function<void()> onServed;
+    Q_INVOKABLE void exhausted()
+    {
+        if (onExhausted)
+            onExhausted();
+    }
+    Q_INVOKABLE void served()
+    {
+        if (onServed)
+            onServed();
+    }
+};
+
 struct Unit
 {
     std::mutex mutex;
@@ -126,9 +146,7 @@ struct Unit
     std::set<std::tuple<CmdCode, quint32, quint32>> chunkWords;
     std::set<std::pair<CmdCode, std::vector<unsigned char>>> singlePayloads;
     int served = 0;
-    QPointer<QObject> context;         // on the fuzz thread
-    std::function<void()> onExhausted; // runs there
-    std::function<void()> onServed;
+    UnitNews *news = nullptr; // on the fuzz thread
 };
 
 class ScriptedHandle : public HidBackendHandle
@@ -143,7 +161,7 @@ public:
             if (!unit.exhausted || unit.writtenSinceExhausted) {
                 unit.exhausted = true;
                 unit.writtenSinceExhausted = false;
-                post(unit.onExhausted);
+                post("exhausted");
             }
             // Silent until the fuzz thread has abandoned the requests (which
             // wakes this read): no deadline passes meanwhile, so an input
@@ -155,7 +173,7 @@ public:
         }
         const int result = step(buffer, length, timeoutMs, lock);
         ++unit.served;
-        post(unit.onServed);
+        post("served");
         return result;
     }
 
@@ -201,10 +219,10 @@ public:
     void close() override {}
 
 private:
-    void post(const std::function<void()> &call)
+    void post(const char *news)
     {
-        if (unit.context && call)
-            QMetaObject::invokeMethod(unit.context, call, Qt::QueuedConnection);
+        if (unit.news)
+            QMetaObject::invokeMethod(unit.news, news, Qt::QueuedConnection);
     }
 
     // The unit's proper answer to the last packet it was sent.
@@ -346,12 +364,12 @@ public:
             list.push_back({ kind, ops.next() });
         }
         unit.script = { data + ops.at, size - ops.at, 0 };
-        unit.context = &context;
-        unit.onExhausted = [this] {
+        unit.news = &context;
+        context.onExhausted = [this] {
             transfer->clearRequests();
             poke();
         };
-        unit.onServed = [this] { poke(); };
+        context.onServed = [this] { poke(); };
         backend().unit = &unit;
 
         device.reset(new HidDevice(kVid, kPid));
@@ -518,12 +536,18 @@ private:
             if (param & 1)
                 transfer->setDevice(device);
             break;
-        default: // let the unit answer a few packets first
-            runUntil([this, target = unit.served + 1 + param % 16] {
+        default: { // let the unit answer a few packets first
+            int target;
+            {
+                std::lock_guard<std::mutex> lock(unit.mutex);
+                target = unit.served + 1 + param % 16;
+            }
+            runUntil([this, target] {
                 std::lock_guard<std::mutex> lock(unit.mutex);
                 return unit.served >= target || unit.exhausted || transfer->pendingRequestCount() == 0;
             });
             break;
+        }
         }
     }
 
@@ -586,7 +610,7 @@ private:
         UCharBuffer data;
     };
 
-    QObject context;
+    UnitNews context;
     Unit unit;
     HidDevicePtr device;
     std::unique_ptr<DataTransfer> transfer;
@@ -616,3 +640,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Run run(data, size);
     return 0;
 }
+
+#include "fuzz_replies.moc"
