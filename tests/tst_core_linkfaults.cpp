@@ -288,7 +288,8 @@ void TestLinkFaults::repeatedReadErrorsAreARemoval()
     QSignalSpy lost(rig.transfer.get(), &DataTransfer::deviceLost);
     QTimer::singleShot(20, &rig.unit, [&] { rig.unit.pullOut(); });
     QVERIFY(!rig.transfer->write(CMD_SCENE_SAVE, slotPayload(1).constData(), 4, false, 60000));
-    QCOMPARE(lost.count(), 1);
+    // Both reports are queued: the loss may come just after the outcome.
+    QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!rig.transfer->hasDevice());
 }
 
