@@ -18,7 +18,8 @@ using RequestId = quint64;
 // firmware images) that the unit acknowledges one by one. A packet without a
 // reply is resent twice, then the request fails; a bad reply or an empty
 // chunk reply uses up a try as well, so a unit that always answers wrongly
-// fails the request after three packets.
+// fails the request after three packets. Replies that come after their
+// request gave up are not taken for a later request's answer (LinkThread).
 //
 // The packets are carried by one link thread that owns the unit's handle;
 // this object lives on the GUI thread and hears only progress and outcomes.

@@ -67,8 +67,11 @@ void DSPDevice::replaceDeletedCurrentScene(int deleted)
     queueWrite(CMD_SET_CURRENT_SCENE, payload.constData(), int(payload.size()));
     m_config.setCurrentScene(replacement);
     pause(kSceneSettleMs);
+    // The recalled scene's parameters are read a second later, on the load
+    // timer: the load is due from now on (isLoadingParameters), a
+    // disconnection cancels it, and tests shorten its wait.
     if (sceneCommand(SceneRecall, replacement))
-        QTimer::singleShot(kLoadDelayMs, this, &DSPDevice::loadDspConfigs);
+        loadTimer->start();
 }
 
 bool DSPDevice::setCurrentScene(int slot)

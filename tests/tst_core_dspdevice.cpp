@@ -581,6 +581,9 @@ private slots:
         QCOMPARE(device->usedSceneSlots()[deleted], false);
         const bool replaced = codes.size() > 1;
         QCOMPARE(device->selectedSlot(), replaced ? newCurrent : -1);
+        // Until the recalled scene has been read, the screen may show the
+        // deleted one's values: the session says a load is due.
+        QCOMPARE(device->isLoadingParameters(), replaced);
         pumpUntilIdle(*device);
         QCOMPARE(sentCodes(*unit), codes);
         if (replaced) {

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -102,16 +101,13 @@ void TestLinkFaults::lateReplyOfAFailedWriteIsNotTheNextOnesAnswer()
     Rig rig;
     VirtualUnit::RandomFaults late;
     late.latePerMille = 1000;
-    late.lateMs = 350;
+    late.lateMs = 450; // all three come within the next write's first deadline
     rig.unit.setRandomFaults(late);
-    for (int i = 0; i < 3; ++i)
-        QTest::ignoreMessage(QtDebugMsg, "recive data timeout, pReq->Cmd:0x2000001a  !!!!");
     QVERIFY(!rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, 100));
     QCOMPARE(rig.unit.config().source(), 2);
     rig.unit.setRandomFaults({});
     rig.unit.dropReplies({ rig.unit.packetsReceived() + 1 });
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("recive data timeout")));
-    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(3).constData(), 4, false, 100));
+    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(3).constData(), 4, false, 1000));
     QCOMPARE(rig.unit.config().source(), 3);
 }
 
@@ -292,7 +288,8 @@ void TestLinkFaults::repeatedReadErrorsAreARemoval()
     QSignalSpy lost(rig.transfer.get(), &DataTransfer::deviceLost);
     QTimer::singleShot(20, &rig.unit, [&] { rig.unit.pullOut(); });
     QVERIFY(!rig.transfer->write(CMD_SCENE_SAVE, slotPayload(1).constData(), 4, false, 60000));
-    QCOMPARE(lost.count(), 1);
+    // Both reports are queued: the loss may come just after the outcome.
+    QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!rig.transfer->hasDevice());
 }
 
