@@ -59,9 +59,10 @@ bool LinkSetup::start(QString *problem)
 void LinkSetup::attach(DSPDevice *s)
 {
     session = s;
-    connect(session->dataTransfer(), &DataTransfer::requestFailed, this, [this](CmdCode cmd) {
+    connect(session->dataTransfer(), &DataTransfer::requestFailed, this, [this](CmdCode cmd, bool badReplies) {
         failed = true;
         unanswered = cmd;
+        answeredWrongly = badReplies;
     });
 }
 
@@ -90,6 +91,19 @@ void LinkSetup::clearFailure()
 {
     failed = false;
     unanswered.reset();
+    answeredWrongly = false;
+}
+
+QString LinkSetup::failureText() const
+{
+    if (!unanswered)
+        return QString();
+    const QString code = QStringLiteral("0x%1").arg(*unanswered, 8, 16, QLatin1Char('0'));
+    if (answeredWrongly)
+        return QStringLiteral("the unit's answers to command %1 were corrupted %2 times")
+            .arg(code)
+            .arg(DataTransfer::kMaxRetries + 1);
+    return QStringLiteral("the unit did not answer command %1").arg(code);
 }
 
 bool LinkSetup::busy() const

@@ -30,9 +30,12 @@ public:
     void unplug();
 
     // Whether a request failed since the last clearFailure(), and the command
-    // code of the last one that got no answer.
+    // code of the last one that got no good answer.
     bool requestFailed() const { return failed; }
     std::optional<quint32> lastUnansweredCommand() const { return unanswered; }
+    // What happened to that request, in words ("the unit did not answer
+    // command 0x…", or that its answers were corrupted); empty when none failed.
+    QString failureText() const;
     void clearFailure();
     // Parameter writes still queued or on their way.
     bool busy() const;
@@ -44,4 +47,5 @@ private:
     bool tracing = false;
     bool failed = false;
     std::optional<quint32> unanswered;
+    bool answeredWrongly = false;
 };

@@ -104,10 +104,8 @@ int LinkTool::linkFailure(const QString &fallback)
 {
     if (session && !session->isConnected())
         return failure(QStringLiteral("the unit was disconnected"));
-    const std::optional<quint32> code = link->lastUnansweredCommand();
-    if (code)
-        return failure(QStringLiteral("the unit did not answer command %1").arg(hexCode(*code)));
-    return failure(fallback);
+    const QString why = link->failureText();
+    return failure(why.isEmpty() ? fallback : why);
 }
 
 int LinkTool::run()
@@ -513,9 +511,9 @@ int LinkTool::exportAll()
         UCharBuffer data(SceneFile::sceneDataSize);
         QString why;
         if (!model->readScene(data, slot)) {
-            const std::optional<quint32> code = link->lastUnansweredCommand();
-            why = code ? QStringLiteral("the unit did not answer command %1").arg(hexCode(*code))
-                       : QStringLiteral("reading the slot failed");
+            why = link->failureText();
+            if (why.isEmpty())
+                why = QStringLiteral("reading the slot failed");
             link->clearFailure();
         } else if (writeSceneFile(path, data, slot, devices->inputCount(), devices->outputCount(), &why)) {
             printLine(stdout, QStringLiteral("slot %1: %2").arg(slotText(slot), path));
@@ -583,12 +581,12 @@ int LinkTool::importAll()
         }
         if (!model->writeScene(file.second, file.first)) {
             ++failed;
-            const std::optional<quint32> code = link->lastUnansweredCommand();
+            const QString linkWhy = link->failureText();
             link->clearFailure();
             ui->finishProgressLine();
             printLine(stderr, QStringLiteral("dsplink: %1: writing slot %2 failed%3")
                                   .arg(path, slotText(file.first),
-                                       code ? QStringLiteral(": the unit did not answer command %1").arg(hexCode(*code)) : QString()));
+                                       linkWhy.isEmpty() ? QString() : QStringLiteral(": ") + linkWhy));
             continue;
         }
         currentWritten = currentWritten || file.first == current;

@@ -258,7 +258,7 @@ void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer 
     }
     QPointer<DataTransfer> guard(this);
     if (outcome == LinkThread::TimedOut || outcome == LinkThread::BadReplies) {
-        emit requestFailed(cmd);
+        emit requestFailed(cmd, outcome == LinkThread::BadReplies);
         if (!guard)
             return;
         emit reloadTimeOut();

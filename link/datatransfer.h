@@ -15,11 +15,13 @@ using RequestId = quint64;
 
 // The request engine: turns the packet link into requests. Short requests
 // travel in one packet, long ones in chunks of at most 10 words (8 for
-// firmware images) that the unit acknowledges one by one. A packet without a
-// reply is resent twice, then the request fails; a bad reply or an empty
-// chunk reply uses up a try as well, so a unit that always answers wrongly
-// fails the request after three packets. Replies that come after their
-// request gave up are not taken for a later request's answer (LinkThread).
+// firmware images) that the unit acknowledges one by one. Each packet has
+// its own tries: without a reply it is resent twice, then the request fails;
+// a bad or empty reply makes it go out again at once, twice at most, so a
+// unit that always answers wrongly fails the request after three packets.
+// The whole transfer has a budget of time-outs (LinkThread). Replies that
+// come after their request gave up are not taken for a later request's
+// answer.
 //
 // The packets are carried by one link thread that owns the unit's handle;
 // this object lives on the GUI thread and hears only progress and outcomes.
@@ -72,8 +74,9 @@ signals:
     void dataRecieved(CmdCode cmd, UCharBuffer dat);
     void progressChanged(CmdCode cmd, int cur, int total);
     void cmdSendError(CmdCode cmd);
-    // A request ended because its packets got no good answer after the resends.
-    void requestFailed(CmdCode cmd);
+    // A request ended because a packet got no good answer after its tries:
+    // badReplies when the unit answered, but wrongly, every time.
+    void requestFailed(CmdCode cmd, bool badReplies);
     void reloadTimeOut();
     void requestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffer data);
     // The open unit keeps failing to read: it is gone although no removal

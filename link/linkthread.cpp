@@ -267,18 +267,18 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
     // at; anything else (another command, a stray or garbled report too
     // short to name one) is ignored and the deadline keeps running.
     const CmdCode cmd = packetCommand(bytes);
-    const bool late = takeOwedReply(cmd);
+    bad = bad || bytes.size() != PACKET_SIZE;
+    if (!bad && takeOwedReply(cmd)) {
+        // The answer to an earlier request's packet.
+        if (current && current->cmd == cmd)
+            current->lateTaken += 1;
+        return;
+    }
     if (!current || cmd != current->cmd)
         return;
-    bad = bad || bytes.size() != PACKET_SIZE;
     ReqInfo &req = *current;
     const unsigned char *payload = bytes.constData() + PACKET_PAYLOAD_OFFSET;
     if (!req.multi) {
-        if (late) {
-            // The answer to an earlier request's packet: ask once more.
-            sendCurrent(true);
-            return;
-        }
         if (bad) {
             tryAgain();
             return;
@@ -306,6 +306,9 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
         // A unit never takes or returns more than the chunk asked for; a
         // larger count must not skip words that were never moved.
         req.curWord += int(qMin<quint32>(header.wordCount, quint32(qMin(req.chunkWords, remaining))));
+        // The next chunk is a new packet with tries of its own.
+        req.retries = 0;
+        req.badReplies = 0;
     }
     emit progress(req.id, req.cmd, req.curWord, req.totalWords);
     if (empty)
@@ -327,13 +330,19 @@ bool LinkThread::takeOwedReply(CmdCode cmd)
     return late;
 }
 
+int LinkThread::timeOutBudget(const ReqInfo &request)
+{
+    const int packets = request.packetCount(largestChunk(request.cmd));
+    return kMaxRetries + (packets + kPacketsPerSpareTimeOut - 1) / kPacketsPerSpareTimeOut;
+}
+
 void LinkThread::tryAgain()
 {
-    if (current->retries >= kMaxRetries) {
+    if (current->badReplies >= kMaxRetries) {
         finishCurrent(BadReplies);
         return;
     }
-    current->retries += 1;
+    current->badReplies += 1;
     sendCurrent(false);
 }
 
@@ -341,7 +350,8 @@ void LinkThread::handleTimeout()
 {
     emit timedOut(current->id, current->cmd);
     current->timeOuts += 1;
-    if (current->retries >= kMaxRetries) {
+    current->transferTimeOuts += 1;
+    if (current->retries >= kMaxRetries || current->transferTimeOuts > timeOutBudget(*current)) {
         finishCurrent(TimedOut);
         return;
     }
@@ -353,9 +363,14 @@ void LinkThread::finishCurrent(Outcome outcome)
 {
     ReqInfo done = std::move(*current);
     current.reset();
-    if (!done.multi && done.timeOuts > 0 && outcome != NoDevice) {
+    // Its packets that timed out may still be answered; but as many replies
+    // as it let pass as late ones may have been its own (the debt they paid
+    // was for a packet lost on its way): those are not owed again, or one
+    // lost packet would cost every later request of the command a time-out.
+    const int owedReplies = done.timeOuts - done.lateTaken;
+    if (!done.multi && owedReplies > 0 && outcome != NoDevice) {
         Owed &late = owed[done.cmd];
-        late.replies += done.timeOuts;
+        late.replies += owedReplies;
         const int deadline = done.timeout > 0 ? done.timeout : kIdleReadMs;
         late.until = Clock::now() + std::chrono::milliseconds(qint64(deadline) * kLateWindowDeadlines);
     }

@@ -23,19 +23,30 @@
 // connect them queued). No other thread reads or writes the handle, and it
 // never spins: when there is nothing to wait for it blocks.
 //
-// Resends: a request gets at most kMaxRetries resends in its whole life. A
-// packet without a reply by its deadline is resent with a new deadline; a
+// Tries are counted per packet, so that scattered faults on a noisy cable
+// are survived however long the transfer: a packet without a reply by its
+// deadline is resent with a new deadline at most kMaxRetries times, and a
 // bad reply (wrong length or checksum) or a chunk reply with a word count of
-// 0 is resent at once and keeps the running deadline. When the tries are
-// used up the request fails.
+// 0 is resent at once, on the running deadline, at most kMaxRetries times;
+// then the request fails. Both counts start afresh with each new chunk. A
+// unit that stops answering thus fails within (kMaxRetries + 1) deadlines of
+// its last answer, and one that always answers wrongly after kMaxRetries + 1
+// packets. The whole transfer is bounded too: it survives timeOutBudget()
+// time-outs in all, kMaxRetries plus one for every kPacketsPerSpareTimeOut
+// packets or part of it (20 for the 301 packets of a block read), and fails
+// at the next; so a transfer takes at most its packets'
+// round trips, three times over, plus that many deadlines.
 //
 // Late replies: a reply names only its command, and the unit answers in
 // order. A single-packet request that ended after time-outs leaves that many
-// replies owed; the next replies with its command are taken as those late
-// ones, not as the answer to a later request's packet (which may have been
-// lost): that packet goes out again at once, without using a try. Replies
-// still owed kLateWindowDeadlines deadlines after the request ended are
-// taken as lost.
+// replies owed; the next good replies with its command are taken as those
+// late ones and dropped: they are not the answer to a later request's
+// packet (which may have been lost), and they cause no resend (that would
+// owe yet another reply); the later request keeps its running deadline.
+// Replies still owed kLateWindowDeadlines deadlines after the request ended
+// are taken as lost. A bad reply never pays such a debt. A request that let
+// such replies pass owes that many fewer itself: they may have been its own
+// answers (when the debt was for a packet lost on its way, not a reply).
 class LinkThread : public QThread
 {
     Q_OBJECT
@@ -58,6 +69,9 @@ public:
     // Read slices for a handle that cannot be woken.
     static constexpr int kUnwakeableSliceMs = 10;
     static constexpr int kLateWindowDeadlines = 10;
+    static constexpr int kPacketsPerSpareTimeOut = 16;
+    // Time-outs a request may have in all before it fails.
+    static int timeOutBudget(const ReqInfo &request);
 
     explicit LinkThread(QObject *parent = nullptr);
     ~LinkThread() override;

@@ -21,12 +21,24 @@ struct ReqInfo
     int curWord = 0;
     bool isWrite = false;
     bool multi = false;
-    // Resends made so far (after time-outs, bad or empty replies); never reset.
+    // Tries of the packet on the link: resends after time-outs, and bad or
+    // empty replies it got. Both start afresh with each new chunk.
     int retries = 0;
+    int badReplies = 0;
+    // Time-outs in the whole request, bounded by timeOutBudget().
+    int transferTimeOuts = 0;
     // Words the last chunk asked for (reads: the largest chunk).
     int chunkWords = 0;
     bool hasDeadline = false;
     Clock::time_point deadline;
     // Packets that got no reply by their deadline: their replies may still come.
     int timeOuts = 0;
+    // Replies with this command taken as an earlier request's late ones
+    // while this request was on the link.
+    int lateTaken = 0;
+
+    int packetCount(int largestChunk) const
+    {
+        return multi ? (totalWords + largestChunk - 1) / largestChunk : 1;
+    }
 };

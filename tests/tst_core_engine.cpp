@@ -60,7 +60,7 @@ private slots:
     void singlePacketReadWithRequest();
     void faultsAndRetries_data();
     void faultsAndRetries();
-    void thirdTimeOutInAChunkedRequest();
+    void scatteredTimeOutsInAChunkedRequest();
     void zeroWordCountResendsSameChunk();
     void outOfStepAndUnknownRepliesIgnored();
     void secondBackgroundReadContinuesThePendingOne();
@@ -258,9 +258,12 @@ void TestEngine::faultsAndRetries_data()
     QTest::newRow("two bad replies survive") << QList<int>() << QList<int>{ 1, 2 } << QList<int>() << true << 3 << 0;
     QTest::newRow("third bad reply fails") << QList<int>() << QList<int>{ 1, 2 } << QList<int>{ 3 } << false << 3
                                            << 0;
-    // The resend after a bad reply keeps the running deadline.
-    QTest::newRow("bad replies and time-outs share the tries")
-        << QList<int>{ 2 } << QList<int>{ 1, 3 } << QList<int>() << false << 3 << 1;
+    // The resend after a bad reply keeps the running deadline; bad replies
+    // and time-outs have three tries each.
+    QTest::newRow("bad replies and time-outs have tries of their own")
+        << QList<int>{ 2 } << QList<int>{ 1, 3 } << QList<int>() << true << 4 << 1;
+    QTest::newRow("third time-out fails amid bad replies")
+        << QList<int>{ 2, 4, 5 } << QList<int>{ 1, 3 } << QList<int>() << false << 5 << 3;
 }
 
 void TestEngine::faultsAndRetries()
@@ -297,19 +300,19 @@ void TestEngine::faultsAndRetries()
         QCOMPARE(readLe32(sent[i].constData()), readLe32(sent[i - 1].constData()) + 1);
 }
 
-void TestEngine::thirdTimeOutInAChunkedRequest()
+void TestEngine::scatteredTimeOutsInAChunkedRequest()
 {
-    // Two time-outs early in a 298-chunk write, the third much later: the
-    // request survives at most two in its whole life.
+    // Two time-outs early in a 298-chunk write, the third much later: each
+    // packet has tries of its own, so the write goes through.
     unit->dropReplies({ nth(2), nth(40), nth(250) });
     QVERIFY(transfer->write(CMD_SCENE_SELECT, slotPayload(1).constData(), 4, false, 1000));
     const UCharBuffer scene = pattern(DspLayout::kSceneDataSize);
     QTest::ignoreMessage(QtDebugMsg, "recive data timeout, pReq->Cmd:0x1712005e  !!!!");
     QTest::ignoreMessage(QtDebugMsg, "recive data timeout, pReq->Cmd:0x1712005e  !!!!");
     QTest::ignoreMessage(QtDebugMsg, "recive data timeout, pReq->Cmd:0x1712005e  !!!!");
-    QVERIFY(!transfer->write(CMD_SCENE_WRITE, scene.constData(), int(scene.size()), false, kFastTimeoutMs));
-    // Packet 250 was the last one sent: 1 select + 248 chunks + 2 resends... +1 for the dropped one itself.
-    QCOMPARE(unit->packetsReceived() - base, 250);
+    QVERIFY(transfer->write(CMD_SCENE_WRITE, scene.constData(), int(scene.size()), false, kFastTimeoutMs));
+    // 1 select + 298 chunks + a resend for each lost reply.
+    QCOMPARE(unit->packetsReceived() - base, 1 + 298 + 3);
 }
 
 void TestEngine::zeroWordCountResendsSameChunk()

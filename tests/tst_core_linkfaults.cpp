@@ -90,6 +90,11 @@ private slots:
     void repeatedReadErrorsAreARemoval();
     void unitPulledOutWithoutNoticeIsClosedAndFoundAgain();
     void lateReplyOfAFailedWriteIsNotTheNextOnesAnswer();
+    void strayReplyNeverAcknowledgesALostWrite();
+    void badRepliesNeverPayADebt();
+    void aLostPacketCostsOneTimeOut();
+    void triesArePerPacket_data();
+    void triesArePerPacket();
 };
 
 void TestLinkFaults::lateReplyOfAFailedWriteIsNotTheNextOnesAnswer()
@@ -109,6 +114,159 @@ void TestLinkFaults::lateReplyOfAFailedWriteIsNotTheNextOnesAnswer()
     rig.unit.dropReplies({ rig.unit.packetsReceived() + 1 });
     QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(3).constData(), 4, false, 1000));
     QCOMPARE(rig.unit.config().source(), 3);
+}
+
+void TestLinkFaults::strayReplyNeverAcknowledgesALostWrite()
+{
+    // A unit of the test's own: it takes every packet and answers each, in
+    // order, only when the test says so. Write A's first packet is answered
+    // after A's deadline, so A goes out twice, completes on the late answer
+    // and leaves the answer to its second packet owed. B and C follow (same
+    // command); C's first packet is lost on its way. Every write may only
+    // complete on the answer to one of its own packets.
+    Rig rig;
+    rig.unit.setAnswering(false);
+    Outcomes outcomes(*rig.transfer);
+    int answered = 0; // packets of the log answered or lost so far
+    QList<UCharBuffer> answers;
+    auto answerUpTo = [&](int packets, UCharBuffer &lostPayload) {
+        const QList<UCharBuffer> log = rig.unit.receivedPackets();
+        for (; answered < packets && answered < log.size(); ++answered) {
+            UCharBuffer reply = log.at(answered);
+            const UCharBuffer payload(reply.constData() + PACKET_PAYLOAD_OFFSET,
+                                      reply.constData() + PACKET_PAYLOAD_OFFSET + 4);
+            if (!lostPayload.isEmpty() && payload == lostPayload) {
+                lostPayload.clear();
+                continue;
+            }
+            resum(reply);
+            answers.append(payload);
+            rig.transfer->doDataRecieved(reply, false);
+        }
+    };
+    const RequestId a = rig.transfer->startWrite(CMD_SET_SOURCE, sourcePayload(1), false, 150);
+    QTRY_COMPARE(rig.unit.packetsReceived(), 2); // A timed out and went out again
+    UCharBuffer nothingLost;
+    answerUpTo(1, nothingLost);
+    QTRY_COMPARE(outcomes.count.value(a), 1);
+    QVERIFY(outcomes.ok.value(a));
+
+    const RequestId b = rig.transfer->startWrite(CMD_SET_SOURCE, sourcePayload(2), false, 150);
+    const RequestId c = rig.transfer->startWrite(CMD_SET_SOURCE, sourcePayload(3), false, 150);
+    QTRY_COMPARE(rig.unit.packetsReceived(), 3);
+    // Whether one of C's own packets had been answered when C completed.
+    bool cAnswered = false;
+    QObject::connect(rig.transfer.get(), &DataTransfer::requestFinished, rig.transfer.get(),
+                     [&](RequestId id, bool, CmdCode, const UCharBuffer &) {
+                         if (id == c)
+                             cAnswered = answers.contains(sourcePayload(3));
+                     });
+    // The unit answers everything it got, in order, as it comes; but C's
+    // first packet never reached it.
+    UCharBuffer lostC = sourcePayload(3);
+    QElapsedTimer clock;
+    clock.start();
+    while (outcomes.count.value(c) == 0 && clock.elapsed() < kWatchdogMs) {
+        answerUpTo(rig.unit.packetsReceived(), lostC);
+        QTest::qWait(5);
+    }
+    QCOMPARE(outcomes.count.value(b), 1);
+    QVERIFY(outcomes.ok.value(b));
+    QCOMPARE(outcomes.count.value(c), 1);
+    QVERIFY(outcomes.ok.value(c));
+    QVERIFY(cAnswered);
+}
+
+void TestLinkFaults::badRepliesNeverPayADebt()
+{
+    // A write that got no answer in three tries leaves three late replies
+    // owed. A unit that then answers everything wrongly still gets three
+    // packets for the next request, not more.
+    Rig rig;
+    rig.unit.setAnswering(false);
+    QVERIFY(!rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 60));
+    QCOMPARE(rig.unit.packetsReceived(), 3);
+    rig.unit.setAnswering(true);
+    rig.faulty->setAlterReply([](UCharBuffer &report) { report[8] ^= 1; });
+    QTimer::singleShot(kWatchdogMs, rig.transfer.get(), &DataTransfer::clearRequests);
+    QVERIFY(!rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, 1000));
+    QCOMPARE(rig.unit.packetsReceived(), 3 + 3);
+}
+
+void TestLinkFaults::aLostPacketCostsOneTimeOut()
+{
+    // The first packet of a write is lost on its way, its resend is
+    // answered: the reply owed for the lost packet never comes. The next
+    // writes of that command must not each lose their own answer to that
+    // debt and wait for a deadline.
+    Rig rig;
+    rig.unit.dropReplies({ 1 });
+    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 200));
+    QCOMPARE(rig.unit.packetsReceived(), 2);
+    for (int source = 2; source <= 6; ++source)
+        QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(source % 5).constData(), 4, false, 200));
+    // The second write paid the debt with its own answer and went out
+    // again once; the others went out once each.
+    QCOMPARE(rig.unit.packetsReceived(), 2 + 2 + 4);
+    QCOMPARE(rig.unit.config().source(), 6 % 5);
+}
+
+void TestLinkFaults::triesArePerPacket_data()
+{
+    // A block read of 12004 bytes is 301 packets; a scene read of 400 bytes
+    // is 10. Faults name the unit's packets, counted from 1.
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QList<int>>("corrupted");
+    QTest::addColumn<QList<int>>("lost");
+    QTest::addColumn<int>("silentFrom"); // 0: never
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("packets"); // -1: whatever it took
+    QTest::newRow("three garbled replies far apart") << 12004 << QList<int> { 3, 150, 280 } << QList<int>() << 0
+                                                     << true << 304;
+    QTest::newRow("three lost replies far apart") << 12004 << QList<int>() << QList<int> { 3, 150, 280 } << 0
+                                                  << true << 304;
+    QTest::newRow("a packet garbled twice, another lost twice")
+        << 12004 << QList<int> { 20, 21 } << QList<int> { 200, 201 } << 0 << true << 305;
+    QTest::newRow("one packet garbled three times") << 12004 << QList<int> { 40, 41, 42 } << QList<int>() << 0
+                                                    << false << 42;
+    QTest::newRow("one packet lost three times") << 12004 << QList<int>() << QList<int> { 40, 41, 42 } << 0
+                                                 << false << 42;
+    QTest::newRow("silent in the middle") << 12004 << QList<int>() << QList<int>() << 100 << false << 102;
+    QTest::newRow("short transfer: time-outs beyond its budget")
+        << 400 << QList<int>() << QList<int> { 1, 3, 5, 7 } << 0 << false << 7;
+}
+
+void TestLinkFaults::triesArePerPacket()
+{
+    QFETCH(int, bytes);
+    QFETCH(QList<int>, corrupted);
+    QFETCH(QList<int>, lost);
+    QFETCH(int, silentFrom);
+    QFETCH(bool, ok);
+    QFETCH(int, packets);
+    Rig rig;
+    DspConfig block;
+    makeDefaultConfig(block);
+    block.setSource(3);
+    rig.unit.setConfig(block);
+    rig.unit.corruptReplies(corrupted);
+    rig.unit.dropReplies(lost);
+    if (silentFrom > 0) {
+        rig.faulty->setBeforeWrite([&rig, silentFrom](const unsigned char *, int) {
+            if (rig.unit.packetsReceived() + 1 >= silentFrom)
+                rig.unit.setAnswering(false);
+        });
+    }
+    QTimer::singleShot(20000, rig.transfer.get(), &DataTransfer::clearRequests);
+    UCharBuffer read(bytes, 0);
+    // Lost replies cost a deadline each; the rest come at once.
+    const int timeoutMs = lost.isEmpty() && silentFrom == 0 ? 5000 : 300;
+    const bool done = rig.transfer->read(CMD_READ_CONFIG, bytes, read.data(), true, timeoutMs);
+    QCOMPARE(done, ok);
+    if (packets >= 0)
+        QCOMPARE(rig.unit.packetsReceived(), packets);
+    if (ok)
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(read.constData()), bytes), block.bytes().left(bytes));
 }
 
 void TestLinkFaults::alwaysWrongUnitFailsAfterItsTries_data()
