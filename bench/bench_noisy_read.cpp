@@ -134,14 +134,15 @@ int main(int argc, char *argv[])
                 times[qMin(times.size() - 1, times.size() * 99 / 100)] / 1e6, met ? "met" : "MISSED");
 
     unit.setRandomFaults({});
-    // The unit goes silent after it answered kSilentAfterPackets packets.
+    // The unit goes silent after it answered kSilentAfterPackets packets:
+    // every packet from then on is lost.
+    QList<int> silence;
+    for (int i = 1; i <= 10; ++i)
+        silence.append(unit.packetsReceived() + kSilentAfterPackets + i);
+    unit.dropReplies(silence);
     QElapsedTimer sinceLastAnswer;
-    int answered = 0;
-    QObject::connect(&transfer, &DataTransfer::progressChanged, &transfer, [&](CmdCode, int, int) {
-        sinceLastAnswer.start();
-        if (++answered == kSilentAfterPackets)
-            unit.setAnswering(false);
-    });
+    QObject::connect(&transfer, &DataTransfer::progressChanged, &transfer,
+                     [&](CmdCode, int, int) { sinceLastAnswer.start(); });
     sinceLastAnswer.start();
     const Read silent = readBlock(transfer, kSilentTimeoutMs);
     const double failedAfterMs = sinceLastAnswer.nsecsElapsed() / 1e6;

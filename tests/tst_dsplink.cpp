@@ -48,8 +48,8 @@ private slots:
     void showOfABlockHoldingAnything();
     void failures_data();
     void failures();
-    void dumpSurvivesTwoFaultyReplies();
-    void dumpFailsOnTheThirdLostReply();
+    void dumpSurvivesScatteredFaults();
+    void dumpFailsWhenOnePacketFailsThreeTimes();
     void factoryResetNeedsConfirmation();
     void responseOfAChannel();
 
@@ -333,27 +333,37 @@ void TestDsplink::failures()
         QCOMPARE(sentCommands(trace), QStringList {});
 }
 
-void TestDsplink::dumpSurvivesTwoFaultyReplies()
+void TestDsplink::dumpSurvivesScatteredFaults()
 {
     const QString plain = path("plain.bin");
     const QString lossy = path("lossy.bin");
     QCOMPARE(runDsplink({"--simulate", "dump", plain}).status, 0);
-    // A reply lost (a time-out and a resend) and a spoilt one (resent at
-    // once): two of the request's tries, and the block still comes through
-    // whole. A third would fail it, spoilt or lost.
-    const Result run = runDsplink({"--simulate", "--sim-drop", "5", "--sim-corrupt", "40", "dump", lossy});
-    QVERIFY2(run.status == 0, qPrintable(run.err));
-    QCOMPARE(QFileInfo(lossy).size(), qint64(12004));
-    QCOMPARE(readAll(lossy), readAll(plain));
+    // Replies lost (a time-out and a resend) and spoilt (resent at once)
+    // anywhere in the 301 packets: each packet has tries of its own, and
+    // the block still comes through whole.
+    for (const QStringList &faults : { QStringList { "--sim-drop", "5", "--sim-corrupt", "40" },
+                                       QStringList { "--sim-corrupt", "3,150,280" },
+                                       QStringList { "--sim-drop", "5,40,100" } }) {
+        QFile::remove(lossy);
+        const Result run = runDsplink(QStringList { "--simulate" } + faults + QStringList { "dump", lossy });
+        QVERIFY2(run.status == 0, qPrintable(faults.join(' ') + QLatin1Char(' ') + run.err));
+        QCOMPARE(QFileInfo(lossy).size(), qint64(12004));
+        QCOMPARE(readAll(lossy), readAll(plain));
+    }
     QCOMPARE(qFromLittleEndian<quint32>(readAll(plain).constData() + 11996), 0x8CEDAB01u);
 }
 
-void TestDsplink::dumpFailsOnTheThirdLostReply()
+void TestDsplink::dumpFailsWhenOnePacketFailsThreeTimes()
 {
+    // One packet's three tries all fail: lost, or answered wrongly.
     const QString file = path("failed.bin");
-    const Result run = runDsplink({"--simulate", "--sim-drop", "5,40,100", "dump", file});
-    QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QStringLiteral("dsplink: the unit did not answer command 0x17120053\n"));
+    const Result lost = runDsplink({"--simulate", "--sim-drop", "5,6,7", "dump", file});
+    QCOMPARE(lost.status, 1);
+    QCOMPARE(lost.err, QStringLiteral("dsplink: the unit did not answer command 0x17120053\n"));
+    QVERIFY(!QFile::exists(file));
+    const Result garbled = runDsplink({"--simulate", "--sim-corrupt", "5,6,7", "dump", file});
+    QCOMPARE(garbled.status, 1);
+    QCOMPARE(garbled.err, QStringLiteral("dsplink: the unit's answers to command 0x17120053 were corrupted 3 times\n"));
     QVERIFY(!QFile::exists(file));
 }
 
