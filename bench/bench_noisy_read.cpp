@@ -24,7 +24,7 @@
 namespace {
 // Short deadlines keep a thousand reads with a few lost replies each within
 // minutes; the unit answers at once, so none is late.
-constexpr int kPacketTimeoutMs = 20;
+constexpr int kPacketTimeoutMs = 50;
 constexpr int kSilentTimeoutMs = 200;
 constexpr int kSilentAfterPackets = 150;
 

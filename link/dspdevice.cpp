@@ -459,7 +459,9 @@ void DSPDevice::doRequestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffe
 void DSPDevice::unitAnswered()
 {
     resendNotOnUnit();
-    if (loadOwed)
+    // The owed load waits for the queue to drain: on a bad link it may take
+    // long, and the jobs the user started meanwhile go first.
+    if (loadOwed && !currentJob && writeQueue.isEmpty())
         loadDspConfigs();
 }
 

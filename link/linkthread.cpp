@@ -234,6 +234,7 @@ void LinkThread::startNext()
 void LinkThread::sendCurrent(bool freshDeadline)
 {
     ReqInfo &req = *current;
+    req.packetsSent += 1;
     if (freshDeadline) {
         req.hasDeadline = req.timeout > 0;
         req.deadline = Clock::now() + std::chrono::milliseconds(req.timeout);
@@ -268,10 +269,16 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
     // short to name one) is ignored and the deadline keeps running.
     const CmdCode cmd = packetCommand(bytes);
     bad = bad || bytes.size() != PACKET_SIZE;
+    if (!bad && current && current->cmd == cmd) {
+        const auto debt = owed.constFind(cmd);
+        if (debt != owed.cend())
+            current->paidUntil = qMax(current->paidUntil, debt->until);
+    }
     if (!bad && takeOwedReply(cmd)) {
-        // The answer to an earlier request's packet.
-        if (current && current->cmd == cmd)
-            current->lateTaken += 1;
+        // The answer to an earlier request's packet, or to this one's if
+        // that packet was lost: this one goes out again, owing its reply.
+        if (current && current->cmd == cmd && !current->multi)
+            sendCurrent(false);
         return;
     }
     if (!current || cmd != current->cmd)
@@ -280,6 +287,8 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
     const unsigned char *payload = bytes.constData() + PACKET_PAYLOAD_OFFSET;
     if (!req.multi) {
         if (bad) {
+            if (!owed.contains(cmd))
+                req.ownBadReplies += 1;
             tryAgain();
             return;
         }
@@ -363,16 +372,17 @@ void LinkThread::finishCurrent(Outcome outcome)
 {
     ReqInfo done = std::move(*current);
     current.reset();
-    // Its packets that timed out may still be answered; but as many replies
-    // as it let pass as late ones may have been its own (the debt they paid
-    // was for a packet lost on its way): those are not owed again, or one
-    // lost packet would cost every later request of the command a time-out.
-    const int owedReplies = done.timeOuts - done.lateTaken;
+    // Every packet it sent is answered by the unit unless lost; the replies
+    // it did not take are still to come.
+    const int owedReplies = done.packetsSent - done.ownBadReplies - (outcome == Completed ? 1 : 0);
     if (!done.multi && owedReplies > 0 && outcome != NoDevice) {
         Owed &late = owed[done.cmd];
         late.replies += owedReplies;
+        // Only a time-out starts the window afresh: debts passed on by
+        // resends keep the lapse of the debts they paid.
         const int deadline = done.timeout > 0 ? done.timeout : kIdleReadMs;
-        late.until = Clock::now() + std::chrono::milliseconds(qint64(deadline) * kLateWindowDeadlines);
+        const Clock::time_point fresh = Clock::now() + std::chrono::milliseconds(qint64(deadline) * kLateWindowDeadlines);
+        late.until = qMax(late.until, done.timeOuts > 0 || done.paidUntil == Clock::time_point() ? fresh : done.paidUntil);
     }
     emit finished(done.id, outcome, done.cmd, outcome == Completed && !done.isWrite ? done.data : UCharBuffer());
 }

@@ -33,20 +33,23 @@
 // its last answer, and one that always answers wrongly after kMaxRetries + 1
 // packets. The whole transfer is bounded too: it survives timeOutBudget()
 // time-outs in all, kMaxRetries plus one for every kPacketsPerSpareTimeOut
-// packets or part of it (20 for the 301 packets of a block read), and fails
+// packets or part of it (12 for the 301 packets of a block read), and fails
 // at the next; so a transfer takes at most its packets'
 // round trips, three times over, plus that many deadlines.
 //
 // Late replies: a reply names only its command, and the unit answers in
-// order. A single-packet request that ended after time-outs leaves that many
-// replies owed; the next good replies with its command are taken as those
-// late ones and dropped: they are not the answer to a later request's
-// packet (which may have been lost), and they cause no resend (that would
-// owe yet another reply); the later request keeps its running deadline.
-// Replies still owed kLateWindowDeadlines deadlines after the request ended
-// are taken as lost. A bad reply never pays such a debt. A request that let
-// such replies pass owes that many fewer itself: they may have been its own
-// answers (when the debt was for a packet lost on its way, not a reply).
+// order, one reply per packet it took. So every packet of a single-packet
+// request that ended is owed a reply, but the one it completed on (and the
+// bad replies that were surely its own): the next good replies with its
+// command are taken as those, never as a later request's answer. A later
+// request that meets one sends its packet again at once, on its running
+// deadline, and owes the reply to that packet in turn; it completes only
+// on a reply beyond everything owed, which is the answer to one of its own
+// packets (all carry the same data, so a write is then on the unit). A bad
+// reply never pays a debt. Debts lapse kLateWindowDeadlines deadlines after
+// the last time-out that made them (the packet was lost, not late), so a
+// lost packet costs later requests a round trip each for a while, never a
+// deadline.
 class LinkThread : public QThread
 {
     Q_OBJECT
@@ -69,7 +72,7 @@ public:
     // Read slices for a handle that cannot be woken.
     static constexpr int kUnwakeableSliceMs = 10;
     static constexpr int kLateWindowDeadlines = 10;
-    static constexpr int kPacketsPerSpareTimeOut = 16;
+    static constexpr int kPacketsPerSpareTimeOut = 32;
     // Time-outs a request may have in all before it fails.
     static int timeOutBudget(const ReqInfo &request);
 

@@ -33,9 +33,13 @@ struct ReqInfo
     Clock::time_point deadline;
     // Packets that got no reply by their deadline: their replies may still come.
     int timeOuts = 0;
-    // Replies with this command taken as an earlier request's late ones
-    // while this request was on the link.
-    int lateTaken = 0;
+    // Packets sent, and bad replies that can only have been to them (none
+    // was owed to an earlier request then): what a single-packet request
+    // leaves owed when it ends.
+    int packetsSent = 0;
+    int ownBadReplies = 0;
+    // When the debts it paid would have lapsed (none paid: the epoch).
+    Clock::time_point paidUntil;
 
     int packetCount(int largestChunk) const
     {

@@ -15,6 +15,7 @@
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/lebytes.h"
+#include "link/linkthread.h"
 #include "link/payloads.h"
 #include "link/waitscale.h"
 #include "model/dspconfig.h"
@@ -193,22 +194,38 @@ void TestLinkFaults::badRepliesNeverPayADebt()
     QCOMPARE(rig.unit.packetsReceived(), 3 + 3);
 }
 
+namespace {
+int timeOutLines = 0;
+void countTimeOuts(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.startsWith(QLatin1String("recive data timeout")))
+        ++timeOutLines;
+}
+}
+
 void TestLinkFaults::aLostPacketCostsOneTimeOut()
 {
     // The first packet of a write is lost on its way, its resend is
     // answered: the reply owed for the lost packet never comes. The next
-    // writes of that command must not each lose their own answer to that
-    // debt and wait for a deadline.
+    // writes of that command each give their first answer to that debt and
+    // go out once more, but none waits for a deadline, and once the debt
+    // has lapsed a write is one packet again.
     Rig rig;
     rig.unit.dropReplies({ 1 });
-    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 200));
+    timeOutLines = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countTimeOuts);
+    constexpr int kDeadlineMs = 100;
+    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, kDeadlineMs));
     QCOMPARE(rig.unit.packetsReceived(), 2);
     for (int source = 2; source <= 6; ++source)
-        QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(source % 5).constData(), 4, false, 200));
-    // The second write paid the debt with its own answer and went out
-    // again once; the others went out once each.
-    QCOMPARE(rig.unit.packetsReceived(), 2 + 2 + 4);
+        QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(source % 5).constData(), 4, false, kDeadlineMs));
+    QCOMPARE(rig.unit.packetsReceived(), 2 + 5 * 2);
     QCOMPARE(rig.unit.config().source(), 6 % 5);
+    QTest::qWait(kDeadlineMs * (LinkThread::kLateWindowDeadlines + 1));
+    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, kDeadlineMs));
+    QCOMPARE(rig.unit.packetsReceived(), 2 + 5 * 2 + 1);
+    qInstallMessageHandler(previous);
+    QCOMPARE(timeOutLines, 1);
 }
 
 void TestLinkFaults::triesArePerPacket_data()
