@@ -117,8 +117,10 @@ EditHistory::EditHistory(DataManager *dataModel, DSPDevice *session, QObject *pa
         connect(model, &DataManager::editStarted, this, &EditHistory::doEditStarted);
         connect(model, &DataManager::editFinished, this, &EditHistory::doEditFinished);
     }
-    if (device)
+    if (device) {
         connect(device, &DSPDevice::dspParaLoaded, this, &EditHistory::doUnitLoaded);
+        connect(device, &DSPDevice::settingsReplaced, this, &EditHistory::doSettingsReplaced);
+    }
     g_history = this;
 }
 
@@ -195,6 +197,13 @@ void EditHistory::doUnitLoaded()
         keepNextLoad = false;
         return;
     }
+    clear();
+}
+
+void EditHistory::doSettingsReplaced()
+{
+    if (tracking)
+        before = device->config();
     clear();
 }
 

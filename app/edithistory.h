@@ -18,8 +18,10 @@ class QUndoStack;
 // writes the new ones. The many calls of one gesture on one control (a
 // drag, a wheel burst) merge into one step as long as they follow each other
 // closely; an edit spread over linked channels and a reset are one step by
-// themselves. Loading the unit's block (also after a scene recall, an import
-// or a factory reset) starts a new history.
+// themselves. Loading the unit's block starts a new history, and so does a
+// scene recall (also of an import) or a factory reset as soon as the unit
+// has taken it: the steps before it would write old values over the new
+// settings, even when the block showing those never arrives.
 class EditHistory : public QObject
 {
     Q_OBJECT
@@ -57,6 +59,7 @@ private slots:
     void doEditStarted(const EditKey &key);
     void doEditFinished();
     void doUnitLoaded();
+    void doSettingsReplaced();
 
 private:
     friend class EditStep;

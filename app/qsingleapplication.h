@@ -5,7 +5,7 @@
 class QLocalServer;
 
 // The application object that also makes sure only one copy of the program
-// runs: it asks a local socket named after the application whether a first
+// runs for each user: it asks the user's instance socket whether a first
 // instance answers, and becomes that first instance otherwise.
 class QSingleApplication : public QApplication
 {
@@ -15,12 +15,21 @@ public:
 
     bool isRunning() const { return running; }
     static QString instanceKey();
+    // The instance socket of one user: named after the application in the
+    // user's runtime folder when there is one, else in the shared temporary
+    // folder with the user id in its name. Each user of a machine has a
+    // socket of their own, so one user's copy never keeps another's from
+    // listening; the same user always gets the same name.
+    static QString serverName(const QString &runtimeDir, uint userId);
+    // That of the user running this process; XDG_RUNTIME_DIR counts as the
+    // runtime folder only when it is a folder of that user.
+    static QString serverName();
 
 private slots:
     void newLocalConnection();
 
 private:
-    void listen(const QString &serverName);
+    void listen(const QString &name);
 
     bool running = false;
     QLocalServer *localServer = nullptr;

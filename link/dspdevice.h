@@ -167,6 +167,11 @@ signals:
     // Declared for the parameter model to relay; never emitted.
     void speakerStateChanged();
     void notOnUnitCountChanged(int count);
+    // The unit acknowledged a command that replaces its settings as a whole
+    // (a scene recall, a factory reset). The block that shows them is read
+    // afterwards and may never arrive: what the live block held before is
+    // no longer what the unit plays.
+    void settingsReplaced();
 
 public slots:
     void loadDspConfigs();

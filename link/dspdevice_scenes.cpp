@@ -36,6 +36,7 @@ bool DSPDevice::sceneCommand(int operation, int slot)
         break;
     case SceneRecall:
         m_selectedSlot = slot;
+        emit settingsReplaced();
         break;
     case SceneDelete:
         m_config.setSceneMask(m_config.sceneMask() & ~(1u << slot));
@@ -172,7 +173,11 @@ bool DSPDevice::factoryReset()
         ui()->showNotice(tr("Factory reset success !"), QString(), true);
     });
     job->addWrite(CMD_SCENE_RECALL, slotPayload(0), kWriteTimeoutMs);
-    if (!runAndWait(job)) {
+    const bool ok = runAndWait(job);
+    // Once the unit has taken the reset, its settings are gone, recalled or not.
+    if (ok || job->failedStep > 0)
+        emit settingsReplaced();
+    if (!ok) {
         if (job->failedStep <= 0)
             ui()->showNotice(tr("Factory reset failed !"), QString(), true);
         return false;

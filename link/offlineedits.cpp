@@ -66,12 +66,33 @@ void OfflineEdits::doConnectStateChanged()
         takeBaseline();
 }
 
+bool OfflineEdits::changedSinceBaseline() const
+{
+    const Counts counts = registryCounts();
+    return !ConfigRecords::differing(baseline, device->config(), counts.outputs, counts.inputs).isEmpty();
+}
+
+bool OfflineEdits::notOnUnitDiffers(const DspConfig &unitBlock) const
+{
+    // A write whose acknowledgement was lost may have reached the unit:
+    // its block tells.
+    const DspConfig &live = device->config();
+    const int inputs = unitCounts(unitBlock).inputs;
+    const QList<WriteRecord> marked = device->notOnUnitRecords();
+    for (const WriteRecord &record : marked) {
+        DspConfig probe = unitBlock;
+        record.copyFields(live, probe, inputs);
+        if (probe.bytes() != unitBlock.bytes())
+            return true;
+    }
+    return false;
+}
+
 bool OfflineEdits::hasEdits() const
 {
     if (!device || !watching)
         return false;
-    const Counts counts = registryCounts();
-    return !ConfigRecords::differing(baseline, device->config(), counts.outputs, counts.inputs).isEmpty();
+    return device->notOnUnitCount() > 0 || changedSinceBaseline();
 }
 
 bool OfflineEdits::aboutToLoad(DspConfig &incoming)
@@ -79,7 +100,7 @@ bool OfflineEdits::aboutToLoad(DspConfig &incoming)
     // A second block while the question is open is not taken; the answer decides.
     if (asking)
         return false;
-    if (!hasEdits()) {
+    if (!hasEdits() || (!changedSinceBaseline() && !notOnUnitDiffers(incoming))) {
         watching = false;
         return true;
     }

@@ -12,6 +12,10 @@ class DSPDevice;
 // as it was when the unit went away (or at start without a unit); when a
 // unit then reports its block and the live block has changed since, it asks
 // whether to send the changes to the unit or to load the unit's settings.
+// Writes that failed before the unit went away (the session's records "not
+// on unit") are in that remembered block already, yet the unit never took
+// them: they count as offline edits too, unless the unit's block shows it
+// holds their values after all.
 // Sending writes every record in which the live block differs from the
 // unit's block, one command each, and stores the unit's block with those
 // records taken from the live one, so both sides hold the same. Loading, or
@@ -24,8 +28,8 @@ public:
     explicit OfflineEdits(DSPDevice *device, QObject *parent = nullptr);
     ~OfflineEdits() override;
 
-    // The live block changed since the unit went away, and no unit's block
-    // has been loaded since.
+    // The live block changed since the unit went away, or holds records the
+    // session marks as not on the unit; and no unit's block has been loaded since.
     bool hasEdits() const;
 
     bool aboutToLoad(DspConfig &incoming) override;
@@ -42,6 +46,9 @@ private slots:
 
 private:
     void takeBaseline();
+    bool changedSinceBaseline() const;
+    // Records marked as not on the unit whose live values `unitBlock` lacks.
+    bool notOnUnitDiffers(const DspConfig &unitBlock) const;
 
     // The session may go first when both belong to the application manager.
     QPointer<DSPDevice> device;

@@ -60,6 +60,9 @@ private slots:
     void loadShowsTheUnitsValues();
     void noOfflineEditNoQuestion();
     void unitLeavingDuringTheQuestionKeepsTheEdits();
+    void writesNotOnTheUnitAreOfflineEdits_data();
+    void writesNotOnTheUnitAreOfflineEdits();
+    void writesTheUnitTookUnansweredAskNothing();
 
 private:
     // A session without a unit, with edits made on it.
@@ -239,6 +242,66 @@ void TestOfflineEdits::unitLeavingDuringTheQuestionKeepsTheEdits()
     QVERIFY(offline->hasEdits());
     QCOMPARE(unit->config().bytes(), unitBlock().bytes());
     cleanup();
+}
+
+void TestOfflineEdits::writesNotOnTheUnitAreOfflineEdits_data()
+{
+    QTest::addColumn<bool>("send");
+    QTest::newRow("send") << true;
+    QTest::newRow("load") << false;
+}
+
+void TestOfflineEdits::writesNotOnTheUnitAreOfflineEdits()
+{
+    QFETCH(bool, send);
+    startOffline();
+    QVERIFY(arrive());
+    // Two delays reach the unit; four more still wait when it is pulled out.
+    model->setChannelDelay(0, 1.0);
+    model->setChannelDelay(1, 1.5);
+    barrier();
+    for (int ch = 2; ch < 6; ++ch)
+        model->setChannelDelay(ch, 0.5 * ch);
+    const DspConfig edited = session->config();
+    QSignalSpy state(session.get(), &DSPDevice::connectStateChanged);
+    unit->pullOut();
+    QVERIFY(state.wait(kLoadWaitMs));
+    QCOMPARE(session->notOnUnitCount(), 4);
+    QVERIFY(offline->hasEdits());
+
+    ui->answers.enqueue(send);
+    QVERIFY(arrive());
+    barrier();
+    QCOMPARE(ui->questions, QStringList{OfflineEdits::questionText()});
+    QCOMPARE(session->notOnUnitCount(), 0);
+    QCOMPARE(unit->config().bytes(), session->config().bytes());
+    QCOMPARE(model->channelDelay(1), 1.5);
+    for (int ch = 2; ch < 6; ++ch)
+        QCOMPARE(model->channelDelay(ch), send ? 0.5 * ch : double(unitBlock().delay(ch)));
+    if (send)
+        QCOMPARE(session->config().bytes(), edited.bytes());
+}
+
+void TestOfflineEdits::writesTheUnitTookUnansweredAskNothing()
+{
+    startOffline();
+    QVERIFY(arrive());
+    // The unit takes the write but its answers are lost, on every try.
+    VirtualUnit::RandomFaults silent;
+    silent.unansweredPerMille = 1000;
+    unit->setRandomFaults(silent);
+    model->setChannelDelay(2, 3.0);
+    QTRY_COMPARE_WITH_TIMEOUT(session->notOnUnitCount(), 1, kLoadWaitMs);
+    QSignalSpy state(session.get(), &DSPDevice::connectStateChanged);
+    unit->pullOut();
+    QVERIFY(state.wait(kLoadWaitMs));
+    unit->clearFaults();
+
+    QVERIFY(arrive());
+    QVERIFY(ui->questions.isEmpty());
+    QCOMPARE(session->notOnUnitCount(), 0);
+    QCOMPARE(model->channelDelay(2), 3.0);
+    QCOMPARE(unit->config().delay(2), 3.0f);
 }
 
 QTEST_GUILESS_MAIN(TestOfflineEdits)

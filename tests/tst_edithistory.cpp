@@ -118,6 +118,8 @@ private slots:
     void linkedEditUndoesOnEveryChannel();
     void resetsAreOneStep();
     void loadStartsANewHistory();
+    void replacedSettingsEndTheHistoryWithoutALoad_data();
+    void replacedSettingsEndTheHistoryWithoutALoad();
     void emptyHistoryDoesNothing();
     void undoWithoutUnitIsAnOfflineEdit();
     void refusedEditsKeepTheHistoryConsistent();
@@ -339,6 +341,48 @@ void TestEditHistory::loadStartsANewHistory()
     model->setChannelDelay(0, 6.0);
     QVERIFY(model->writeScene(UCharBuffer(session->config().sceneData().size(), 0), -1));
     QVERIFY(!history->canUndo());
+}
+
+void TestEditHistory::replacedSettingsEndTheHistoryWithoutALoad_data()
+{
+    QTest::addColumn<bool>("factoryReset");
+    QTest::newRow("scene recall") << false;
+    QTest::newRow("factory reset") << true;
+}
+
+void TestEditHistory::replacedSettingsEndTheHistoryWithoutALoad()
+{
+    QFETCH(bool, factoryReset);
+    // Slot 2 holds a scene whose CH1 output record differs from the live one
+    // in its delay: an undo of a CH1 volume step would write it over.
+    DspConfig scene = startBlock();
+    scene.setDelay(0, 7.0f);
+    DspConfig block = unit->config();
+    block.setSceneMask(block.sceneMask() | (1u << 2));
+    unit->setConfig(block);
+    unit->setSceneSlot(2, scene.sceneData());
+
+    model->setChannelVolume(0, -4.0, true);
+    barrier();
+    QCOMPARE(history->undoText(), QStringLiteral("CH1 volume"));
+
+    if (factoryReset) {
+        ui->answers.enqueue(true);
+        QVERIFY(model->factoryReset());
+    } else {
+        QVERIFY(model->loadScene(2));
+    }
+    // No block has arrived yet (the reset's read has only started, the
+    // scene box reads seconds after a recall), and it may never arrive: the
+    // unit has the new settings all the same.
+    QVERIFY(!history->canUndo());
+    const DspConfig replaced = unit->config();
+    QCOMPARE(replaced.delay(0), factoryReset ? 0.0f : 7.0f);
+    unit->clearReceivedPackets();
+    history->undo();
+    barrier();
+    QVERIFY(setterPackets().isEmpty());
+    QCOMPARE(unit->config().bytes(), replaced.bytes());
 }
 
 void TestEditHistory::emptyHistoryDoesNothing()

@@ -1,8 +1,10 @@
-// Only one copy of the program runs: a second start shows its warning and
-// ends, and a socket file left behind by a crashed copy does not block the
-// next start. Each case runs real processes (this program started again in
-// a helper role), each group in its own temporary folder so that the
-// instance socket never meets a copy of the program that is really running.
+// Only one copy of the program runs for each user: a second start shows its
+// warning and ends, another user's start is not turned away, and a socket
+// file left behind by a crashed copy does not block the next start. Each
+// case runs real processes (this program started again in a helper role),
+// each group with its own temporary and runtime folder so that the instance
+// socket never meets a copy of the program that is really running. A user is
+// stood for by a runtime folder (XDG_RUNTIME_DIR) of their own.
 
 #include <QAbstractButton>
 #include <QLocalSocket>
@@ -25,11 +27,12 @@ const char *const kProbeRole = "--probe-start";
 constexpr int kProcessTimeoutMs = 20000;
 constexpr int kWarningPollMs = 20;
 
-// Whether something answers on the instance socket of the current TMPDIR.
+// Whether something answers on the instance socket of the current
+// XDG_RUNTIME_DIR and TMPDIR.
 bool instanceAnswers()
 {
     QLocalSocket socket;
-    socket.connectToServer(QSingleApplication::instanceKey());
+    socket.connectToServer(QSingleApplication::serverName());
     return socket.waitForConnected(500);
 }
 
@@ -74,11 +77,13 @@ struct HelperResult {
     QString output;
 };
 
-HelperResult runHelper(const char *role, const QString &tmpDir)
+// Starts a helper as the user whose runtime folder is `runtimeDir`.
+HelperResult runHelper(const char *role, const QString &tmpDir, const QString &runtimeDir)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), tmpDir);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(role)});
@@ -124,13 +129,47 @@ public:
     }
 
 private slots:
+    void serverNameIsPerUser_data();
+    void serverNameIsPerUser();
     void firstStartServesTheInstanceSocket();
     void secondStartOnlyWarnsAndEnds();
+    void anotherUsersStartIsNotTurnedAway();
     void staleSocketFileIsReplaced();
 
 private:
     QString tmpDir;
 };
+
+void TestSingleInstance::serverNameIsPerUser_data()
+{
+    QTest::addColumn<QString>("runtimeA");
+    QTest::addColumn<uint>("userA");
+    QTest::addColumn<QString>("runtimeB");
+    QTest::addColumn<uint>("userB");
+    QTest::addColumn<bool>("same");
+    const QString longDir = QStringLiteral("/run/user/") + QString(120, QLatin1Char('x'));
+    QTest::newRow("one user, runtime folder") << "/run/user/1000" << 1000u << "/run/user/1000" << 1000u << true;
+    QTest::newRow("one user, no runtime folder") << "" << 1000u << "" << 1000u << true;
+    QTest::newRow("two users, runtime folders") << "/run/user/1000" << 1000u << "/run/user/1001" << 1001u << false;
+    QTest::newRow("two users, no runtime folder") << "" << 1000u << "" << 1001u << false;
+    QTest::newRow("two users, folders too long for a socket")
+        << longDir + "a" << 1000u << longDir + "b" << 1001u << false;
+}
+
+void TestSingleInstance::serverNameIsPerUser()
+{
+    QFETCH(QString, runtimeA);
+    QFETCH(uint, userA);
+    QFETCH(QString, runtimeB);
+    QFETCH(uint, userB);
+    QFETCH(bool, same);
+    const QString a = QSingleApplication::serverName(runtimeA, userA);
+    const QString b = QSingleApplication::serverName(runtimeB, userB);
+    QCOMPARE(a == b, same);
+    // Both must fit a local socket's address, or nothing could listen.
+    for (const QString &name : {a, b})
+        QVERIFY2(QFile::encodeName(name).size() < 100, qPrintable(name));
+}
 
 void TestSingleInstance::firstStartServesTheInstanceSocket()
 {
@@ -143,7 +182,7 @@ void TestSingleInstance::firstStartServesTheInstanceSocket()
 
 void TestSingleInstance::secondStartOnlyWarnsAndEnds()
 {
-    const HelperResult second = runHelper(kSecondRole, tmpDir);
+    const HelperResult second = runHelper(kSecondRole, tmpDir, tmpDir);
     QCOMPARE(second.exitCode, 0);
     QVERIFY2(second.output.contains(QLatin1String("running=1")), qPrintable(second.output));
     QVERIFY2(second.output.contains(QLatin1String("title=Warning!!!")), qPrintable(second.output));
@@ -159,13 +198,25 @@ void TestSingleInstance::secondStartOnlyWarnsAndEnds()
     QVERIFY(!qobject_cast<QSingleApplication *>(QCoreApplication::instance())->isRunning());
 }
 
+void TestSingleInstance::anotherUsersStartIsNotTurnedAway()
+{
+    // Same machine, same temporary folder, another user's runtime folder.
+    QTemporaryDir otherUser;
+    QVERIFY(otherUser.isValid());
+    const HelperResult start = runHelper(kProbeRole, tmpDir, otherUser.path());
+    QCOMPARE(start.exitCode, 0);
+    QVERIFY2(start.output.contains(QLatin1String("running=0")), qPrintable(start.output));
+    QVERIFY2(start.output.contains(QLatin1String("listening=1")), qPrintable(start.output));
+    QVERIFY(instanceAnswers());
+}
+
 void TestSingleInstance::staleSocketFileIsReplaced()
 {
     QTemporaryDir crashed;
     QVERIFY(crashed.isValid());
-    QVERIFY(leaveStaleSocket(crashed.filePath(QSingleApplication::instanceKey())));
+    QVERIFY(leaveStaleSocket(QSingleApplication::serverName(crashed.path(), uint(::getuid()))));
 
-    const HelperResult start = runHelper(kProbeRole, crashed.path());
+    const HelperResult start = runHelper(kProbeRole, crashed.path(), crashed.path());
     QCOMPARE(start.exitCode, 0);
     QVERIFY2(start.output.contains(QLatin1String("running=0")), qPrintable(start.output));
     QVERIFY2(start.output.contains(QLatin1String("listening=1")), qPrintable(start.output));
@@ -184,6 +235,7 @@ int main(int argc, char **argv)
     if (!ownTmp.isValid())
         return 1;
     qputenv("TMPDIR", QFile::encodeName(ownTmp.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ownTmp.path()));
     QSingleApplication app(argc, argv);
     TestSingleInstance test(ownTmp.path());
     return QTest::qExec(&test, argc, argv);

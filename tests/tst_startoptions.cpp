@@ -52,6 +52,7 @@ QProcessEnvironment TestStartOptions::environment(const QMap<QString, QString> &
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     env.insert(QStringLiteral("TMPDIR"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         env.insert(it.key(), it.value());
     return env;
