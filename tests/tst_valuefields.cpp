@@ -206,23 +206,24 @@ void TestValueFields::typedText_data()
     const QStringList texts = {QStringLiteral("2k5"), QStringLiteral("2.5k"), QStringLiteral("-2,5"),
                                QStringLiteral("12"), QStringLiteral("-45"), QStringLiteral("1e9"),
                                QStringLiteral("nan"), QStringLiteral("inf"), QString(),
-                               QStringLiteral("   "), QStringLiteral("--3"), QString(QChar(0x0663))};
+                               QStringLiteral("   "), QStringLiteral("--3"), QString(QChar(0x0663)),
+                               QStringLiteral("200")};
     // Per field, what each text above sends, in order.
     const double cm = delayUnitConver::kCmPerMs;
     const double in = delayUnitConver::kInchPerMs;
     const double x = kNothing;
     const QList<std::pair<int, QList<double>>> fields = {
-        {ChannelVolume, {x, x, -2.5, 6, -40, x, x, x, x, x, x, 3}},
+        {ChannelVolume, {x, x, -2.5, 6, -40, x, x, x, x, x, x, 3, 6}},
         // Whole dB: -2.5 is shown and sent as -3.
-        {MainVolume, {x, x, -3, 6, -40, x, x, x, x, x, x, 3}},
-        {DelayMs, {x, x, 0, 10, 0, x, x, x, x, x, x, 3}},
-        {DelayCm, {x, x, 0, 12 / cm, 0, x, x, x, x, x, x, 3 / cm}},
-        {DelayInch, {x, x, 0, 12 / in, 0, x, x, x, x, x, x, 3 / in}},
-        {BandFreq, {2500, 2500, 20, 20, 20, x, x, x, x, x, x, 20}},
-        {BandGain, {x, x, -2.5, 12, -18, x, x, x, x, x, x, 3}},
+        {MainVolume, {x, x, -3, 6, -40, x, x, x, x, x, x, 3, 6}},
+        {DelayMs, {x, x, 0, 10, 0, x, x, x, x, x, x, 3, 10}},
+        {DelayCm, {x, x, 0, 12 / cm, 0, x, x, x, x, x, x, 3 / cm, 200 / cm}},
+        {DelayInch, {x, x, 0, 12 / in, 0, x, x, x, x, x, x, 3 / in, 133.8 / in}},
+        {BandFreq, {2500, 2500, 20, 20, 20, x, x, x, x, x, x, 20, 200}},
+        {BandGain, {x, x, -2.5, 12, -18, x, x, x, x, x, x, 3, 12}},
         // The edit stops at 0, the model at 0.7.
-        {BandQ, {x, x, 0.7, 9, 0.7, x, x, x, x, x, x, 3}},
-        {CrossoverFreq, {2500, 2500, 20, 20, 20, x, x, x, x, x, x, 20}},
+        {BandQ, {x, x, 0.7, 9, 0.7, x, x, x, x, x, x, 3, 9}},
+        {CrossoverFreq, {2500, 2500, 20, 20, 20, x, x, x, x, x, x, 20, 200}},
     };
     const QStringList names = {"channel volume", "main volume", "delay ms", "delay cm", "delay inch",
                                "band frequency", "band gain", "band Q", "crossover frequency"};
