@@ -152,8 +152,8 @@ QString DoubleSpinBox::textFromValue(double value) const
     if (!kiloFormat || std::fabs(value) < kKilo)
         return QDoubleSpinBox::textFromValue(value);
     const int whole = int(value);
-    const int thousands = whole / int(kKilo);
-    const int hundreds = (std::abs(whole) % int(kKilo)) / kHundred;
+    const int thousands = whole / kKilo;
+    const int hundreds = (std::abs(whole) % kKilo) / kHundred;
     if (hundreds != 0)
         return QStringLiteral("%1%2%3").arg(thousands).arg(kiloMark).arg(hundreds);
     return QStringLiteral("%1%2").arg(thousands).arg(kiloMark);
