@@ -107,6 +107,10 @@ AllCHSettingWidget::AllCHSettingWidget(QWidget *parent)
     mainLockBtn->setAccessibleName(QStringLiteral("Lock channel strips"));
     mainVolKnob = new Knob(this);
     mainVolKnob->setRange(DataManager::kMainVolumeMin, DataManager::kMainVolumeMax);
+    // The unit holds the main volume in whole dB: the knob shows and steps
+    // through whole dB too, so it never shows a value the unit does not hold.
+    mainVolKnob->setSingleStep(1.0);
+    mainVolKnob->setDecimals(0);
     {
         const QSignalBlocker blocker(mainVolKnob);
         mainVolKnob->setValue(0.0);

@@ -69,8 +69,7 @@ AutoDelayPanel::AutoDelayPanel(QWidget *parent)
         edit->setRange(0.0, kMaxDistanceCm);
         edit->setValue(0.0);
         edit->setKiloFormat(false);
-        // A distance typed beyond the range is pulled to its nearest end.
-        edit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+        edit->setTypedUnit(QStringLiteral("cm"));
         edit->setAccessibleName(QStringLiteral("Auto delay distance CH%1").arg(ch + 1));
         connect(edit, &QDoubleSpinBox::valueChanged, this, &AutoDelayPanel::doSpinValueChanged);
         channelBtns.append(button);

@@ -20,6 +20,19 @@
 #include "widgets/knob.h"
 
 namespace {
+// The delay edit's unit, as its tooltip names it and as it may be typed.
+QString delayUnitWord(int unit)
+{
+    switch (unit) {
+    case delayUnitConver::Centimetres:
+        return QStringLiteral("cm");
+    case delayUnitConver::Inches:
+        return QStringLiteral("inch");
+    default:
+        return QStringLiteral("ms");
+    }
+}
+
 constexpr double kVolumeMin = -40.0;
 constexpr double kVolumeMax = 6.0;
 constexpr double kVolumeStep = 0.1;
@@ -81,6 +94,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
     delaySpinBox->setSingleStep(0.01);
     delaySpinBox->setRange(0.0, delayUnitConver::kMaxMs);
     delaySpinBox->setAlignment(Qt::AlignCenter);
+    delaySpinBox->setTypedUnit(delayUnitWord(delayUnitConver::Milliseconds));
     delaySpinBox->setAccessibleName(ch + QStringLiteral(" delay"));
 
     typeBox = new ComboBox(this);
@@ -394,6 +408,7 @@ void CHSettingWidget::doDelayUnitChanged(int)
     if (!conv)
         return;
     const QSignalBlocker blocker(delaySpinBox);
+    delaySpinBox->setTypedUnit(delayUnitWord(conv->currentUnit()));
     delaySpinBox->setMaximum(conv->maxInUnit());
     delaySpinBox->setValue(conv->valueInUnit());
 }

@@ -101,6 +101,8 @@ EqSettingWidget::EqSettingWidget(QWidget *parent)
         e->setAlignment(Qt::AlignCenter);
         e->setButtonSymbols(QAbstractSpinBox::NoButtons);
         e->setRange(freqMin, freqMax);
+        // Shown in whole Hz, but typed like a band's frequency: "2k5", "2.5 kHz".
+        e->setTypedUnit(QStringLiteral("Hz"), true);
         *edit = e;
     }
     hpFreqEdit->setAccessibleName(QStringLiteral("HP frequency"));

@@ -341,11 +341,13 @@ void TestKnob::kiloTyping_data()
     QTest::addColumn<double>("expected");
 
     QTest::newRow("2K3") << QStringLiteral("2K3") << QStringLiteral("2K3") << 2300.0;
-    QTest::newRow("a second K is refused") << QStringLiteral("2K3K") << QStringLiteral("2K3") << 2300.0;
-    QTest::newRow("lower-case k is refused, 2 is below the range") << QStringLiteral("2k") << QStringLiteral("500") << 500.0;
-    QTest::newRow("lower-case k is refused") << QStringLiteral("25k") << QStringLiteral("25") << 25.0;
+    // Text is never cut while it is typed; what is no number is dropped whole.
+    QTest::newRow("a second K is no number") << QStringLiteral("2K3K") << QStringLiteral("500") << 500.0;
+    QTest::newRow("lower-case k") << QStringLiteral("2k") << QStringLiteral("2K") << 2000.0;
+    QTest::newRow("lower-case k as the decimal mark") << QStringLiteral("2k5") << QStringLiteral("2K5") << 2500.0;
+    QTest::newRow("lower-case k above the range is limited") << QStringLiteral("25k") << QStringLiteral("20K") << 20000.0;
     QTest::newRow("not a number") << QStringLiteral("xyz") << QStringLiteral("500") << 500.0;
-    QTest::newRow("letters after the K are refused") << QStringLiteral("2Kx3") << QStringLiteral("2K3") << 2300.0;
+    QTest::newRow("letters after the K are no number") << QStringLiteral("2Kx3") << QStringLiteral("500") << 500.0;
     QTest::newRow("K alone keeps the value") << QStringLiteral("K") << QStringLiteral("500") << 500.0;
     QTest::newRow("above the range is clamped") << QStringLiteral("30K") << QStringLiteral("20K") << 20000.0;
 }

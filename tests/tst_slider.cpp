@@ -310,7 +310,7 @@ void TestSlider::bandEdits_data()
     QTest::addColumn<double>("expected");
 
     QTest::newRow("gain") << QStringLiteral("gain") << QStringLiteral("3.5") << 3.5;
-    QTest::newRow("a digit that leaves the range is refused") << QStringLiteral("gain") << QStringLiteral("-30") << -3.0;
+    QTest::newRow("below the range is limited") << QStringLiteral("gain") << QStringLiteral("-30") << -18.0;
     QTest::newRow("gain not a number") << QStringLiteral("gain") << QStringLiteral("x") << 0.0;
     QTest::newRow("frequency in kilo form") << QStringLiteral("frequency") << QStringLiteral("1K5") << 1500.0;
     QTest::newRow("frequency plain") << QStringLiteral("frequency") << QStringLiteral("440") << 440.0;

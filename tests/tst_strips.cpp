@@ -52,8 +52,8 @@ private slots:
     void linkedPhaseTogglesEachChannel();
     void linkNeedsTheSelectedChannel();
     void selectionBothWays();
-    void mainVolumeTruncates_data();
-    void mainVolumeTruncates();
+    void mainVolumeIsWholeDecibels_data();
+    void mainVolumeIsWholeDecibels();
     void loadShowsWithoutWritingBack();
     void lockFreezesStripsAndMain();
     void familyShowsItsStripsAndInputs_data();
@@ -298,22 +298,26 @@ void TestStrips::selectionBothWays()
     QVERIFY(!locator->allSpeakers().at(4)->isChecked());
 }
 
-void TestStrips::mainVolumeTruncates_data()
+// The unit holds the main volume in whole dB, and the knob shows it so: a
+// value between two is shown and written as the nearer one.
+void TestStrips::mainVolumeIsWholeDecibels_data()
 {
     QTest::addColumn<double>("typed");
     QTest::addColumn<double>("written");
-    QTest::newRow("5.9 -> 5") << 5.9 << 5.0;
-    QTest::newRow("-0.5 -> 0") << -0.5 << 0.0;
-    QTest::newRow("-39.9 -> -39") << -39.9 << -39.0;
+    QTest::newRow("5.9 -> 6") << 5.9 << 6.0;
+    QTest::newRow("-0.4 -> 0") << -0.4 << 0.0;
+    QTest::newRow("-39.6 -> -40") << -39.6 << -40.0;
     QTest::newRow("-40 stays") << -40.0 << -40.0;
 }
 
-void TestStrips::mainVolumeTruncates()
+void TestStrips::mainVolumeIsWholeDecibels()
 {
     QFETCH(double, typed);
     QFETCH(double, written);
     strips->mainVolumeKnob()->setValue(-20.0);
     strips->mainVolumeKnob()->spinBox()->setValue(typed);
+    QCOMPARE(strips->mainVolumeKnob()->value(), written);
+    QCOMPARE(strips->mainVolumeKnob()->spinBox()->text(), QString::number(written) + QStringLiteral("dB"));
     QCOMPARE(block().mainVolume(), float(written));
     QCOMPARE(block().mainOn(), 1.0f);
     strips->mainMuteButton()->click();
@@ -494,10 +498,10 @@ void TestStrips::autoDelayDistancesStayInRange()
     edit->show();
     edit->setFocus();
     edit->selectAll();
-    // The digit that would pass 340 cm is refused as it is typed.
+    // A distance beyond 340 cm is limited to it, never cut to another number.
     QTest::keyClicks(edit, QStringLiteral("400"));
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(edit->value(), 40.0);
+    QCOMPARE(edit->value(), 340.0);
     edit->setValue(1000.0);
     QCOMPARE(edit->value(), 340.0);
     edit->setValue(-5.0);

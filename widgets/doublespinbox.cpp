@@ -1,12 +1,15 @@
 #include "widgets/doublespinbox.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <cmath>
 #include <cstdlib>
 
+#include "model/typednumber.h"
+
 namespace {
-constexpr double kKilo = 1000.0;
+constexpr int kKilo = 1000;
 constexpr int kHundred = 100;
 }
 
@@ -55,72 +58,113 @@ QString DoubleSpinBox::withoutAffixes(const QString &text) const
     return body.trimmed();
 }
 
-QValidator::State DoubleSpinBox::validate(QString &text, int &pos) const
+void DoubleSpinBox::setTypedUnit(const QString &unit, bool kiloAllowed)
 {
-    if (!kiloFormat)
-        return QDoubleSpinBox::validate(text, pos);
-    const qsizetype marks = text.count(kiloMark);
-    if (marks >= 2)
-        return QValidator::Invalid;
-    if (marks == 1) {
-        // Only what a number in the kilo form is made of; anything else is
-        // refused as it is typed.
-        const QString body = withoutAffixes(text);
-        const QChar point = locale().decimalPoint().isEmpty() ? QLatin1Char('.') : locale().decimalPoint().at(0);
-        for (const QChar c : body) {
-            if (!c.isDigit() && c != kiloMark && c != point && c != QLatin1Char('.') && c != QLatin1Char('-')
-                && c != QLatin1Char('+') && !c.isSpace())
-                return QValidator::Invalid;
-        }
-        return QValidator::Acceptable;
+    unitWord = unit;
+    kiloInput = kiloAllowed;
+    setToolTip(rangeTip());
+}
+
+void DoubleSpinBox::setRange(double minimum, double maximum)
+{
+    QDoubleSpinBox::setRange(minimum, maximum);
+    setToolTip(rangeTip());
+}
+
+void DoubleSpinBox::setMinimum(double minimum)
+{
+    QDoubleSpinBox::setMinimum(minimum);
+    setToolTip(rangeTip());
+}
+
+void DoubleSpinBox::setMaximum(double maximum)
+{
+    QDoubleSpinBox::setMaximum(maximum);
+    setToolTip(rangeTip());
+}
+
+void DoubleSpinBox::setDecimals(int decimals)
+{
+    QDoubleSpinBox::setDecimals(decimals);
+    setToolTip(rangeTip());
+}
+
+void DoubleSpinBox::setSuffix(const QString &suffix)
+{
+    QDoubleSpinBox::setSuffix(suffix);
+    setToolTip(rangeTip());
+}
+
+QString DoubleSpinBox::rangeTip() const
+{
+    const QString unit = unitWord.isEmpty() ? suffix() : unitWord;
+    return TypedNumber::rangeText(minimum(), maximum(), decimals(), unit);
+}
+
+std::optional<double> DoubleSpinBox::readTyped(const QString &text) const
+{
+    QStringList units;
+    for (const QString &word : {suffix(), unitWord}) {
+        if (!word.trimmed().isEmpty())
+            units.append(word);
     }
-    // Without the mark it is an ordinary number, checked as one while typing.
-    return QDoubleSpinBox::validate(text, pos);
+    return TypedNumber::read(withoutAffixes(text), kiloFormat || kiloInput, units);
+}
+
+// Typed text is never refused or cut while it is typed: refusing a keystroke
+// leaves a shorter text that reads as another number ("12" above 6 dB would
+// stay "1"). What is not yet a number in range is only intermediate.
+QValidator::State DoubleSpinBox::validate(QString &text, int &) const
+{
+    const std::optional<double> typed = readTyped(text);
+    if (!typed || *typed < minimum() || *typed > maximum())
+        return QValidator::Intermediate;
+    return QValidator::Acceptable;
+}
+
+// Called when editing ends on intermediate text: a number beyond a limit is
+// written as that limit; anything else is left, so the box goes back to its
+// value.
+void DoubleSpinBox::fixup(QString &text) const
+{
+    const std::optional<double> typed = readTyped(text);
+    if (!typed)
+        return;
+    text = prefix() + textFromValue(TypedNumber::limit(*typed, minimum(), maximum(), decimals())) + suffix();
 }
 
 double DoubleSpinBox::valueFromText(const QString &text) const
 {
-    if (!kiloFormat || !text.contains(kiloMark)) {
-        // Text that is no number keeps the value the box has.
-        QString copy = text;
-        int pos = 0;
-        if (QDoubleSpinBox::validate(copy, pos) != QValidator::Acceptable)
-            return value();
-        return QDoubleSpinBox::valueFromText(text);
-    }
-
-    const QStringList pieces = withoutAffixes(text).split(kiloMark, Qt::SkipEmptyParts);
-    if (pieces.isEmpty() || pieces.size() > 2)
+    // The kilo form drops the tens (1099 shows "1K"): the text the box shows
+    // for its value stands for that value, not for what it reads as.
+    if (withoutAffixes(text) == textFromValue(value()))
         return value();
-    double numbers[2] = {0.0, 0.0};
-    for (int i = 0; i < pieces.size(); ++i) {
-        bool ok = false;
-        numbers[i] = locale().toDouble(pieces.at(i).trimmed(), &ok);
-        if (!ok)
-            numbers[i] = pieces.at(i).trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(numbers[i]))
-            return value();
-    }
-    if (pieces.size() == 1)
-        return double(int(numbers[0] * kKilo));
-    // The digit after the mark is hundreds; it counts away from zero, so that
-    // "-1K5" reads -1500 as it was written.
-    const int thousands = int(numbers[0] * kKilo);
-    const double hundreds = numbers[1] * kHundred;
-    const bool negative = pieces.at(0).trimmed().startsWith(QLatin1Char('-'));
-    return double(int(negative ? thousands - hundreds : thousands + hundreds));
+    const std::optional<double> typed = readTyped(text);
+    if (!typed)
+        return value();
+    return TypedNumber::limit(*typed, minimum(), maximum(), decimals());
 }
 
 QString DoubleSpinBox::textFromValue(double value) const
 {
+    // A value rounded to zero from below is shown as "0", not "-0".
+    value += 0.0;
     if (!kiloFormat || std::fabs(value) < kKilo)
         return QDoubleSpinBox::textFromValue(value);
     const int whole = int(value);
-    const int thousands = whole / int(kKilo);
-    const int hundreds = (std::abs(whole) % int(kKilo)) / kHundred;
+    const int thousands = whole / kKilo;
+    const int hundreds = (std::abs(whole) % kKilo) / kHundred;
     if (hundreds != 0)
         return QStringLiteral("%1%2%3").arg(thousands).arg(kiloMark).arg(hundreds);
     return QStringLiteral("%1%2").arg(thousands).arg(kiloMark);
+}
+
+bool DoubleSpinBox::event(QEvent *event)
+{
+    // For a range set through the base class.
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(rangeTip());
+    return QDoubleSpinBox::event(event);
 }
 
 void DoubleSpinBox::keyPressEvent(QKeyEvent *event)

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QDoubleSpinBox>
+#include <optional>
 
 // The program's numeric edit. In the kilo form, values of 1000 and more are
 // shown and typed short: 1500 as "1K5", 20000 as "20K". Page Up and Page Down
 // step by one single step instead of ten.
+//
+// Typed text is read by TypedNumber when editing ends (Return or focus out),
+// never cut while it is typed: a number beyond a limit becomes that limit, and
+// text that is no number is dropped and the field shows its value again,
+// without a value signal.
 class DoubleSpinBox : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -23,18 +29,39 @@ public:
     // Sets the font on the box and on its line edit, which keeps its own.
     void setEditFont(const QFont &font);
 
+    // The unit of the value when it is not the suffix (a delay's "ms"): typed
+    // after a number it is accepted, and the tooltip names it. With
+    // `kiloAllowed` the field also takes "2k5", "2.5k" and "2.5 kHz" although
+    // it does not show the kilo form.
+    void setTypedUnit(const QString &unit, bool kiloAllowed = false);
+    QString typedUnit() const { return unitWord; }
+
+    // The base class's setters, which also renew the tooltip.
+    void setRange(double minimum, double maximum);
+    void setMinimum(double minimum);
+    void setMaximum(double maximum);
+    void setDecimals(int decimals);
+    void setSuffix(const QString &suffix);
+    // "−40 … +6 dB": the field's range and unit, its tooltip.
+    QString rangeTip() const;
+
     QValidator::State validate(QString &text, int &pos) const override;
     double valueFromText(const QString &text) const override;
     QString textFromValue(double value) const override;
+    void fixup(QString &text) const override;
 
     static constexpr QChar kiloMark = QLatin1Char('K');
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString withoutAffixes(const QString &text) const;
+    std::optional<double> readTyped(const QString &text) const;
 
     bool kiloFormat = true;
+    bool kiloInput = false;
+    QString unitWord;
     int itemIndex = -1;
 };

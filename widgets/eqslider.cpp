@@ -48,6 +48,12 @@ EQSlider::EQSlider(int bandIndex, QWidget *parent)
     setUpEdit(gainEdit, gainMin, gainMax, 0.1, 1);
     setUpEdit(frequencyEdit, freqMin, freqMax, 1.0, 0);
     setUpEdit(qEdit, qMin, qMax, 0.1, 1);
+    // Only the frequency takes the kilo form; "2k5" is no gain or Q and is refused.
+    gainEdit->setKiloFormat(false);
+    qEdit->setKiloFormat(false);
+    frequencyEdit->setTypedUnit(QStringLiteral("Hz"), true);
+    gainEdit->setTypedUnit(QStringLiteral("dB"));
+    gainSlider->setToolTip(gainEdit->rangeTip());
     gainSlider->setTrackPixmap(QPixmap(QStringLiteral(":/Resource/PNG/track.png")));
 
     connect(gainSlider, &Slider::valueChanged, this, &EQSlider::doSliderValueChanged);

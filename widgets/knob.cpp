@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/sysmanager.h"
+#include "model/typednumber.h"
 #include "widgets/doublespinbox.h"
 
 namespace {
@@ -57,6 +58,8 @@ Knob::Knob(QWidget *parent)
     volSpinBox->setRange(-40.0, 6.0);
     volSpinBox->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     volSpinBox->setSuffix(QStringLiteral("dB"));
+    // A volume has no kilo form: "2k5" is not a volume and is refused.
+    volSpinBox->setKiloFormat(false);
     connect(volSpinBox, &QDoubleSpinBox::valueChanged, this, &Knob::setValue);
 }
 
@@ -68,6 +71,19 @@ double Knob::value() const
 void Knob::setSingleStep(double step)
 {
     singleStep = step;
+    if (step > 0.0)
+        volSpinBox->setSingleStep(step);
+}
+
+void Knob::setDecimals(int decimals)
+{
+    volSpinBox->setDecimals(decimals);
+    updateTip();
+}
+
+void Knob::updateTip()
+{
+    setToolTip(TypedNumber::rangeText(minimum, maximum, volSpinBox->decimals(), volSpinBox->suffix()));
 }
 
 double Knob::angleOf(double v) const
@@ -110,6 +126,7 @@ void Knob::setRange(double min, double max)
     const double oldValue = currentValue;
     minimum = min;
     maximum = max < min ? min : max;
+    updateTip();
     currentValue = std::clamp(currentValue, minimum, maximum);
     if (maximum != oldMaximum || currentValue != oldValue)
         emit valueChanged(currentValue);

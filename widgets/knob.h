@@ -19,7 +19,11 @@ public:
     explicit Knob(QWidget *parent = nullptr);
 
     void setRange(double minimum, double maximum);
+    // One step for a drag and for the edit's wheel and keys, so that both
+    // move through the same values.
     void setSingleStep(double step);
+    // The decimals the edit shows and takes; 0 for whole steps.
+    void setDecimals(int decimals);
     // The value as the edit shows it, rounded to its decimal.
     double value() const;
 
@@ -46,6 +50,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void updateTip();
     double angleOf(double v) const;
     // The dial angle (0 at the lower-left end, 270 at the lower-right end)
     // that a cursor at the given point stands for.

@@ -49,9 +49,9 @@ def auto_delay_from_distances(app):
     app.click("Auto delay")
     for channel, distance in ((1, "120"), (2, "150"), (3, "90")):
         app.enter("Auto delay distance CH%d" % channel, distance)
-    # A distance beyond 340 cm cannot be typed: the digit that passes it is refused.
+    # A distance beyond 340 cm is taken as 340 cm, never as another number.
     app.enter("Auto delay distance CH4", "400")
-    app.wait_for(lambda: near(app.value("Auto delay distance CH4"), 40.0), "CH4 distance typed as 40 cm, not 400")
+    app.wait_for(lambda: near(app.value("Auto delay distance CH4"), 340.0), "CH4 distance 400 cm limited to 340")
     app.enter("Auto delay distance CH4", "0")
     app.click("Auto delay start")
     app.wait_for(lambda: near(app.value("CH3 delay"), 1.76, 0.006), "CH3's strip showing 1.76 ms")
