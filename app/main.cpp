@@ -27,16 +27,19 @@ bool hasGraphicalSession()
 }
 
 // Edits made just before the window closed may still wait in the session's
-// write queue; they reach the unit before the session goes. The queue holds
-// at most one write per setting, which a unit that answers sends in a few
-// milliseconds; a unit that stopped answering must not hold up quitting for
-// longer than a second.
+// write queue; they reach the unit before the session goes. Nothing else
+// does: a scene command, reset or upgrade step still queued belongs to a
+// flow that gave up when the program quit. The queue holds at most one
+// write per setting, which a unit that answers sends in a few milliseconds;
+// a unit that stopped answering must not hold up quitting for longer than a
+// second.
 void finishQueuedWrites()
 {
     constexpr int kLimitMs = 1000;
-    const DSPDevice *session = DSPDevice::instance();
+    DSPDevice *session = DSPDevice::instance();
     if (!session)
         return;
+    session->prepareForExit();
     auto busy = [session] {
         return session->isConnected()
             && (session->queuedWrites() > 0 || session->dataTransfer()->pendingRequestCount() > 0);

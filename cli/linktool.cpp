@@ -1,13 +1,14 @@
 #include "cli/linktool.h"
 
-#include "app/qeventwaiter.h"
 #include "cli/consoleui.h"
 #include "cli/linksetup.h"
 #include "cli/showreport.h"
 #include "cli/speakernames.h"
+#include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/firmwarepackage.h"
 #include "link/hiddevice.h"
+#include "link/quitwatch.h"
 #include "link/upgradeinfo.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
@@ -16,6 +17,8 @@
 #include "scenes/scenefile.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +35,6 @@ using namespace Cli;
 
 namespace {
 
-// How often waits look at the session's state; the event loop runs meanwhile.
-constexpr int kPollMs = 20;
 // A whole-block read: 301 packets with up to three tries of 5 s each for one
 // of them is the worst case the request engine allows; allow it all.
 constexpr int kLoadLimitMs = 60000;
@@ -43,12 +44,6 @@ const QString kEllipsis = QStringLiteral("\u2026");
 constexpr double kRoutedGainDb = 0.0;
 constexpr double kDigitalRoutedGainDb = -15.0;
 constexpr double kUnroutedGainDb = -40.0;
-
-// Lets timers, replies and queued jobs run for a moment.
-void pause()
-{
-    QEventWaiter waiter(kPollMs);
-}
 
 void printLine(FILE *stream, const QString &text)
 {
@@ -156,21 +151,42 @@ int LinkTool::run()
     return status;
 }
 
+bool LinkTool::waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline)
+{
+    // The loop ends whenever the session reports something that may change
+    // the answer, or at the deadline; between those nothing needs a look.
+    QEventLoop loop;
+    const auto wake = [&loop] { loop.quit(); };
+    DataTransfer *transfer = session->dataTransfer();
+    connect(session, &DSPDevice::connectStateChanged, &loop, wake);
+    connect(session, &DSPDevice::dspParaLoaded, &loop, wake);
+    connect(session, &DSPDevice::writeQueueDrained, &loop, wake);
+    connect(session, &DSPDevice::notOnUnitCountChanged, &loop, wake);
+    connect(transfer, &DataTransfer::requestFinished, &loop, wake);
+    connect(transfer, &DataTransfer::requestFailed, &loop, wake);
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    connect(&limit, &QTimer::timeout, &loop, wake);
+    while (!done() && !deadline.hasExpired() && !QuitWatch::isQuitting()) {
+        if (!deadline.isForever())
+            limit.start(int(qMax<qint64>(1, deadline.remainingTime())));
+        loop.exec();
+    }
+    return done();
+}
+
 bool LinkTool::waitForUnit()
 {
-    const QDeadlineTimer deadline(request.options.waitMs);
-    while (!session->isConnected() && !deadline.hasExpired())
-        pause();
-    return session->isConnected();
+    return waitUntil([this] { return session->isConnected(); }, QDeadlineTimer(request.options.waitMs));
 }
 
 bool LinkTool::waitForParameters()
 {
     bool loaded = false;
     const auto connection = connect(session, &DSPDevice::dspParaLoaded, this, [&loaded] { loaded = true; });
-    const QDeadlineTimer deadline(kLoadLimitMs);
-    while (!loaded && session->isConnected() && !link->requestFailed() && !deadline.hasExpired())
-        pause();
+    waitUntil([&] { return loaded || !session->isConnected() || link->requestFailed(); },
+              QDeadlineTimer(kLoadLimitMs));
     disconnect(connection);
     if (!loaded)
         return false;
@@ -183,8 +199,9 @@ bool LinkTool::waitForParameters()
 
 bool LinkTool::waitForWrites()
 {
-    while (session->isConnected() && link->busy())
-        pause();
+    // No limit of its own: every write ends after its tries, and a unit
+    // that goes away ends them all.
+    waitUntil([this] { return !session->isConnected() || !link->busy(); }, QDeadlineTimer(QDeadlineTimer::Forever));
     // A write that failed after its tries leaves its record marked.
     return session->isConnected() && !link->requestFailed() && session->notOnUnitCount() == 0;
 }
@@ -658,7 +675,8 @@ int LinkTool::upgrade()
     case UpgradeOutcome::TimedOut:
         return failure(QStringLiteral("the unit's loader stopped answering; the upgrade did not complete"));
     case UpgradeOutcome::ChecksumMismatch:
-        return failure(QStringLiteral("the unit received a different image; the upgrade did not complete"));
+        return failure(QStringLiteral("the unit received a different image and was not told to take it; it waits "
+                                      "in its upgrade mode: run the upgrade again"));
     case UpgradeOutcome::Failed:
         break;
     }

@@ -3,8 +3,10 @@
 #include "cli/commandline.h"
 #include "link/uchar_buffer.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class CliSessionUi;
@@ -28,6 +30,9 @@ public:
 
 private:
     int runCommand();
+    // Runs the event loop until done() holds, waking on the session's
+    // reports only; false when the deadline came first.
+    bool waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline);
     bool waitForUnit();
     bool waitForParameters();
     bool waitForWrites();

@@ -9,6 +9,7 @@
 #include "link/commandpacket.h"
 #include "link/datawriter.h"
 #include "link/linkthread.h"
+#include "link/quitwatch.h"
 #include "link/reqinfo.h"
 #include "link/waitscale.h"
 
@@ -138,6 +139,10 @@ bool DataTransfer::request(const QList<CmdCode> &cmds, const UCharBuffer &sendPa
         return false;
     const CmdCode cmd = cmds.first();
     const bool waits = isWrite || buffer != nullptr;
+    // On the way out nothing new is asked of the unit, and a wait could not
+    // last anyway.
+    if (QuitWatch::isQuitting())
+        return false;
     if (!waits) {
         // Another background read of the same code continues the pending
         // one (its current packet goes out again) instead of starting anew.
@@ -168,7 +173,9 @@ bool DataTransfer::request(const QList<CmdCode> &cmds, const UCharBuffer &sendPa
         return false; // the engine itself went away meanwhile
     const Pending entry = pending.take(id);
     if (!entry.done) {
-        // The loop was ended from outside (the program quits): give it up.
+        // The loop was ended from outside (the program quits): give it up,
+        // and let the flows that would try again know.
+        QuitWatch::noteCutShort();
         link->cancel({ id });
         QTimer::singleShot(0, this, [this, id, cmd] { emit requestFinished(id, false, cmd, UCharBuffer()); });
         return false;
@@ -180,6 +187,17 @@ bool DataTransfer::request(const QList<CmdCode> &cmds, const UCharBuffer &sendPa
             std::memcpy(buffer, entry.data.constData(), size_t(qMin(count, int(entry.data.size()))));
     }
     return entry.ok;
+}
+
+void DataTransfer::cancel(RequestId id)
+{
+    const auto it = pending.find(id);
+    if (it == pending.end() || it->done || it->kind == Kind::Waited)
+        return;
+    const CmdCode cmd = it->cmd;
+    pending.erase(it);
+    link->cancel({ id });
+    announceCancelled({ { id, cmd } });
 }
 
 void DataTransfer::clearRequests()

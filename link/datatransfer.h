@@ -52,7 +52,10 @@ public:
     // it through dataRecieved. Waiting runs a local event loop until this
     // request's own outcome, so it works at any nesting depth. Returns, for
     // a waiting request, whether it completed; for one that does not wait,
-    // whether it was started. Only the first code of cmds is used.
+    // whether it was started. Only the first code of cmds is used. A wait
+    // that the application's exit cuts short gives its request up and
+    // returns false; while the application exits nothing is started
+    // (QuitWatch).
     bool request(const QList<CmdCode> &cmds, const UCharBuffer &sendPayload, bool isWrite, int count,
                  unsigned char *buffer, CmdCode *resultCmd, bool forceMulti, int timeoutMs);
     bool read(CmdCode cmd, int count, unsigned char *buffer, bool forceMulti, int timeoutMs);
@@ -60,6 +63,10 @@ public:
                          unsigned char *replyBuffer, bool forceMulti, int timeoutMs);
     bool write(CmdCode cmd, const unsigned char *data, int count, bool forceMulti, int timeoutMs);
 
+    // Abandons one started request (startWrite, startRead): its packets are
+    // no longer resent and requestFinished(id, false, …) follows from the
+    // event loop. Waited requests and unknown ids are left alone.
+    void cancel(RequestId id);
     // Abandons every pending request: waiting callers return false, and
     // requestFinished(id, false, …) follows from the event loop for each.
     // Replies still owed for earlier packets are no longer waited for.

@@ -14,6 +14,7 @@
 #include "link/dspsessionlimits.h"
 #include "link/hiddevice.h"
 #include "link/hidwatcher.h"
+#include "link/quitwatch.h"
 #include "link/sessionui.h"
 #include "link/writejob.h"
 #include "model/devmanager.h"
@@ -40,9 +41,10 @@ SessionUi *DspSession::ui()
     return SessionUi::current();
 }
 
-void DspSession::pause(int milliseconds)
+bool DspSession::pause(int milliseconds)
 {
-    QEventWaiter waiter(WaitScale::scaled(milliseconds));
+    const QEventWaiter waiter(WaitScale::scaled(milliseconds));
+    return waiter.completed();
 }
 
 DSPDevice::DSPDevice(QObject *parent)
@@ -159,7 +161,7 @@ void DSPDevice::closeDevice()
 void DSPDevice::loadDspConfigs()
 {
     // One load at a time: a second call while one runs would read the same.
-    if (upgrading || loadRequest != 0)
+    if (upgrading || exiting || loadRequest != 0)
         return;
     loadRequest = transfer->startRead(CMD_READ_CONFIG, kConfigSize, false, kReadConfigTimeoutMs);
     if (loadRequest == 0)
@@ -274,7 +276,7 @@ void DSPDevice::doCmdSendError(CmdCode cmd)
 
 void DSPDevice::readMicAmps()
 {
-    if (upgrading || !isConnected() || micRequest != 0)
+    if (upgrading || exiting || !isConnected() || micRequest != 0)
         return;
     micRequest = transfer->startRead(CMD_READ_MIC_LEVELS, kMicReplyBytes, false, kMicTimeoutMs);
 }
@@ -317,7 +319,7 @@ bool DSPDevice::queueWriteAndWait(CmdCode cmd, const void *data, int count)
 
 bool DSPDevice::enqueue(const QSharedPointer<WriteJob> &job)
 {
-    if (!device)
+    if (!device || (exiting && !job->record))
         return false;
     if (job->record) {
         if (loadRequest != 0)
@@ -339,7 +341,9 @@ bool DSPDevice::enqueue(const QSharedPointer<WriteJob> &job)
 
 bool DSPDevice::runAndWait(const QSharedPointer<WriteJob> &job)
 {
-    if (!enqueue(job))
+    // A command asked for while the program exits would only be sent by
+    // the final flush of the queue, after its caller has given up.
+    if (QuitWatch::isQuitting() || !enqueue(job))
         return false;
     // The queue works from the engine's reports, never from this stack, so
     // a wait here holds nothing up, at whatever depth of loops it runs.
@@ -349,8 +353,51 @@ bool DSPDevice::runAndWait(const QSharedPointer<WriteJob> &job)
         loop.exec();
         job->waiter = nullptr;
     }
-    // A loop ended by the application's exit leaves the job unfinished.
+    if (!job->finished) {
+        // The application's exit ended the wait: the caller gives up, so
+        // the job must not go out later, nor go on if it is on its way.
+        QuitWatch::noteCutShort();
+        abandonJob(job);
+    }
     return job->finished && job->result;
+}
+
+void DSPDevice::abandonJob(const QSharedPointer<WriteJob> &job)
+{
+    if (job == currentJob) {
+        transfer->cancel(currentRequest);
+        finishJob(false);
+        pumpQueue();
+        return;
+    }
+    if (!writeQueue.removeOne(job))
+        return;
+    job->result = false;
+    job->finished = true;
+    job->failedStep = job->nextStep;
+}
+
+void DSPDevice::prepareForExit()
+{
+    exiting = true;
+    loadTimer->stop();
+    micTimer->stop();
+    // Reads are of no use to a program that is going.
+    transfer->cancel(loadRequest);
+    transfer->cancel(micRequest);
+    loadRequest = 0;
+    micRequest = 0;
+    loadOwed = false;
+    // Only the user's own parameter writes may still go out: scene
+    // commands, resets and upgrade steps belong to flows that have ended.
+    // The queued ones first, so that the job on its way is followed by a
+    // parameter write, if by anything.
+    const QList<QSharedPointer<WriteJob>> queued = writeQueue;
+    for (const QSharedPointer<WriteJob> &job : queued)
+        if (!job->record)
+            abandonJob(job);
+    if (currentJob && !currentJob->record)
+        abandonJob(currentJob);
 }
 
 void DSPDevice::customEvent(QEvent *event)
@@ -373,6 +420,8 @@ void DSPDevice::pumpQueue()
         currentJob->nextStep = 0;
         runSteps();
     }
+    if (!currentJob && writeQueue.isEmpty())
+        emit writeQueueDrained();
 }
 
 void DSPDevice::runSteps()
@@ -537,4 +586,6 @@ void DSPDevice::failQueuedJobs()
         if (job->waiter)
             job->waiter->quit();
     }
+    if (!currentJob)
+        emit writeQueueDrained();
 }

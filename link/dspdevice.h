@@ -121,6 +121,10 @@ public:
     // unit goes away, jobs still queued fail and waiting callers return false.
     bool queueWrite(CmdCode cmd, const void *data, int count);
     bool queueWriteAndWait(CmdCode cmd, const void *data, int count);
+    // Before the final flush of the queue when the program exits: only
+    // plain parameter writes stay queued (and are taken from then on);
+    // every other job, loads and microphone reads end unsent.
+    void prepareForExit();
     // Jobs queued or on their way.
     int queuedWrites() const { return int(writeQueue.size()) + (currentJob ? 1 : 0); }
 
@@ -172,6 +176,9 @@ signals:
     // afterwards and may never arrive: what the live block held before is
     // no longer what the unit plays.
     void settingsReplaced();
+    // The write queue has nothing queued and nothing on its way (it may be
+    // said more than once).
+    void writeQueueDrained();
 
 public slots:
     void loadDspConfigs();
@@ -205,6 +212,8 @@ private:
     // move on from the engine's reports and the step timer.
     bool enqueue(const QSharedPointer<WriteJob> &job);
     bool runAndWait(const QSharedPointer<WriteJob> &job);
+    // Takes a job out of the queue, or stops it on its way, as failed.
+    void abandonJob(const QSharedPointer<WriteJob> &job);
     void pumpQueue();
     void runSteps();
     void finishJob(bool ok);
@@ -246,4 +255,5 @@ private:
     bool upgradeRunning = false;    // from the file choice to the end
     bool parametersLoading = false; // a block read has started and not ended
     bool loadOwed = false;
+    bool exiting = false; // prepareForExit() was called
 };

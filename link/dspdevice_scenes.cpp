@@ -63,11 +63,14 @@ void DSPDevice::replaceDeletedCurrentScene(int deleted)
     if (replacement < 0)
         return;
 
-    pause(kSceneSettleMs);
+    // A program that quits meanwhile leaves the unit's scenes as they are.
+    if (!pause(kSceneSettleMs))
+        return;
     const UCharBuffer payload = slotPayload(replacement);
     queueWrite(CMD_SET_CURRENT_SCENE, payload.constData(), int(payload.size()));
     m_config.setCurrentScene(replacement);
-    pause(kSceneSettleMs);
+    if (!pause(kSceneSettleMs))
+        return;
     // The recalled scene's parameters are read a second later, on the load
     // timer: the load is due from now on (isLoadingParameters), a
     // disconnection cancels it, and tests shorten its wait.

@@ -11,6 +11,7 @@
 #include "link/dspsessionlimits.h"
 #include "link/firmwarepackage.h"
 #include "link/lebytes.h"
+#include "link/quitwatch.h"
 #include "link/sessionui.h"
 #include "link/upgradeinfo.h"
 #include "link/waitscale.h"
@@ -65,6 +66,10 @@ const UpgradeTexts kRemoteTexts = {
     QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade timeout, please re-plug the USB, and then try again!"),
     QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade failed, please re-plug the USB, and then try again!"),
 };
+
+// Added to the checksum mismatch: the unit waits in its loader for the image.
+const char *const kRunAgainText =
+    QT_TRANSLATE_NOOP("DSPDevice", "The device is still waiting in its upgrade mode: run the upgrade again.");
 
 int requestTimeout(int milliseconds)
 {
@@ -159,7 +164,12 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     ui()->showNotice(tr(texts.firstNotice), QString(), false);
     transfer->clearRequests();
     parametersLoading = false;
-    pause(kSettleMs);
+    // A program that quits gives the upgrade up at its next wait; before
+    // the reset the unit has not been touched.
+    if (!pause(kSettleMs)) {
+        ui()->showNotice(tr(texts.failure), QString(), true);
+        return UpgradeOutcome::Failed;
+    }
 
     ui()->showNotice(tr("Reset device ..."), QString(), false);
     if (!queueWriteAndWait(commands.reset, nullptr, 0)) {
@@ -172,12 +182,14 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     upgrading = true;
     m_upgradeTimedOut = false;
     upgradeTimer->start();
+    // Cleared by a wait that the application's exit cut short.
+    bool going = true;
     if (remote)
-        pause(kRemoteSettleMs);
+        going = pause(kRemoteSettleMs);
 
     ui()->showNotice(tr("Waiting device ready to upgrade ..."), QString(), false);
     bool ready = false;
-    for (;;) {
+    while (going) {
         // While the unit is away there is nobody to ask: that try fails at once.
         unsigned char readyReply[kReadyReplyBytes] = {};
         if (isConnected()
@@ -188,7 +200,7 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
         }
         if (m_upgradeTimedOut)
             break;
-        pause(kReadyRetryMs);
+        going = !QuitWatch::isQuitting() && pause(kReadyRetryMs);
     }
 
     ui()->showNotice(tr(texts.sizeNotice).arg(image.size()), QString(), false);
@@ -197,8 +209,7 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     upgradeTimer->start();
 
     bool imageSent = false;
-    if (ready) {
-        pause(kSettleMs);
+    if (ready && pause(kSettleMs)) {
         upgradeTimer->start();
         if (isConnected())
             imageSent = transfer->write(commands.sendApp, reinterpret_cast<const unsigned char *>(image.constData()),
@@ -209,46 +220,50 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     const UCharBuffer infoBytes = info.bytes();
     unsigned char checksumReply[UpgradeInfo::kSize] = {};
     bool queried = false;
-    if (imageSent && !m_upgradeTimedOut) {
-        pause(kChecksumSettleMs);
+    if (imageSent && !m_upgradeTimedOut && pause(kChecksumSettleMs)) {
         upgradeTimer->start();
         queried = transfer->readWithRequest(commands.queryChecksum, infoBytes.constData(), UpgradeInfo::kSize,
                                             UpgradeInfo::kSize, checksumReply, false,
                                             requestTimeout(kQueryTimeoutMs));
     }
 
+    // The finish command makes the loader take the image: it only goes out
+    // once the unit's checksum shows that the image arrived intact. After a
+    // mismatch the unit stays in its loader, which takes a new attempt.
+    const quint32 unitChecksum = readLe32(checksumReply + kChecksumReplyOffset);
+    const bool intact = queried && !m_upgradeTimedOut && unitChecksum == info.imageChecksum;
     bool finished = false;
-    if (queried && !m_upgradeTimedOut) {
-        pause(kSettleMs);
+    if (intact && pause(kSettleMs)) {
         upgradeTimer->start();
         finished = queueWriteAndWait(commands.finish, infoBytes.constData(), UpgradeInfo::kSize);
     }
 
     UpgradeOutcome outcome = UpgradeOutcome::Failed;
-    if (finished && !m_upgradeTimedOut) {
-        const quint32 unitChecksum = readLe32(checksumReply + kChecksumReplyOffset);
-        if (unitChecksum == info.imageChecksum) {
-            ui()->showNotice(tr(texts.success), QString(), true);
-            outcome = UpgradeOutcome::Succeeded;
-        } else {
-            ui()->showNotice(tr(texts.mismatch).arg(qint32(unitChecksum)).arg(qint32(info.imageChecksum)), QString(),
-                             true);
-            outcome = UpgradeOutcome::ChecksumMismatch;
-        }
-    }
-    if (m_upgradeTimedOut) {
+    if (queried && !m_upgradeTimedOut && !intact) {
+        upgradeTimer->stop();
+        ui()->showNotice(tr(texts.mismatch).arg(qint32(unitChecksum)).arg(qint32(info.imageChecksum))
+                             + QLatin1Char('\n') + tr(kRunAgainText),
+                         QString(), true);
+        outcome = UpgradeOutcome::ChecksumMismatch;
+    } else if (finished && !m_upgradeTimedOut) {
+        ui()->showNotice(tr(texts.success), QString(), true);
+        outcome = UpgradeOutcome::Succeeded;
+    } else if (m_upgradeTimedOut) {
         ui()->showNotice(tr(texts.timeout), QString(), true);
         outcome = UpgradeOutcome::TimedOut;
-    } else if (!finished) {
+    } else {
         ui()->showNotice(tr(texts.failure), QString(), true);
     }
 
     // The unit restarts once more, now with its new firmware; the session
     // keeps quiet until that pause is over, so the outcome stays on screen
-    // and the parameters are read once, by the caller, afterwards.
+    // and the parameters are read once, by the caller, afterwards. A unit
+    // that got no finish stays in its loader, and a program that quits
+    // does not wait for anything.
     m_upgradeTimedOut = false;
     upgradeTimer->stop();
-    pause(kRestartMs);
+    if (outcome != UpgradeOutcome::ChecksumMismatch && !QuitWatch::isQuitting())
+        pause(kRestartMs);
     upgrading = false;
     return outcome;
 }

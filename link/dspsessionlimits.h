@@ -40,7 +40,8 @@ inline bool validSlot(int slot) { return slot >= 0 && slot <= kSceneSlotMax; }
 inline bool validSource(int source) { return source >= 0 && source <= kSourceMax; }
 
 SessionUi *ui();
-// Waits with events still processed.
-void pause(int milliseconds);
+// Waits (scaled, WaitScale) with events still processed. False when the
+// wait was cut short because the application is exiting: give up then.
+bool pause(int milliseconds);
 
 } // namespace DspSession

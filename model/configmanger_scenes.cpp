@@ -13,6 +13,7 @@
 
 #include "app/qeventwaiter.h"
 #include "link/dspdevice.h"
+#include "link/quitwatch.h"
 #include "link/sessionui.h"
 #include "link/waitscale.h"
 #include "model/datamanager.h"
@@ -192,6 +193,9 @@ bool ConfigManger::exportAllScene()
     for (int slot = 0; slot < used.size(); ++slot) {
         if (!used.at(slot))
             continue;
+        // A program on its way out does not go on with the slots still to come.
+        if (QuitWatch::isQuitting())
+            break;
         // A unit pulled out meanwhile cannot answer for the slots still to come.
         if (hadUnit && !unitConnected()) {
             failed.append(slot);
@@ -296,6 +300,8 @@ bool ConfigManger::importAllScene()
     QList<int> failed;
     for (const QPair<int, UCharBuffer> &scene : chosen) {
         const int slot = scene.first;
+        if (QuitWatch::isQuitting())
+            break;
         // A unit pulled out meanwhile takes no more scenes.
         if (!unitConnected()) {
             failed.append(slot);

@@ -3,14 +3,17 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/qeventwaiter.h"
 #include "app/sysmanager.h"
+#include "link/quitwatch.h"
 #include "link/sessionui.h"
 #include "link/waitscale.h"
 #include "model/datamanager.h"
@@ -43,9 +46,11 @@ QString formText(const char *text)
     return QCoreApplication::translate(kFormContext, text);
 }
 
-void pause(int milliseconds)
+// False when the application's exit cut the pause short.
+bool pause(int milliseconds)
 {
-    QEventWaiter waiter(WaitScale::scaled(milliseconds));
+    const QEventWaiter waiter(WaitScale::scaled(milliseconds));
+    return waiter.completed();
 }
 
 SessionUi *ui()
@@ -230,9 +235,28 @@ void ReadWriteOptionBox::writeScene(int slot)
         ui()->showNotice(tr("Failed to save current configuration !"), QString(), true);
         return;
     }
-    for (int percent = 1; percent <= 100; ++percent) {
+    // The count runs on one timer in one local loop: each tick shows the
+    // next percentage, the last one ends the loop.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    int percent = 0;
+    const auto step = [&loop, &tick, &percent] {
+        ++percent;
         ui()->showNotice(tr("Saving ... %1%").arg(percent), QString(), true);
-        pause(kSavingStepMs);
+        if (percent >= 100) {
+            tick.stop();
+            loop.quit();
+        }
+    };
+    connect(&tick, &QTimer::timeout, &loop, step);
+    step();
+    tick.start(WaitScale::scaled(kSavingStepMs));
+    loop.exec();
+    // Cut short by the application's exit: nothing is left to close.
+    if (percent < 100) {
+        QuitWatch::noteCutShort();
+        return;
     }
     ui()->closeNoticeLater(WaitScale::scaled(kSavedBoxCloseMs));
 }
@@ -243,8 +267,8 @@ void ReadWriteOptionBox::readScene(int slot)
     if (!model || !model->loadScene(slot))
         return;
     ui()->showNotice(tr("Loading ..."), QString(), false);
-    pause(kLoadSettleMs);
-    model->loadDspConfigs();
+    if (pause(kLoadSettleMs))
+        model->loadDspConfigs();
 }
 
 void ReadWriteOptionBox::deleteScene(int slot)

@@ -145,7 +145,7 @@ UnitState::Effect UnitState::executeInLoader(const CommandPacket &request, unsig
     const UpgradeCommands own = UpgradeCommands::of(remoteCmd ? UpgradeTarget::Remote : UpgradeTarget::Main);
     if (inLoader && remoteCmd != remoteLoader)
         return NoReply;
-    QByteArray &image = remoteCmd ? remoteImage : mainImage;
+    QByteArray &image = remoteCmd ? remoteReceived : mainReceived;
     if (cmd == own.reset) {
         return RestartIntoLoader;
     } else if (cmd == own.ready) {
@@ -168,6 +168,8 @@ UnitState::Effect UnitState::executeInLoader(const CommandPacket &request, unsig
         // A loader only finishes an image announced with its own marker.
         if (!inLoader || readLe32(in) != own.marker)
             return NoEffect;
+        // Only now does the received image replace the firmware.
+        (remoteCmd ? remoteImage : mainImage) = image;
         ++finishedImages;
         return RestartIntoFirmware;
     } else {

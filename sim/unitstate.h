@@ -49,9 +49,13 @@ public:
     // remote module's. It answers only its own five commands.
     bool inLoader = false;
     bool remoteLoader = false;
-    QByteArray mainImage;   // what the main loader received
-    QByteArray remoteImage; // what the remote loader received
-    int finishedImages = 0; // finish commands taken
+    // The firmware each target runs: an image becomes it only with the
+    // loader's finish command. Until then it is only what the loader received.
+    QByteArray mainImage;
+    QByteArray remoteImage;
+    QByteArray mainReceived;   // what the main loader received since its last finish
+    QByteArray remoteReceived; // what the remote loader received since its last finish
+    int finishedImages = 0;    // finish commands taken
     bool wrongChecksum = false; // a fault: the checksum query reports another value
 
     // Block and slots (the mask is part of the block) as one file.

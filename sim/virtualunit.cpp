@@ -600,6 +600,12 @@ QByteArray VirtualUnit::firmwareImage(bool remote) const
     return remote ? core->state.remoteImage : core->state.mainImage;
 }
 
+QByteArray VirtualUnit::receivedImage(bool remote) const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return remote ? core->state.remoteReceived : core->state.mainReceived;
+}
+
 int VirtualUnit::finishedImages() const
 {
     std::lock_guard<std::mutex> lock(core->mutex);

@@ -132,7 +132,11 @@ public:
 
     // Loader state.
     bool inLoader() const;
+    // The image the unit (or its remote module) runs: the last one a loader
+    // took with its finish command, empty before any.
     QByteArray firmwareImage(bool remote) const;
+    // What the loader received since its last finish, finished or not.
+    QByteArray receivedImage(bool remote) const;
     int finishedImages() const;
 
     // HidBackend

@@ -220,7 +220,7 @@ void TestEngine::firmwareImageChunks()
     }
     QByteArray expected = asBytes(image);
     expected.append(QByteArray(totalWords * 4 - size, '\0'));
-    QCOMPARE(unit->firmwareImage(false), expected);
+    QCOMPARE(unit->receivedImage(false), expected);
 }
 
 void TestEngine::singlePacketReadWithRequest()

@@ -541,6 +541,31 @@ private slots:
         unit->plugIn();
         QVERIFY(loaded.wait(kLoadWaitMs));
     }
+
+    // When the program exits the queue is flushed, so that the user's last
+    // edits reach the unit. A scene command still waiting there belongs to a
+    // flow that has ended and stays unsent, and nothing is read any more.
+    void exitFlushSendsOnlyParameterWrites()
+    {
+        connectAndLoad(5);
+        QVERIFY(device->writeChannelVolume(0, -7.0, true));
+        QVERIFY(device->setCurrentScene(4));
+        QVERIFY(device->writeChannelVolume(1, -8.0, true));
+        device->prepareForExit();
+        QVERIFY(device->setCurrentScene(5));
+        QVERIFY(device->writeChannelVolume(2, -9.0, true));
+        device->loadDspConfigs();
+        pumpUntilIdle();
+        const QList<Sent> volumes = sentWith(*unit, CMD_SET_OUTPUT);
+        QCOMPARE(volumes.size(), 3);
+        QCOMPARE(volumes.at(0).intAt(0), 0);
+        QCOMPARE(volumes.at(2).intAt(0), 2);
+        QCOMPARE(countOf(*unit, CMD_SET_CURRENT_SCENE), 0);
+        QCOMPARE(countOf(*unit, CMD_READ_CONFIG), 0);
+        // A session that prepared for the exit is not used again.
+        model.reset();
+        device.reset();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSessionQueue)

@@ -3,12 +3,17 @@
 // both full sequences packet by packet, every loader fault, the watchdog and
 // the inputs that must stop the sequence before the unit is touched. The
 // session's waits run at a twentieth of their length.
+#include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "link/cmdcode.h"
 #include "link/commandpacket.h"
@@ -74,6 +79,37 @@ QByteArray padded(const QByteArray &bytes, int size)
 {
     return bytes + QByteArray(size - int(bytes.size()), '\0');
 }
+
+// Ends the test process when it is not destroyed within the limit: a wait
+// that ignores the application's exit spins on the GUI thread for ever,
+// where no check of the test would run again.
+class HangGuard
+{
+public:
+    explicit HangGuard(int limitMs)
+        : thread([this, limitMs] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!wake.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return over; }))
+                qFatal("the main loop did not return after the application was told to quit");
+        })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            over = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool over = false;
+    std::thread thread;
+};
 } // namespace
 
 class TestUpgrade : public QObject
@@ -323,7 +359,8 @@ private slots:
         const quint32 sum = imageWordSum(imageOf(1001));
         QTest::newRow("wrong checksum")
             << VirtualUnit::LoaderFault::WrongChecksum << UpgradeOutcome::ChecksumMismatch
-            << QStringLiteral("Upgrade failed, recived crc(%1), need(%2) !")
+            << QStringLiteral("Upgrade failed, recived crc(%1), need(%2) !\n"
+                              "The device is still waiting in its upgrade mode: run the upgrade again.")
                    .arg(qint32(sum ^ 0x00010000u))
                    .arg(qint32(sum))
             << 32;
@@ -357,7 +394,38 @@ private slots:
         // The silent loader gets the fifth chunk three times, the pulled-out one once.
         QVERIFY2(chunks >= chunksTaken, qPrintable(QString::number(chunks)));
         QVERIFY(chunks <= chunksTaken + 3);
-        QCOMPARE(finishSent, fault == VirtualUnit::LoaderFault::WrongChecksum);
+        // The loader is told to take an image only once its checksum matched.
+        QVERIFY(!finishSent);
+        QCOMPARE(unit->finishedImages(), 0);
+        QVERIFY(unit->firmwareImage(false).isEmpty());
+    }
+
+    void checksumMismatchLeavesTheLoaderForAnotherTry()
+    {
+        connectAndLoad();
+        unit->setLoaderFault(VirtualUnit::LoaderFault::WrongChecksum);
+        const QByteArray image = imageOf(1001);
+        const QString path = writeFile(kLocalName, image);
+        QCOMPARE(upgradeWith(UpgradeTarget::Main, path), UpgradeOutcome::ChecksumMismatch);
+        const QList<CmdCode> codes = distinctCodes(sentPackets(*unit));
+        QCOMPARE(codes.last(), CMD_UPGRADE_QUERY_CHECKSUM);
+        // The unit kept its firmware and waits in its loader, reachable.
+        QVERIFY(unit->inLoader());
+        QCOMPARE(unit->finishedImages(), 0);
+        QCOMPARE(unit->receivedImage(false), padded(image, 1004));
+        QVERIFY(device->isConnected());
+        QVERIFY(!device->isUpgrading());
+
+        // Run again, the image arrives intact this time and is taken.
+        unit->setLoaderFault(VirtualUnit::LoaderFault::None);
+        unit->clearReceivedPackets();
+        QCOMPARE(upgradeWith(UpgradeTarget::Main, path), UpgradeOutcome::Succeeded);
+        QCOMPARE(distinctCodes(sentPackets(*unit)),
+                 QList<CmdCode>({ CMD_UPGRADE_RESET, CMD_UPGRADE_READY, CMD_UPGRADE_SEND_APP,
+                                  CMD_UPGRADE_QUERY_CHECKSUM, CMD_UPGRADE_FINISH }));
+        QCOMPARE(unit->finishedImages(), 1);
+        QCOMPARE(unit->firmwareImage(false), padded(image, 1004));
+        QVERIFY(!unit->inLoader());
     }
 
     void watchdogDuringTheImage()
@@ -367,13 +435,95 @@ private slots:
         onFirstImageProgress([this] { QVERIFY(QMetaObject::invokeMethod(device.get(), "doUpgradeTimeout")); });
 
         QCOMPARE(upgradeWith(UpgradeTarget::Main, writeFile(kLocalName, image)), UpgradeOutcome::TimedOut);
-        // The image went on to its end; nothing was asked of the loader after it.
-        QCOMPARE(unit->firmwareImage(false), padded(image, 1004));
+        // The image went on to its end; nothing was asked of the loader
+        // after it, so the unit does not run it.
+        QCOMPARE(unit->receivedImage(false), padded(image, 1004));
+        QVERIFY(unit->firmwareImage(false).isEmpty());
         const QList<CmdCode> codes = distinctCodes(sentPackets(*unit));
         QCOMPARE(codes.last(), CMD_UPGRADE_SEND_APP);
         QVERIFY(ui->noticeTexts().contains(
             QStringLiteral("Upgrade timeout, please re-plug the USB, and then try to upgrade again!")));
         QCOMPARE(ui->lastText(), QStringLiteral("Upgrade timeout, please re-plug the USB, and then try again!"));
+    }
+
+    // The window's close button quits the main loop while the upgrade
+    // waits somewhere inside it. From then on every nested loop returns at
+    // once, so the upgrade must give up instead of pausing and trying again,
+    // and nothing it did not send yet may go out later, not even with the
+    // final flush of the queue.
+    void quittingEndsTheUpgrade_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("preparing") << "Prepare for upgrade ...";
+        QTest::newRow("resetting") << "Reset device ...";
+        QTest::newRow("waiting for the loader") << "loader";
+        QTest::newRow("sending the image") << "image";
+    }
+    void quittingEndsTheUpgrade()
+    {
+        QFETCH(QString, moment);
+        connectAndLoad();
+        // Only quitting may end the waits here.
+        device->upgradeWatchdog()->setInterval(60000);
+        const QString path = writeFile(kLocalName, imageOf(1001));
+        int sentAtQuit = -1;
+        auto quit = [this, &sentAtQuit] {
+            if (sentAtQuit >= 0)
+                return;
+            sentAtQuit = int(unit->receivedPackets().size());
+            QCoreApplication::quit();
+        };
+        ui->onNotice = [this, moment, quit](const ScriptedSessionUi::Notice &notice) {
+            if (notice.text == moment)
+                QTimer::singleShot(0, device.get(), quit);
+            // The loader answers slowly, so the session waits in a ready query.
+            if (moment == QLatin1String("loader") && notice.text == QLatin1String("Waiting device ready to upgrade ..."))
+                unit->setReplyLatencyMs(400);
+        };
+        if (moment == QLatin1String("loader")) {
+            connect(device.get(), &DSPDevice::connectStateChanged, device.get(), [this, quit] {
+                if (device->isConnected() && device->isUpgrading())
+                    QTimer::singleShot(20, device.get(), quit);
+            });
+        }
+        if (moment == QLatin1String("image"))
+            onFirstImageProgress(quit);
+
+        UpgradeOutcome outcome = UpgradeOutcome::Succeeded;
+        bool returned = false;
+        QTimer::singleShot(0, device.get(), [&] {
+            outcome = upgradeWith(UpgradeTarget::Main, path);
+            returned = true;
+            QCoreApplication::quit(); // in case the moment never came
+        });
+        {
+            const HangGuard guard(20000);
+            QCoreApplication::exec();
+        }
+        ui->onNotice = nullptr;
+        QVERIFY(returned);
+        QVERIFY(sentAtQuit >= 0);
+        QVERIFY(outcome == UpgradeOutcome::Failed || outcome == UpgradeOutcome::ResetFailed);
+        QVERIFY(!device->isUpgrading());
+        // At most the packet on its way when the program quit (and a resend
+        // racing with its cancellation) reached the unit after it.
+        const int sentAfterQuit = int(unit->receivedPackets().size()) - sentAtQuit;
+        QVERIFY2(sentAfterQuit <= 2, qPrintable(QString::number(sentAfterQuit)));
+        QCOMPARE(device->queuedWrites(), 0);
+        QCOMPARE(device->dataTransfer()->pendingRequestCount(), 0);
+
+        // What the program does last: the final flush of the queue.
+        const int beforeFlush = int(unit->receivedPackets().size());
+        device->prepareForExit();
+        device->loadDspConfigs();
+        QTest::qWait(50);
+        QCOMPARE(int(unit->receivedPackets().size()), beforeFlush);
+        const QList<CmdCode> codes = distinctCodes(sentPackets(*unit));
+        QVERIFY(!codes.contains(CMD_UPGRADE_FINISH));
+        if (moment == QLatin1String("Prepare for upgrade ...")) {
+            QVERIFY(codes.isEmpty());
+            QVERIFY(!unit->inLoader());
+        }
     }
 
     void badInputSendsNothing_data()

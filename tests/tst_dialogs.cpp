@@ -131,12 +131,25 @@ private slots:
         closeButtonOf(dialog)->click();
         flushDeletes();
         QVERIFY(dialog);
+        // Neither Esc nor the window system's close gets round the missing button.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->close());
+        flushDeletes();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
 
         // The next text brings the button, and then the timer closes it.
         showNotice(QStringLiteral("Loading ... 100%"), QString(), true);
         QVERIFY(closeButtonOf(dialog)->isVisible());
         closeNoticeLater(1);
         QTRY_VERIFY(dialog.isNull());
+
+        // With its button, Esc closes it like the button does.
+        showNotice(QStringLiteral("Done"), QString(), true);
+        dialog = messageDialog();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        flushDeletes();
+        QVERIFY(dialog.isNull());
     }
 
     void firstShowHasItsCloseButton()
@@ -198,6 +211,11 @@ private slots:
         QTest::newRow("named first answer") << "ok" << true << true;
         QTest::newRow("named second answer") << "cancel" << false << true;
         QTest::newRow("named, close button") << "close" << false << true;
+        QTest::newRow("Esc") << "esc" << false << false;
+        // The program quits while the question is up: quit() asks every
+        // window to close first; exit() ends the loops without asking.
+        QTest::newRow("program quits") << "quit" << false << false;
+        QTest::newRow("program exits") << "exit" << false << false;
     }
     void askQuestionResults()
     {
@@ -207,7 +225,7 @@ private slots:
         QString title;
         QString okText;
         QString cancelText;
-        later([&] {
+        const auto pressAnswer = [&] {
             auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             title = dialog->title();
@@ -219,12 +237,31 @@ private slots:
                 QTest::mouseClick(content->okButtonWidget(), Qt::LeftButton);
             else if (press == QLatin1String("cancel"))
                 QTest::mouseClick(content->cancelButtonWidget(), Qt::LeftButton);
+            else if (press == QLatin1String("esc"))
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else if (press == QLatin1String("quit"))
+                QCoreApplication::quit();
+            else if (press == QLatin1String("exit"))
+                QCoreApplication::exit(0);
             else
                 QTest::mouseClick(closeButtonOf(dialog), Qt::LeftButton);
-        });
-        const bool result = named ? askQuestion(QStringLiteral("Send or load?"), QStringLiteral("Send"),
-                                                QStringLiteral("Load"))
-                                  : askQuestion(QStringLiteral("Continue?"));
+        };
+        bool result = !answer;
+        const auto ask = [&] {
+            later(pressAnswer);
+            result = named ? askQuestion(QStringLiteral("Send or load?"), QStringLiteral("Send"), QStringLiteral("Load"))
+                           : askQuestion(QStringLiteral("Continue?"));
+        };
+        if (press == QLatin1String("quit") || press == QLatin1String("exit")) {
+            // Asked from inside the main loop, as in the program.
+            QTimer::singleShot(0, qApp, [&] {
+                ask();
+                QCoreApplication::quit();
+            });
+            QCoreApplication::exec();
+        } else {
+            ask();
+        }
         QCOMPARE(result, answer);
         QCOMPARE(title, QStringLiteral("Notice"));
         QCOMPARE(okText, named ? QStringLiteral("Send") : QStringLiteral("OK"));

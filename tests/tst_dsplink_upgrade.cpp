@@ -64,6 +64,7 @@ private slots:
     void upgrades();
     void failures_data();
     void failures();
+    void mismatchedImageIsNotFinished();
 
 private:
     QString file(const QString &name, const QByteArray &content)
@@ -164,6 +165,20 @@ void TestDsplinkUpgrade::failures()
     QVERIFY2(run.err.contains(QRegularExpression(error)), qPrintable(run.err));
     QVERIFY2(run.err.contains(QLatin1String("dsplink: ")), qPrintable(run.err));
     QCOMPARE(!sentCodes(trace).isEmpty(), sent);
+}
+
+// The finish command tells the loader to take the image: it does not go out
+// when the unit's checksum of what arrived differs, and the user is told to
+// run the upgrade again.
+void TestDsplinkUpgrade::mismatchedImageIsNotFinished()
+{
+    const QString trace = dir.filePath(QStringLiteral("mismatch.txt"));
+    const Result run = DsplinkRun::run({"--simulate", "--trace", trace, "--sim-loader-delay", "20",
+                                        "--sim-loader-fault", "wrong-checksum", "upgrade",
+                                        file("KESTRIN-M_APP_V1.2.bin", image(1001)), "--yes"});
+    QVERIFY2(run.status == 1, qPrintable(run.err));
+    QCOMPARE(sentCodes(trace), (QList<quint32> {kUpgradeReset, kUpgradeReady, kUpgradeSendApp, kUpgradeQuery}));
+    QVERIFY2(run.err.contains(QLatin1String("run the upgrade again")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestDsplinkUpgrade)

@@ -526,6 +526,10 @@
         <translation>正在发送程序 ... %1%</translation>
     </message>
     <message>
+        <source>The device is still waiting in its upgrade mode: run the upgrade again.</source>
+        <translation>设备仍在升级模式中等待：请重新运行升级。</translation>
+    </message>
+    <message>
         <source>The device will be restored to the factory settings and all configurations will be erased. Do you want to continue?</source>
         <translation>设备将恢复出厂设置，所有配置都将被清除。是否继续？</translation>
     </message>

@@ -5,9 +5,11 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/sysmanager.h"
+#include "link/quitwatch.h"
 #include "widgets/dialogcontent.h"
 
 namespace {
@@ -79,6 +81,30 @@ void Dialog::closeDialog(int r)
 {
     if (content->canClose())
         done(r);
+}
+
+void Dialog::reject()
+{
+    closeDialog(1);
+}
+
+int Dialog::exec()
+{
+    if (QuitWatch::isQuitting())
+        return 1;
+    // A dialog that deletes itself on closing is gone when exec() returns.
+    bool answered = false;
+    const QMetaObject::Connection watch =
+        connect(this, &QDialog::finished, this, [&answered] { answered = true; });
+    const QPointer<Dialog> self(this);
+    const int r = QDialog::exec();
+    if (self)
+        disconnect(watch);
+    if (answered)
+        return r;
+    if (self)
+        QuitWatch::noteCutShort();
+    return 1;
 }
 
 void Dialog::syncState()

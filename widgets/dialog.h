@@ -22,6 +22,15 @@ public:
     // For tests and callers that need to press it.
     QPushButton *closeButtonWidget() const { return closeButton; }
 
+public slots:
+    // Esc and the window system's close act as the close button: they
+    // dismiss (1), and only when the content may close, so a progress
+    // notice shown without its button stays until its flow has ended.
+    void reject() override;
+    // A modal run that the application's exit cuts short ends without an
+    // answer: it returns 1 (dismissed), never the 0 of a confirmation.
+    int exec() override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

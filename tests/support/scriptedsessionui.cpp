@@ -14,6 +14,8 @@ ScriptedSessionUi::~ScriptedSessionUi()
 void ScriptedSessionUi::showNotice(const QString &text, const QString &title, bool withButton, bool question)
 {
     notices.append(Notice { text, title, withButton, question });
+    if (onNotice)
+        onNotice(notices.last());
 }
 
 void ScriptedSessionUi::dismissNotice()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 #include "link/sessionui.h"
 
@@ -32,6 +33,8 @@ public:
     // Script: answers given in order; an unscripted question is declined.
     QQueue<bool> answers;
     QQueue<QString> files;
+    // Called with every notice once it is recorded.
+    std::function<void(const Notice &)> onNotice;
 
     // Record.
     QList<Notice> notices;
