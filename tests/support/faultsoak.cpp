@@ -19,6 +19,7 @@
 #include "link/configloadinterceptor.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
+#include "link/dspsessionlimits.h"
 #include "link/lebytes.h"
 #include "link/payloads.h"
 #include "link/waitscale.h"
@@ -119,9 +120,10 @@ QString hex(quint32 value)
 class Run : public QObject, public ConfigLoadInterceptor
 {
 public:
-    Run(quint32 seed, int steps)
+    Run(quint32 seed, int steps, FaultSoak::Mode mode)
         : seed(seed)
         , steps(steps)
+        , lateMode(mode == FaultSoak::Mode::LateAcrossDeadline)
         , random(seed)
     {
     }
@@ -132,7 +134,10 @@ public:
 private:
     // Actions.
     void step();
-    void edit();
+    void lateStep();
+    void edit(int kind = -1, int ch = -1);
+    void editBurst();
+    void changeLateFaults();
     void sceneCommand();
     void reload();
     void changeFaults();
@@ -158,6 +163,7 @@ private:
 
     const quint32 seed;
     const int steps;
+    const bool lateMode;
     const bool tracing = qEnvironmentVariableIsSet("DSP_SOAK_TRACE");
     std::mutex traceMutex;
     QStringList trace;
@@ -393,12 +399,14 @@ void Run::schedule(int delayMs, std::function<void()> action)
     });
 }
 
-void Run::edit()
+void Run::edit(int kind, int ch)
 {
     ++result.tally.edits;
-    const int ch = pick(channelCount());
+    if (ch < 0)
+        ch = pick(channelCount());
     const QByteArray before = session->config().bytes();
-    const int kind = pick(9);
+    if (kind < 0)
+        kind = pick(9);
     switch (kind) {
     case 0: // volume
         model->setChannelVolume(ch, -40.0 + pick(93) * 0.5, model->channelOn(ch));
@@ -527,8 +535,57 @@ void Run::pullOut()
     });
 }
 
+void Run::editBurst()
+{
+    // Volume, mute and delay all travel as the channel's output record, one
+    // packet with the same command for every channel: the link can tell
+    // their replies apart only by their order.
+    static const int kOutputRecordKinds[] = { 0, 1, 2 };
+    const int count = 2 + pick(4);
+    const int first = pick(channelCount());
+    for (int i = 0; i < count; ++i)
+        edit(kOutputRecordKinds[pick(3)], (first + i) % channelCount());
+}
+
+void Run::changeLateFaults()
+{
+    // Late by more than one reply deadline and less than two: the packet is
+    // resent once, and the late reply comes while the resent one is out.
+    const int deadline = WaitScale::scaledReply(DspSession::kWriteTimeoutMs);
+    VirtualUnit::RandomFaults faults;
+    faults.seed = random.generate();
+    faults.jitterUs = jitterUs;
+    faults.latePerMille = 100 + pick(300);
+    faults.lateMs = deadline + deadline / 6 + pick(qMax(deadline / 2, 1));
+    faults.dropPerMille = 30 + pick(120);
+    unit->setRandomFaults(faults);
+    note(QStringLiteral("faults drop %1 late %2 by %3 ms").arg(faults.dropPerMille).arg(faults.latePerMille)
+             .arg(faults.lateMs));
+}
+
+void Run::lateStep()
+{
+    const int roll = pick(100);
+    if (roll < 60)
+        editBurst();
+    else if (roll < 75)
+        changeLateFaults();
+    else if (roll < 78)
+        sceneCommand();
+    else if (roll < 80)
+        reload();
+    else if (roll < 82)
+        pullOut();
+    else
+        QTest::qWait(pick(80));
+}
+
 void Run::step()
 {
+    if (lateMode) {
+        lateStep();
+        return;
+    }
     const int roll = pick(100);
     // Some actions wait for a timer, so that they come inside another's wait.
     const bool later = chance(25);
@@ -591,6 +648,8 @@ FaultSoak::Result Run::execute()
                      [this](int count) { note(QStringLiteral("not on unit: %1").arg(count)); });
 
     if (settle(QStringLiteral("after the first connection"))) {
+        if (lateMode)
+            changeLateFaults();
         for (int i = 0; i < steps; ++i)
             step();
 
@@ -693,13 +752,25 @@ QString FaultSoak::Tally::summary() const
         .arg(loadsChecked);
 }
 
-FaultSoak::FaultSoak(int steps)
+bool FaultSoak::modeFromName(const QString &name, Mode *mode)
+{
+    if (name == QLatin1String("mixed"))
+        *mode = Mode::Mixed;
+    else if (name == QLatin1String("late"))
+        *mode = Mode::LateAcrossDeadline;
+    else
+        return false;
+    return true;
+}
+
+FaultSoak::FaultSoak(int steps, Mode mode)
     : steps(steps)
+    , mode(mode)
 {
 }
 
 FaultSoak::Result FaultSoak::run(quint32 seed)
 {
-    Run run(seed, steps);
+    Run run(seed, steps, mode);
     return run.execute();
 }
