@@ -583,6 +583,12 @@ int VirtualUnit::packetsReceived() const
     return core->received;
 }
 
+int VirtualUnit::pendingReplies() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return int(core->replies.size());
+}
+
 QList<UCharBuffer> VirtualUnit::receivedPackets() const
 {
     // A list of its own, not a shared copy of the log: the link thread keeps

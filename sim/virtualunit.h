@@ -132,6 +132,8 @@ public:
 
     // What the unit received: the 64-byte packets in order.
     int packetsReceived() const;
+    // Replies made and not yet read (due or still to come).
+    int pendingReplies() const;
     QList<UCharBuffer> receivedPackets() const;
     void clearReceivedPackets();
     // Handles opened through the seam and not yet closed.
