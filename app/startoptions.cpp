@@ -25,13 +25,13 @@ QString helpText()
                "\n"
                "Options:\n"
                "%2"
-               "  --trace FILE          append every packet to and from the unit to FILE\n"
-               "  -h, --help            show this help and exit\n"
-               "  -v, --version         show the version and exit\n"
+               "  --trace FILE             append every packet to and from the unit to FILE\n"
+               "  -h, --help               show this help and exit\n"
+               "  -v, --version            show the version and exit\n"
                "\n"
                "The toolkit's own options (-platform NAME, -display NAME, -style NAME, ...)\n"
                "are accepted as well.\n")
-        .arg(QLatin1String(kProgram), SimOptions::helpText(24));
+        .arg(QLatin1String(kProgram), SimOptions::helpText(27));
 }
 
 StartOptions badUsage(const QString &problem)

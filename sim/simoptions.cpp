@@ -245,32 +245,35 @@ bool SimOptions::pluggedAtStart() const
 
 QString SimOptions::helpText(int column)
 {
+    // Descriptions of at most 50 characters a line, so that both programs'
+    // help fits 80 columns.
     const QList<QPair<QString, QString>> lines = {
         { QStringLiteral("--simulate[=MODELID]"),
-          QStringLiteral("use the virtual unit (model id in hexadecimal, default 8CEDAB01)") },
-        { QStringLiteral("--sim-state FILE"), QStringLiteral("load the virtual unit's state from FILE, save it on exit") },
+          QStringLiteral("use the virtual unit (model id in hexadecimal,\ndefault 8CEDAB01)") },
+        { QStringLiteral("--sim-state FILE"),
+          QStringLiteral("load the virtual unit's state from FILE,\nsave it on exit") },
         { QStringLiteral("--sim-latency MS"), QStringLiteral("reply delay of the virtual unit") },
         { QStringLiteral("--sim-drop N,M,..."),
-          QStringLiteral("the virtual unit does not answer these packets (from 1)") },
+          QStringLiteral("the virtual unit does not answer these packets\n(counted from 1)") },
         { QStringLiteral("--sim-corrupt N,M,..."), QStringLiteral("the virtual unit answers these packets corrupted") },
         { QStringLiteral("--sim-late N:MS,..."),
-          QStringLiteral("the reply to packet N comes MS ms late (replies keep their order)") },
+          QStringLiteral("the reply to packet N comes MS ms late; the\nreplies after it wait for it") },
         { QStringLiteral("--sim-loader-delay MS"),
-          QStringLiteral("how long the virtual unit stays off the bus when it restarts") },
+          QStringLiteral("how long the virtual unit stays off the bus\nwhen it restarts") },
         { QStringLiteral("--sim-loader-fault F"),
-          QStringLiteral("the virtual unit's upgrade loader fails: never-returns,\nstops-answering, wrong-checksum or "
-                         "pulled-out") },
+          QStringLiteral("the virtual unit's upgrade loader fails:\nnever-returns, stops-answering, wrong-checksum\n"
+                         "or pulled-out") },
         { QStringLiteral("--sim-plug-at SECONDS"),
-          QStringLiteral("plug the virtual unit in this long after start (repeatable;\nwhen the first event is a "
-                         "plug-in, it starts unplugged)") },
+          QStringLiteral("plug the virtual unit in this long after start\n(repeatable; when this comes first, the unit\n"
+                         "is not there at start)") },
         { QStringLiteral("--sim-unplug-at SECONDS"),
-          QStringLiteral("pull the virtual unit out this long after start (repeatable)") },
+          QStringLiteral("pull the virtual unit out this long after start\n(repeatable)") },
     };
     QString text;
     const QString indent(column, QLatin1Char(' '));
     for (const auto &line : lines) {
         QString head = QStringLiteral("  ") + line.first;
-        head = head.size() + 1 <= column ? head.leftJustified(column) : head + QLatin1Char('\n') + indent;
+        head = head.size() + 2 <= column ? head.leftJustified(column) : head + QLatin1Char('\n') + indent;
         QString description = line.second;
         description.replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
         text += head + description + QLatin1Char('\n');

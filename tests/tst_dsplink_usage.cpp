@@ -169,7 +169,7 @@ void TestDsplinkUsage::helpAndVersion()
     QVERIFY(help.out.contains(QStringLiteral("\n  upgrade FILE [--remote] [--yes] ")));
     QVERIFY(help.out.contains(QStringLiteral("\n  --sim-loader-fault F ")));
     QVERIFY(help.out.contains(QStringLiteral("\n  --sim-late N:MS,...    the reply to packet N comes MS ms late")));
-    QVERIFY(help.out.contains(QStringLiteral("\n  --sim-plug-at SECONDS  plug the virtual unit in")));
+    QVERIFY(help.out.contains(QStringLiteral("\n  --sim-plug-at SECONDS  plug the virtual unit in this long after start\n")));
     QVERIFY(help.out.contains(QStringLiteral("\n  --sim-unplug-at SECONDS\n")));
     QVERIFY(help.err.isEmpty());
 

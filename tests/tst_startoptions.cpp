@@ -78,9 +78,9 @@ void TestStartOptions::answers_data()
     QTest::newRow("-h, no display") << QStringList{"-h"} << QStringList{} << Expected{0, usage, {}};
     QTest::newRow("--help names the virtual unit's options")
         << QStringList{"--help"} << offscreen
-        << Expected{0, QStringLiteral("\n  --sim-late N:MS,...   the reply to packet N comes MS ms late"), {}};
+        << Expected{0, QStringLiteral("\n  --sim-late N:MS,...      the reply to packet N comes MS ms late"), {}};
     QTest::newRow("--help names the plug schedule")
-        << QStringList{"--help"} << offscreen << Expected{0, QStringLiteral("\n  --sim-unplug-at SECONDS\n"), {}};
+        << QStringList{"--help"} << offscreen << Expected{0, QStringLiteral("\n  --sim-unplug-at SECONDS  pull the virtual unit out"), {}};
     QTest::newRow("--help among other options")
         << QStringList{"--simulate", "--trace", "t.txt", "--help"} << offscreen << Expected{0, usage, {}};
     QTest::newRow("--version") << QStringList{"--version"} << QStringList{deadDisplay} << Expected{0, version, {}};
