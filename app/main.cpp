@@ -14,7 +14,9 @@
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/packettrace.h"
+#include "sim/simoptions.h"
 #include "sim/simulate.h"
+#include "sim/virtualunit.h"
 
 namespace {
 // Without a display Qt only prints a dump of its platform plugins; say
@@ -92,10 +94,25 @@ int main(int argc, char *argv[])
     }
     if (!options.traceFile.isEmpty() && !PacketTrace::start(options.traceFile))
         std::fprintf(stderr, "--trace: cannot write %s\n", QFile::encodeName(options.traceFile).constData());
-    if (options.simulate)
-        attachVirtualUnit(options.simulatedModelId);
-    SysManager manager(&app);
-    const int status = app.exec();
-    finishQueuedWrites();
+    if (options.sim.simulate) {
+        QString problem;
+        if (!attachVirtualUnit(options.sim, &problem)) {
+            std::fprintf(stderr, "corvinta-dsp-link: %s\n", problem.toLocal8Bit().constData());
+            return 1;
+        }
+    }
+    int status = 0;
+    {
+        SysManager manager(&app);
+        status = app.exec();
+        finishQueuedWrites();
+    }
+    // What the virtual unit holds now is what the next start finds.
+    QString problem;
+    if (processVirtualUnit() && !saveVirtualUnitState(*processVirtualUnit(), options.sim, &problem)) {
+        std::fprintf(stderr, "corvinta-dsp-link: %s\n", problem.toLocal8Bit().constData());
+        if (status == 0)
+            status = 1;
+    }
     return status;
 }

@@ -24,35 +24,26 @@ QString helpText()
                "Configures Corvinta DSP amplifiers attached over USB.\n"
                "\n"
                "Options:\n"
-               "  --simulate[=MODELID]  use a virtual unit instead of the hardware; MODELID is\n"
-               "                        the unit's model id in hexadecimal (default %2)\n"
-               "  --trace FILE          append every packet to and from the unit to FILE\n"
-               "  -h, --help            show this help and exit\n"
-               "  -v, --version         show the version and exit\n"
+               "%2"
+               "  --trace FILE             append every packet to and from the unit to FILE\n"
+               "  -h, --help               show this help and exit\n"
+               "  -v, --version            show the version and exit\n"
                "\n"
                "The toolkit's own options (-platform NAME, -display NAME, -style NAME, ...)\n"
                "are accepted as well.\n")
-        .arg(QLatin1String(kProgram), QLatin1String(kDefaultModelText));
-}
-
-// A model id as the virtual unit takes it: up to eight hexadecimal digits,
-// "0x" allowed in front.
-bool parseModelId(QString text, quint32 *id)
-{
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text = text.mid(2);
-    if (text.isEmpty() || text.size() > 8)
-        return false;
-    bool ok = false;
-    *id = text.toUInt(&ok, 16);
-    return ok;
+        .arg(QLatin1String(kProgram), SimOptions::helpText(27));
 }
 
 StartOptions badUsage(const QString &problem)
 {
     StartOptions options;
     options.outcome = StartOptions::BadUsage;
-    options.text = QStringLiteral("%1: %2 (try %1 --help)").arg(QLatin1String(kProgram), problem);
+    // One line, whatever the arguments it quotes hold.
+    QString line = problem;
+    for (QChar &c : line)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    options.text = QStringLiteral("%1: %2 (try %1 --help)").arg(QLatin1String(kProgram), line);
     return options;
 }
 
@@ -66,9 +57,12 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    const QCommandLineOption simulate(QStringLiteral("simulate"), QString(), QStringLiteral("MODELID"));
     const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, simulate, trace});
+    parser.addOptions({help, version, trace});
+    // The virtual unit's options all take a value here; their own reader
+    // checks it, as dsplink's does.
+    for (const QString &name : SimOptions::optionNames())
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("VALUE")));
     for (const char *name : kToolkitValueOptions)
         parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("VALUE")));
     for (const char *name : kToolkitFlags)
@@ -107,14 +101,21 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     const QStringList stray = parser.positionalArguments();
     if (!stray.isEmpty())
         return badUsage(QStringLiteral("unexpected argument '%1'").arg(stray.first()));
-    if (parser.isSet(simulate)) {
-        const QString value = parser.values(simulate).constLast();
-        if (!parseModelId(value, &options.simulatedModelId))
-            return badUsage(QStringLiteral("the model id after --simulate must be hexadecimal, "
-                                           "for example --simulate=%1; '%2' is not")
-                                .arg(QLatin1String(kDefaultModelText), value));
-        options.simulate = true;
+    for (const QString &name : SimOptions::optionNames()) {
+        // --simulate is read once (its last model id); the others as often
+        // as given, so that repeatable ones add up.
+        QStringList values = parser.values(name);
+        if (name == QLatin1String("simulate") && !values.isEmpty())
+            values = QStringList{values.constLast()};
+        for (const QString &value : std::as_const(values)) {
+            QString problem;
+            if (!options.sim.read(name, true, value, &problem))
+                return badUsage(problem);
+        }
     }
+    QString problem;
+    if (!options.sim.check(&problem))
+        return badUsage(problem);
     options.namesDisplay = parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display"));
     if (parser.isSet(trace)) {
         options.traceFile = parser.values(trace).constLast();

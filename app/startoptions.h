@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "sim/simoptions.h"
+
 // The window program's command line, read before any window or display is
 // touched, so that --help, --version and a mistyped option answer on the
 // terminal even where no display can be opened.
 //
-//   --simulate[=MODELID]  a virtual unit instead of the hardware
+//   --simulate[=MODELID]  a virtual unit instead of the hardware, and the
+//                         virtual unit's --sim-* options, as dsplink takes them
+//                         (sim/simoptions.h)
 //   --trace FILE          every packet to and from the unit, appended to FILE
 //   --help, --version
 //
@@ -25,8 +29,7 @@ struct StartOptions
 
     Outcome outcome = Run;
     QString text;
-    bool simulate = false;
-    quint32 simulatedModelId = 0x8CEDAB01u;
+    SimOptions sim;
     QString traceFile;
     // -platform or -display was given: the toolkit is told where to show
     // the window, whatever the environment says.

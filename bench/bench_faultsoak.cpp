@@ -1,5 +1,7 @@
 // The long fault soak: bench_faultsoak [--runs N] [--seed S] [--steps K]
-// runs N seeds from S on (default 1000 runs from seed 1, 40 steps each)
+// [--mode mixed|late] runs N seeds from S on (default 1000 runs from seed 1,
+// 40 steps each, every kind of fault; late: replies late across the
+// deadline, see FaultSoak::Mode)
 // and prints every failing run with its seed, then what was injected and
 // how many runs failed. Exit status 1 when any run failed.
 #include <QCommandLineParser>
@@ -22,8 +24,10 @@ int main(int argc, char **argv)
                                         QStringLiteral("1"));
     const QCommandLineOption stepsOption(QStringLiteral("steps"), QStringLiteral("Random actions per run."),
                                          QStringLiteral("K"), QString::number(FaultSoak::kDefaultSteps));
+    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("Faults: mixed or late."),
+                                        QStringLiteral("MODE"), QStringLiteral("mixed"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Keep the program's debug lines."));
-    parser.addOptions({ runsOption, seedOption, stepsOption, verboseOption });
+    parser.addOptions({ runsOption, seedOption, stepsOption, modeOption, verboseOption });
     parser.process(app);
     bool ok = false;
     const int runs = parser.value(runsOption).toInt(&ok);
@@ -35,12 +39,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_faultsoak: --runs and --steps take a positive number, --seed a number\n");
         return 2;
     }
+    FaultSoak::Mode mode = FaultSoak::Mode::Mixed;
+    if (!FaultSoak::modeFromName(parser.value(modeOption), &mode)) {
+        std::fprintf(stderr, "bench_faultsoak: --mode is mixed or late\n");
+        return 2;
+    }
     // The session's diagnostic lines (time-outs, send errors) are many under
     // faults and say nothing the summary does not.
     if (!parser.isSet(verboseOption))
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    FaultSoak soak(steps);
+    FaultSoak soak(steps, mode);
     FaultSoak::Tally total;
     QElapsedTimer clock;
     clock.start();

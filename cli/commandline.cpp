@@ -8,8 +8,6 @@ namespace Cli {
 
 namespace {
 
-constexpr int kMaxLatencyMs = 60000;
-constexpr int kMaxLoaderDelayMs = 600000;
 constexpr int kMaxWaitSeconds = 3600;
 
 const QString kEllipsis = QStringLiteral("\u2026");
@@ -72,7 +70,6 @@ private:
     bool channel(const QString &text, int &out);
     bool slot(const QString &text, int &out);
     bool onOff(const QString &text, bool &out);
-    bool packetList(const QString &text, const QString &option, QList<int> &out);
 
     const QStringList &args;
     QStringList positional;
@@ -138,8 +135,16 @@ bool Parser::readOptions()
                 local.insert(name, value);
                 continue;
             }
-            static const QStringList valued = {"sim-state", "sim-latency", "sim-drop", "sim-corrupt",
-                                               "sim-loader-delay", "sim-loader-fault", "trace", "wait"};
+            if (SimOptions::isOption(name)) {
+                QString value = inlineValue;
+                if (SimOptions::needsValue(name) && !takeValue(name, hasInline, inlineValue, i, value))
+                    return false;
+                QString problem;
+                if (!request.options.sim.read(name, hasInline || SimOptions::needsValue(name), value, &problem))
+                    return fail(problem);
+                continue;
+            }
+            static const QStringList valued = {"trace", "wait"};
             QString value;
             if (valued.contains(name) && !takeValue(name, hasInline, inlineValue, i, value))
                 return false;
@@ -157,22 +162,8 @@ bool Parser::readOptions()
 
 bool Parser::checkSimulation()
 {
-    const Options &o = request.options;
-    if (o.simulate)
-        return true;
-    if (!o.simState.isEmpty())
-        return fail(QStringLiteral("option --sim-state only goes with --simulate"));
-    if (o.simLatencyMs > 0)
-        return fail(QStringLiteral("option --sim-latency only goes with --simulate"));
-    if (!o.simDrop.isEmpty())
-        return fail(QStringLiteral("option --sim-drop only goes with --simulate"));
-    if (!o.simCorrupt.isEmpty())
-        return fail(QStringLiteral("option --sim-corrupt only goes with --simulate"));
-    if (o.simLoaderDelayMs >= 0)
-        return fail(QStringLiteral("option --sim-loader-delay only goes with --simulate"));
-    if (!o.simLoaderFault.isEmpty())
-        return fail(QStringLiteral("option --sim-loader-fault only goes with --simulate"));
-    return true;
+    QString problem;
+    return request.options.sim.check(&problem) || fail(problem);
 }
 
 bool Parser::takeValue(const QString &name, bool hasInline, const QString &inlineValue, int &i, QString &value)
@@ -201,34 +192,6 @@ bool Parser::globalOption(const QString &name, bool hasValue, const QString &val
         o.version = true;
     } else if (name == QLatin1String("yes")) {
         o.yes = true;
-    } else if (name == QLatin1String("simulate")) {
-        o.simulate = true;
-        if (hasValue) {
-            QString hex = value;
-            if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-                hex = hex.mid(2);
-            bool ok = false;
-            const quint32 id = hex.toUInt(&ok, 16);
-            if (!ok || hex.isEmpty() || hex.size() > 8)
-                return fail(QStringLiteral("model id %1 is not a hexadecimal number of up to 8 digits").arg(quoted(value)));
-            o.simModelId = id;
-        }
-    } else if (name == QLatin1String("sim-state")) {
-        o.simState = value;
-    } else if (name == QLatin1String("sim-latency")) {
-        return wholeIn(value, QStringLiteral("--sim-latency"), 0, kMaxLatencyMs, QStringLiteral(" ms"), o.simLatencyMs);
-    } else if (name == QLatin1String("sim-drop")) {
-        return packetList(value, name, o.simDrop);
-    } else if (name == QLatin1String("sim-corrupt")) {
-        return packetList(value, name, o.simCorrupt);
-    } else if (name == QLatin1String("sim-loader-delay")) {
-        return wholeIn(value, QStringLiteral("--sim-loader-delay"), 0, kMaxLoaderDelayMs, QStringLiteral(" ms"),
-                       o.simLoaderDelayMs);
-    } else if (name == QLatin1String("sim-loader-fault")) {
-        if (!loaderFaultNames().contains(value))
-            return fail(QStringLiteral("unknown loader fault %1 (one of %2)")
-                            .arg(quoted(value), loaderFaultNames().join(QStringLiteral(", "))));
-        o.simLoaderFault = value;
     } else if (name == QLatin1String("trace")) {
         o.traceFile = value;
     } else if (name == QLatin1String("wait")) {
@@ -238,19 +201,6 @@ bool Parser::globalOption(const QString &name, bool hasValue, const QString &val
         o.waitMs = int(std::lround(seconds * 1000.0));
     } else {
         return fail(QStringLiteral("unknown option --%1").arg(name));
-    }
-    return true;
-}
-
-bool Parser::packetList(const QString &text, const QString &option, QList<int> &out)
-{
-    for (const QString &part : text.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int n = part.trimmed().toInt(&ok);
-        if (!ok || n < 1)
-            return fail(QStringLiteral("--%1: %2 is not a packet number (counted from 1)").arg(option, quoted(part)));
-        if (!out.contains(n))
-            out << n;
     }
     return true;
 }
@@ -656,12 +606,6 @@ QStringList filterTypeNames()
     return {QStringLiteral("butterworth"), QStringLiteral("bessel"), QStringLiteral("linkwitz")};
 }
 
-QStringList loaderFaultNames()
-{
-    return {QStringLiteral("never-returns"), QStringLiteral("stops-answering"), QStringLiteral("wrong-checksum"),
-            QStringLiteral("pulled-out")};
-}
-
 QString usageText()
 {
     return QStringLiteral(
@@ -704,14 +648,7 @@ QString usageText()
         "                                    its remote module's) with the package FILE\n"
         "\n"
         "Options:\n"
-        "  --simulate[=MODELID]   use the virtual unit (model id in hexadecimal)\n"
-        "  --sim-state FILE       load the virtual unit's state from FILE, save it on exit\n"
-        "  --sim-latency MS       reply delay of the virtual unit\n"
-        "  --sim-drop N,M,...     the virtual unit does not answer these packets (from 1)\n"
-        "  --sim-corrupt N,M,...  the virtual unit answers these packets corrupted\n"
-        "  --sim-loader-delay MS  how long the virtual unit stays off the bus when it restarts\n"
-        "  --sim-loader-fault F   the virtual unit's upgrade loader fails: never-returns,\n"
-        "                         stops-answering, wrong-checksum or pulled-out\n"
+        "%1"
         "  --trace FILE           append every packet to FILE\n"
         "  --wait SECONDS         how long to wait for a unit (default 3)\n"
         "  --yes                  answer questions with yes\n"
@@ -719,7 +656,8 @@ QString usageText()
         "\n"
         "Exit status: 0 success, 1 the unit is missing, refused or failed, 2 usage error.\n"
         "upgrade: 0 only when the unit confirmed the image's checksum; 2 for a missing,\n"
-        "unreadable or empty file or a package name that does not fit the unit (nothing sent).\n");
+        "unreadable or empty file or a package name that does not fit the unit (nothing sent).\n")
+        .arg(SimOptions::helpText(25));
 }
 
 } // namespace Cli

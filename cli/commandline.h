@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "sim/simoptions.h"
+
 namespace Cli {
 
 // Exit statuses of the tool.
@@ -93,14 +95,7 @@ struct SceneRequest
 
 struct Options
 {
-    bool simulate = false;
-    std::optional<quint32> simModelId;
-    QString simState;
-    int simLatencyMs = 0;
-    QList<int> simDrop;        // packet numbers, counted from 1
-    QList<int> simCorrupt;
-    int simLoaderDelayMs = -1;  // -1: the virtual unit's own
-    QString simLoaderFault;     // one of loaderFaultNames(), empty for none
+    SimOptions sim;            // --simulate and the virtual unit's --sim-* options
     QString traceFile;
     int waitMs = kDefaultWaitSeconds * 1000;
     bool yes = false;
@@ -136,6 +131,5 @@ QString usageText();
 // Names the tool accepts, for messages and lookups.
 QStringList sourceNames();                     // "high", "low", "bt", "spdif", "coax"
 QStringList filterTypeNames();                 // "butterworth", "bessel", "linkwitz"
-QStringList loaderFaultNames();                // "never-returns", "stops-answering", "wrong-checksum", "pulled-out"
 
 } // namespace Cli

@@ -3,9 +3,8 @@
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/packettrace.h"
+#include "sim/simoptions.h"
 #include "sim/virtualunit.h"
-
-#include <QFileInfo>
 
 LinkSetup::LinkSetup(const Cli::Options &options, QObject *parent)
     : QObject(parent)
@@ -30,30 +29,10 @@ bool LinkSetup::start(QString *problem)
         }
         tracing = true;
     }
-    if (!options.simulate)
+    if (!options.sim.simulate)
         return true;
-
-    unit = std::make_unique<VirtualUnit>(options.simModelId.value_or(VirtualUnit::kDefaultModelId));
-    if (!options.simState.isEmpty() && QFileInfo::exists(options.simState)) {
-        QString why;
-        if (!unit->loadState(options.simState, &why)) {
-            *problem = QStringLiteral("cannot load the virtual unit's state from %1: %2").arg(options.simState, why);
-            return false;
-        }
-    }
-    unit->setReplyLatencyMs(options.simLatencyMs);
-    unit->dropReplies(options.simDrop);
-    unit->corruptReplies(options.simCorrupt);
-    if (options.simLoaderDelayMs >= 0)
-        unit->setLoaderDelayMs(options.simLoaderDelayMs);
-    static const VirtualUnit::LoaderFault faults[] = {
-        VirtualUnit::LoaderFault::NeverReturns, VirtualUnit::LoaderFault::StopsAnswering,
-        VirtualUnit::LoaderFault::WrongChecksum, VirtualUnit::LoaderFault::PulledOut};
-    const int fault = Cli::loaderFaultNames().indexOf(options.simLoaderFault);
-    if (fault >= 0)
-        unit->setLoaderFault(faults[fault]);
-    unit->attach();
-    return true;
+    unit = std::make_unique<VirtualUnit>(options.sim.model());
+    return setUpVirtualUnit(*unit, options.sim, problem);
 }
 
 void LinkSetup::attach(DSPDevice *s)
@@ -69,13 +48,8 @@ void LinkSetup::attach(DSPDevice *s)
 bool LinkSetup::finish(QString *problem)
 {
     bool ok = true;
-    if (unit && !options.simState.isEmpty()) {
-        QString why;
-        if (!unit->saveState(options.simState, &why)) {
-            *problem = QStringLiteral("cannot save the virtual unit's state to %1: %2").arg(options.simState, why);
-            ok = false;
-        }
-    }
+    if (unit && !saveVirtualUnitState(*unit, options.sim, problem))
+        ok = false;
     if (tracing)
         PacketTrace::flush();
     return ok;

@@ -275,7 +275,7 @@ int LinkTool::info()
             occupied << slotText(i);
     }
     QTextStream out(stdout);
-    out << "connection: connected" << (request.options.simulate ? " (virtual unit)" : "") << '\n'
+    out << "connection: connected" << (request.options.sim.simulate ? " (virtual unit)" : "") << '\n'
         << "model id: " << hexCode(id) << '\n'
         << "model: " << DevManager::modelName(id) << '\n'
         << "version: " << DevManager::versionText(true, id, block.version()) << '\n'

@@ -25,18 +25,32 @@ bool finiteIn(double v, double lo, double hi)
 void checkOptions(const Options &o)
 {
     check(o.waitMs >= 0 && o.waitMs <= 3600 * 1000, "--wait outside 0 ... 3600 s");
-    check(o.simLatencyMs >= 0 && o.simLatencyMs <= 60000, "--sim-latency outside 0 ... 60000 ms");
-    check(o.simLoaderDelayMs >= -1 && o.simLoaderDelayMs <= 600000, "--sim-loader-delay outside 0 ... 600000 ms");
-    for (const QList<int> *packets : { &o.simDrop, &o.simCorrupt }) {
+    const SimOptions &sim = o.sim;
+    check(sim.latencyMs >= 0 && sim.latencyMs <= 60000, "--sim-latency outside 0 ... 60000 ms");
+    check(sim.loaderDelayMs >= -1 && sim.loaderDelayMs <= 600000, "--sim-loader-delay outside 0 ... 600000 ms");
+    for (const QList<int> *packets : { &sim.drop, &sim.corrupt }) {
         for (int i = 0; i < packets->size(); ++i) {
             check(packets->at(i) >= 1, "a packet number below 1");
             check(packets->indexOf(packets->at(i)) == i, "a packet number listed twice");
         }
     }
-    check(o.simLoaderFault.isEmpty() || loaderFaultNames().contains(o.simLoaderFault), "an unknown loader fault");
-    if (!o.simulate) {
-        check(o.simState.isEmpty() && o.simLatencyMs == 0 && o.simDrop.isEmpty() && o.simCorrupt.isEmpty()
-                  && o.simLoaderDelayMs == -1 && o.simLoaderFault.isEmpty() && !o.simModelId,
+    for (int i = 0; i < sim.late.size(); ++i) {
+        check(sim.late.at(i).first >= 1, "a late reply to a packet below 1");
+        check(sim.late.at(i).second >= 0 && sim.late.at(i).second <= 60000, "a late delay outside 0 ... 60000 ms");
+        for (int j = 0; j < i; ++j)
+            check(sim.late.at(j).first != sim.late.at(i).first, "a late packet listed twice");
+    }
+    for (const QList<int> *times : { &sim.plugAtMs, &sim.unplugAtMs })
+        for (int ms : *times)
+            check(ms >= 0 && ms <= 86400 * 1000, "a plug time outside 0 ... 86400 s");
+    for (int ms : sim.plugAtMs)
+        check(!sim.unplugAtMs.contains(ms), "a plug-in and a pull-out at the same time");
+    check(sim.loaderFault.isEmpty() || SimOptions::loaderFaultNames().contains(sim.loaderFault),
+          "an unknown loader fault");
+    if (!sim.simulate) {
+        check(sim.stateFile.isEmpty() && sim.latencyMs == 0 && sim.drop.isEmpty() && sim.corrupt.isEmpty()
+                  && sim.late.isEmpty() && sim.plugAtMs.isEmpty() && sim.unplugAtMs.isEmpty()
+                  && sim.loaderDelayMs == -1 && sim.loaderFault.isEmpty() && !sim.modelId,
               "a virtual-unit option without --simulate");
     }
 }

@@ -1,5 +1,6 @@
 #include "sim/virtualunit.h"
 
+#include <QHash>
 #include <QPointer>
 #include <atomic>
 #include <QSet>
@@ -43,7 +44,11 @@ struct VirtualUnitCore
     bool restarting = false;
     bool answering = true;
     std::chrono::microseconds latency { 0 };
+    // When the last reply the unit made is due out: the next one is made
+    // only after it, as the firmware handles one packet at a time.
+    Clock::time_point lastReplyDue;
     QSet<int> drop, corrupt, shorten;
+    QHash<int, int> lateMs; // packet number -> extra delay
     VirtualUnit::RandomFaults random;
     std::mt19937 randomSource;
     VirtualUnit::FaultTally tally;
@@ -157,14 +162,19 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
             if (random.jitterUs > 0)
                 delay += std::chrono::microseconds(
                     std::uniform_int_distribution<int>(0, random.jitterUs)(randomSource));
-            if (drawn == Drawn::Late) {
-                delay += std::chrono::milliseconds(random.lateMs);
+            if (lateMs.contains(number) || drawn == Drawn::Late) {
+                delay += std::chrono::milliseconds(lateMs.contains(number) ? lateMs.value(number) : random.lateMs);
                 ++tally.late;
             }
+            // One packet at a time: the unit starts on this one when it has
+            // sent the previous reply, so replies never bunch up and a late
+            // one holds back those behind it.
+            const Clock::time_point due = qMax(Clock::now(), lastReplyDue) + delay;
+            lastReplyDue = due;
             if (drawn == Drawn::Unanswered)
                 ++tally.unanswered;
             else
-                replies.push_back({ Clock::now() + delay, bytes });
+                replies.push_back({ due, bytes });
             if (effect != UnitState::NoEffect) {
                 restarting = true;
                 restart = requestRestart;
@@ -291,13 +301,14 @@ VirtualUnit::~VirtualUnit()
     detach();
 }
 
-void VirtualUnit::attach()
+void VirtualUnit::attach(bool pluggedIn)
 {
     if (!attached) {
         attached = true;
         HidBackend::setOverride(this);
     }
-    plugIn();
+    if (pluggedIn)
+        plugIn();
 }
 
 void VirtualUnit::detach()
@@ -348,6 +359,7 @@ void VirtualUnit::pullOut()
         core->plugged = false;
         ++core->generation;
         core->replies.clear();
+        core->lastReplyDue = Clock::time_point();
         announce = core->announcing;
     }
     core->replyReady.notify_all();
@@ -522,6 +534,13 @@ void VirtualUnit::shortenReplies(const QList<int> &packetNumbers)
     core->shorten.unite(toSet(packetNumbers));
 }
 
+void VirtualUnit::delayReplies(const QHash<int, int> &delayMsByPacket)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    for (auto it = delayMsByPacket.cbegin(); it != delayMsByPacket.cend(); ++it)
+        core->lateMs.insert(it.key(), qMax(it.value(), 0));
+}
+
 void VirtualUnit::setAnswering(bool answering)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
@@ -550,6 +569,7 @@ void VirtualUnit::clearFaults()
     core->drop.clear();
     core->corrupt.clear();
     core->shorten.clear();
+    core->lateMs.clear();
     core->answering = true;
     core->loaderFault = LoaderFault::None;
     core->loaderSilent = false;
@@ -561,6 +581,12 @@ int VirtualUnit::packetsReceived() const
 {
     std::lock_guard<std::mutex> lock(core->mutex);
     return core->received;
+}
+
+int VirtualUnit::pendingReplies() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return int(core->replies.size());
 }
 
 QList<UCharBuffer> VirtualUnit::receivedPackets() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <memory>
@@ -17,10 +18,12 @@ struct VirtualUnitCore;
 // against it; plugging it in and pulling it out reaches every HidWatcher.
 // It answers every packet with the same command code and a valid checksum,
 // holds a parameter block, ten scene slots and microphone levels, and has an
-// upgrade loader that appears on the bus after a reset. Replies are made when
-// a packet is written and handed to the next read once their latency has
-// passed (a timed wait, never a spin). Faults count the packets the unit
-// received, from 1.
+// upgrade loader that appears on the bus after a reset. Like the firmware it
+// handles one packet at a time: a reply is made when the packet has arrived
+// and the previous reply has gone out, so it is due at max(arrival, previous
+// reply) + latency (+ its late delay), and replies leave in the order the
+// packets came. Reads take them once due (a timed wait, never a spin).
+// Faults count the packets the unit received, from 1.
 // Lives on the thread that created it (for its timers); every other call is
 // thread-safe.
 class VirtualUnit : public QObject, public HidBackend
@@ -75,8 +78,9 @@ public:
     explicit VirtualUnit(quint32 modelId = kDefaultModelId, QObject *parent = nullptr);
     ~VirtualUnit() override; // detaches
 
-    // Becomes the HID backend and plugs the unit in (watchers hear connected()).
-    void attach();
+    // Becomes the HID backend and plugs the unit in (watchers hear
+    // connected()); unless told to stay out, as for a unit that comes later.
+    void attach(bool pluggedIn = true);
     // Pulls the unit out and gives the HID seam back to hidapi.
     void detach();
     bool isAttached() const;
@@ -109,6 +113,9 @@ public:
     void dropReplies(const QList<int> &packetNumbers);
     void corruptReplies(const QList<int> &packetNumbers); // checksum off by one
     void shortenReplies(const QList<int> &packetNumbers); // a 63-byte report
+    // Packet number -> milliseconds its reply comes after its latency; the
+    // replies behind it wait for it.
+    void delayReplies(const QHash<int, int> &delayMsByPacket);
     void setAnswering(bool answering);                    // false: no more replies
     // Replaces the random faults and seeds their source anew.
     void setRandomFaults(const RandomFaults &faults);
@@ -125,6 +132,8 @@ public:
 
     // What the unit received: the 64-byte packets in order.
     int packetsReceived() const;
+    // Replies made and not yet read (due or still to come).
+    int pendingReplies() const;
     QList<UCharBuffer> receivedPackets() const;
     void clearReceivedPackets();
     // Handles opened through the seam and not yet closed.

@@ -1,5 +1,7 @@
 // The virtual unit: its start state, every command it serves, its state file,
-// the upgrade loader on the bus and the --simulate option.
+// the upgrade loader on the bus, its serial replies and the options that
+// set it up (--simulate and --sim-*), with its plug schedule.
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,7 +13,9 @@
 #include "link/lebytes.h"
 #include "link/payloads.h"
 #include "model/dspconfig.h"
-#include "sim/simulate.h"
+#include "link/waitscale.h"
+#include "sim/plugschedule.h"
+#include "sim/simoptions.h"
 #include "sim/unitstate.h"
 #include "sim/virtualunit.h"
 
@@ -19,6 +23,7 @@ using namespace DspLayout;
 
 namespace {
 using Field = QPair<int, quint32>; // block offset, expected raw little-endian word
+using LateLatencies = QHash<int, int>; // packet number -> latencies it comes late
 using Fields = QList<Field>;
 
 quint32 bitsOf(float value)
@@ -69,8 +74,13 @@ private slots:
     void randomFaults_data();
     void randomFaults();
     void randomFaultsFollowTheirSeed();
-    void simulateOption_data();
-    void simulateOption();
+    void repliesAreSerial_data();
+    void repliesAreSerial();
+    void simOptions_data();
+    void simOptions();
+    void plugEventsInTimeOrder();
+    void plugScheduleRuns_data();
+    void plugScheduleRuns();
 };
 
 void TestVirtualUnit::startState_data()
@@ -458,31 +468,225 @@ void TestVirtualUnit::randomFaultsFollowTheirSeed()
     QVERIFY(pattern(8).first != first.first);
 }
 
-void TestVirtualUnit::simulateOption_data()
+void TestVirtualUnit::repliesAreSerial_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("present");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<quint32>("modelId");
-    QTest::newRow("absent") << QStringList{ "prog", "--trace", "x" } << false << true << 0x8CEDAB01u;
-    QTest::newRow("default model") << QStringList{ "prog", "--simulate" } << true << true << 0x8CEDAB01u;
-    QTest::newRow("hex model") << QStringList{ "prog", "--simulate=6800ab01" } << true << true << 0x6800AB01u;
-    QTest::newRow("0x prefix") << QStringList{ "prog", "--simulate=0x68EDAB01" } << true << true << 0x68EDAB01u;
-    QTest::newRow("not hex") << QStringList{ "prog", "--simulate=KESTRIN" } << true << false << 0x8CEDAB01u;
-    QTest::newRow("empty") << QStringList{ "prog", "--simulate=" } << true << false << 0x8CEDAB01u;
-    QTest::newRow("similar option") << QStringList{ "prog", "--simulated" } << false << true << 0x8CEDAB01u;
+    // Replies due, in latencies after the packets were written back to
+    // back, for packets 1, 2, 3 with some of them late.
+    QTest::addColumn<LateLatencies>("lateLatencies");
+    QTest::addColumn<QList<int>>("earliest");
+    QTest::newRow("one after another") << LateLatencies{} << QList<int>{ 1, 2, 3 };
+    QTest::newRow("a late first reply holds back the rest") << LateLatencies{ { 1, 3 } } << QList<int>{ 4, 5, 6 };
+    QTest::newRow("a late middle reply") << LateLatencies{ { 2, 2 } } << QList<int>{ 1, 4, 5 };
+    QTest::newRow("a late last reply") << LateLatencies{ { 3, 2 } } << QList<int>{ 1, 2, 5 };
 }
 
-void TestVirtualUnit::simulateOption()
+void TestVirtualUnit::repliesAreSerial()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, present);
-    QFETCH(bool, valid);
-    QFETCH(quint32, modelId);
-    const SimulateOption option = parseSimulateOption(arguments);
-    QCOMPARE(option.present, present);
-    QCOMPARE(option.valid, valid);
-    QCOMPARE(option.modelId, modelId);
+    // The firmware takes one packet at a time: the reply to a packet that
+    // came while it was busy is made only after the reply before it went
+    // out, so replies never arrive together, and a late reply keeps its
+    // place in the order.
+    QFETCH(LateLatencies, lateLatencies);
+    QFETCH(QList<int>, earliest);
+    constexpr int kLatencyMs = 30;
+    VirtualUnit unit;
+    unit.setReplyLatencyMs(kLatencyMs);
+    QHash<int, int> late;
+    for (auto it = lateLatencies.cbegin(); it != lateLatencies.cend(); ++it)
+        late.insert(it.key(), it.value() * kLatencyMs);
+    unit.delayReplies(late);
+    unit.attach();
+    HidOpenError error;
+    const std::unique_ptr<HidBackendHandle> handle = unit.open(VirtualUnit::kVendorId, VirtualUnit::kProductId, &error);
+    QVERIFY(handle);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < earliest.size(); ++i) {
+        UCharBuffer report(1, 0);
+        report.append(requestPacket(CMD_SET_SOURCE, sourcePayload(i)).encoded());
+        QCOMPARE(handle->write(report.constData(), int(report.size())), 65);
+    }
+    for (int i = 0; i < earliest.size(); ++i) {
+        UCharBuffer reply(PACKET_SIZE, 0);
+        QCOMPARE(handle->read(reply.data(), PACKET_SIZE, 2000), PACKET_SIZE);
+        const qint64 at = clock.elapsed();
+        QCOMPARE(readLe32(reply.constData()), quint32(i + 1)); // the reply's sequence: the packet's number
+        QVERIFY2(at >= earliest.at(i) * kLatencyMs,
+                 qPrintable(QStringLiteral("reply %1 after %2 ms").arg(i + 1).arg(at)));
+    }
+    QCOMPARE(unit.faultTally().late, int(lateLatencies.size()));
+}
+
+void TestVirtualUnit::simOptions_data()
+{
+    // One option at a time, as both programs hand them over (name without
+    // dashes); --simulate is added unless the row is about its absence.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value"); // null: given without a value
+    QTest::addColumn<bool>("simulate");
+    QTest::addColumn<QString>("error"); // empty: accepted
+    QTest::addColumn<QString>("result"); // what was read, in short
+
+    const QString none;
+    QTest::newRow("simulate, default model") << "simulate" << none << true << "" << "model 8cedab01";
+    QTest::newRow("simulate, hex model") << "simulate" << "6800ab01" << true << "" << "model 6800ab01";
+    QTest::newRow("simulate, 0x") << "simulate" << "0x68EDAB01" << true << "" << "model 68edab01";
+    QTest::newRow("simulate, not hex") << "simulate" << "KESTRIN" << true
+                                       << "model id \"KESTRIN\" is not a hexadecimal number of up to 8 digits" << "";
+    QTest::newRow("simulate, empty") << "simulate" << "" << true << "model id \"\" is not a hexadecimal" << "";
+    QTest::newRow("simulate, 9 digits") << "simulate" << "18CEDAB01" << true << "is not a hexadecimal" << "";
+    QTest::newRow("latency") << "sim-latency" << "25" << true << "" << "latency 25";
+    QTest::newRow("latency negative") << "sim-latency" << "-5" << true << "--sim-latency -5 is out of range 0…60000 ms" << "";
+    QTest::newRow("latency fraction") << "sim-latency" << "2.5" << true << "--sim-latency 2.5 is not a whole number" << "";
+    QTest::newRow("latency without value") << "sim-latency" << none << true << "option --sim-latency needs a value" << "";
+    QTest::newRow("drop") << "sim-drop" << "3,1,3" << true << "" << "drop 3 1";
+    QTest::newRow("drop 0") << "sim-drop" << "3,0" << true << "--sim-drop: \"0\" is not a packet number (counted from 1)" << "";
+    QTest::newRow("corrupt word") << "sim-corrupt" << "x" << true << "--sim-corrupt: \"x\" is not a packet number" << "";
+    QTest::newRow("late") << "sim-late" << "4:150,2:30" << true << "" << "late 4:150 2:30";
+    QTest::newRow("late, same packet twice") << "sim-late" << "4:150,4:20" << true << "" << "late 4:20";
+    QTest::newRow("late without delay") << "sim-late" << "4" << true << "--sim-late: \"4\" is not N:MS" << "";
+    QTest::newRow("late, packet 0") << "sim-late" << "0:50" << true << "--sim-late: \"0:50\" is not N:MS" << "";
+    QTest::newRow("late, negative delay") << "sim-late" << "2:-1" << true << "--sim-late: \"2:-1\" is not N:MS" << "";
+    QTest::newRow("late, delay too long") << "sim-late" << "2:60001" << true << "a delay of 0…60000 ms" << "";
+    QTest::newRow("late, three fields") << "sim-late" << "1:2:3" << true << "\"1:2:3\" is not N:MS" << "";
+    QTest::newRow("late, empty entry") << "sim-late" << "1:5," << true << "--sim-late: \"\" is not N:MS" << "";
+    QTest::newRow("loader delay") << "sim-loader-delay" << "0" << true << "" << "loader delay 0";
+    QTest::newRow("loader delay negative") << "sim-loader-delay" << "-1" << true
+                                           << "--sim-loader-delay -1 is out of range 0…600000 ms" << "";
+    QTest::newRow("loader fault") << "sim-loader-fault" << "pulled-out" << true << "" << "loader fault pulled-out";
+    QTest::newRow("unknown loader fault") << "sim-loader-fault" << "late" << true
+                                          << "unknown loader fault \"late\" (one of never-returns, stops-answering, "
+                                             "wrong-checksum, pulled-out)" << "";
+    QTest::newRow("plug at") << "sim-plug-at" << "2.5" << true << "" << "plug 2500";
+    QTest::newRow("unplug at 0") << "sim-unplug-at" << "0" << true << "" << "unplug 0";
+    QTest::newRow("plug at a word") << "sim-plug-at" << "soon" << true << "--sim-plug-at \"soon\" is not a number" << "";
+    QTest::newRow("unplug at -1") << "sim-unplug-at" << "-1" << true << "--sim-unplug-at -1 is out of range 0…86400 s" << "";
+    QTest::newRow("plug at, decimal comma") << "sim-plug-at" << "1,5" << true << "is not a number" << "";
+    QTest::newRow("state") << "sim-state" << "unit.state" << true << "" << "state unit.state";
+    QTest::newRow("state, empty name") << "sim-state" << "" << true << "option --sim-state needs a value" << "";
+
+    // Without --simulate there is no unit to set up.
+    QTest::newRow("drop without simulate") << "sim-drop" << "3" << false << "option --sim-drop only goes with --simulate" << "";
+    QTest::newRow("late without simulate") << "sim-late" << "3:10" << false << "option --sim-late only goes with --simulate" << "";
+    QTest::newRow("plug at without simulate") << "sim-plug-at" << "1" << false
+                                              << "option --sim-plug-at only goes with --simulate" << "";
+    QTest::newRow("unplug at without simulate") << "sim-unplug-at" << "1" << false
+                                                << "option --sim-unplug-at only goes with --simulate" << "";
+}
+
+void TestVirtualUnit::simOptions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, simulate);
+    QFETCH(QString, error);
+    QFETCH(QString, result);
+    SimOptions options;
+    QString problem;
+    QVERIFY(SimOptions::isOption(name));
+    bool ok = !simulate || name == QLatin1String("simulate") || options.read(QStringLiteral("simulate"), false, {}, &problem);
+    ok = ok && options.read(name, !value.isNull(), value, &problem) && options.check(&problem);
+    if (!error.isEmpty()) {
+        QVERIFY2(!ok, qPrintable(result));
+        QVERIFY2(problem.contains(error), qPrintable(problem));
+        QVERIFY(!problem.contains(QLatin1Char('\n')));
+        return;
+    }
+    QVERIFY2(ok, qPrintable(problem));
+    QStringList seen;
+    if (name == QLatin1String("simulate"))
+        seen << QStringLiteral("model %1").arg(options.model(), 8, 16, QLatin1Char('0'));
+    if (options.latencyMs)
+        seen << QStringLiteral("latency %1").arg(options.latencyMs);
+    if (!options.drop.isEmpty())
+        seen << QStringLiteral("drop");
+    for (int n : std::as_const(options.drop))
+        seen.last() += QStringLiteral(" %1").arg(n);
+    if (!options.late.isEmpty())
+        seen << QStringLiteral("late");
+    for (const auto &entry : std::as_const(options.late))
+        seen.last() += QStringLiteral(" %1:%2").arg(entry.first).arg(entry.second);
+    if (options.loaderDelayMs >= 0)
+        seen << QStringLiteral("loader delay %1").arg(options.loaderDelayMs);
+    if (!options.loaderFault.isEmpty())
+        seen << QStringLiteral("loader fault ") + options.loaderFault;
+    for (int ms : std::as_const(options.plugAtMs))
+        seen << QStringLiteral("plug %1").arg(ms);
+    for (int ms : std::as_const(options.unplugAtMs))
+        seen << QStringLiteral("unplug %1").arg(ms);
+    if (!options.stateFile.isEmpty())
+        seen << QStringLiteral("state ") + options.stateFile;
+    QCOMPARE(seen.join(QStringLiteral(", ")), result);
+}
+
+void TestVirtualUnit::plugEventsInTimeOrder()
+{
+    using Event = PlugSchedule::Event;
+    QCOMPARE(PlugSchedule::events({ 3000, 1000 }, { 2000, 500 }),
+             (QList<Event>{ { 500, false }, { 1000, true }, { 2000, false }, { 3000, true } }));
+    SimOptions options;
+    QString problem;
+    QVERIFY(options.read(QStringLiteral("simulate"), false, {}, &problem));
+    QVERIFY(options.read(QStringLiteral("sim-plug-at"), true, QStringLiteral("2"), &problem));
+    QVERIFY(options.read(QStringLiteral("sim-unplug-at"), true, QStringLiteral("2.0"), &problem));
+    QVERIFY(!options.check(&problem));
+    QCOMPARE(problem, QStringLiteral("--sim-plug-at and --sim-unplug-at both name 2 s"));
+}
+
+void TestVirtualUnit::plugScheduleRuns_data()
+{
+    QTest::addColumn<QStringList>("plugAt");
+    QTest::addColumn<QStringList>("unplugAt");
+    QTest::addColumn<bool>("pluggedAtStart");
+    QTest::addColumn<QList<bool>>("steps");
+    QTest::newRow("out and back") << QStringList{ "2" } << QStringList{ "1", "3.5" } << true
+                                  << QList<bool>{ false, true, false };
+    QTest::newRow("comes later") << QStringList{ "0.5", "3" } << QStringList{ "2" } << false
+                                 << QList<bool>{ true, false, true };
+    // 1000 and 1001 ms scale to the same tick; the order still holds.
+    QTest::newRow("times a tick apart") << QStringList{ "1.001" } << QStringList{ "1" } << true
+                                        << QList<bool>{ false, true };
+}
+
+void TestVirtualUnit::plugScheduleRuns()
+{
+    // Seconds on the command line, milliseconds here: the schedule's waits
+    // pass through the wait scale like the program's other waits.
+    QFETCH(QStringList, plugAt);
+    QFETCH(QStringList, unplugAt);
+    QFETCH(bool, pluggedAtStart);
+    QFETCH(QList<bool>, steps);
+    const double oldFactor = WaitScale::factor();
+    WaitScale::setFactor(0.005);
+    SimOptions options;
+    QString problem;
+    QVERIFY(options.read(QStringLiteral("simulate"), false, {}, &problem));
+    for (const QString &at : std::as_const(plugAt))
+        QVERIFY(options.read(QStringLiteral("sim-plug-at"), true, at, &problem));
+    for (const QString &at : std::as_const(unplugAt))
+        QVERIFY(options.read(QStringLiteral("sim-unplug-at"), true, at, &problem));
+    QVERIFY(options.check(&problem));
+
+    VirtualUnit unit;
+    HidWatcher watcher(VirtualUnit::kVendorId, VirtualUnit::kProductId);
+    QSignalSpy connected(&watcher, &HidWatcher::connected);
+    QSignalSpy removed(&watcher, &HidWatcher::removed);
+    QVERIFY(setUpVirtualUnit(unit, options, &problem));
+    QCOMPARE(unit.isPluggedIn(), pluggedAtStart);
+    auto *schedule = unit.findChild<PlugSchedule *>();
+    QVERIFY(schedule);
+    QSignalSpy applied(schedule, &PlugSchedule::applied);
+    QTRY_COMPARE_WITH_TIMEOUT(applied.count(), steps.size(), 5000);
+    QList<bool> seen;
+    for (const QList<QVariant> &call : std::as_const(applied))
+        seen << call.at(0).toBool();
+    QCOMPARE(seen, steps);
+    QCOMPARE(unit.isPluggedIn(), steps.last());
+    // The watchers heard every change (a unit plugged in at start is heard too).
+    QTRY_COMPARE(connected.count(), int(steps.count(true)) + int(pluggedAtStart));
+    QTRY_COMPARE(removed.count(), int(steps.count(false)));
+    WaitScale::setFactor(oldFactor);
 }
 
 QTEST_GUILESS_MAIN(TestVirtualUnit)

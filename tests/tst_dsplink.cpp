@@ -48,6 +48,7 @@ private slots:
     void showOfABlockHoldingAnything();
     void failures_data();
     void failures();
+    void unitComesLaterAndAnswersLate();
     void dumpSurvivesScatteredFaults();
     void dumpFailsWhenOnePacketFailsThreeTimes();
     void factoryResetNeedsConfirmation();
@@ -288,6 +289,8 @@ void TestDsplink::failures_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("no unit") << QStringList {"--wait", "0.2", "info"} << 1 << "dsplink: no unit found\n";
+    QTest::newRow("unit plugged in after the wait") << QStringList {"--simulate", "--sim-plug-at", "60", "--wait", "0.2", "info"}
+        << 1 << "dsplink: no unit found\n";
     QTest::newRow("empty slot") << QStringList {"--simulate", "scene", "recall", "5"} << 1 << "dsplink: slot 5 holds no scene\n";
     QTest::newRow("export of an empty slot") << QStringList {"--simulate", "scene", "export", "8", "x.dspcfg"} << 1
         << "dsplink: slot 8 holds no scene\n";
@@ -331,6 +334,21 @@ void TestDsplink::failures()
     // Refused before sending: nothing but the parameter load reached the unit.
     if (!QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("unanswered")) && QFile::exists(trace))
         QCOMPARE(sentCommands(trace), QStringList {});
+}
+
+void TestDsplink::unitComesLaterAndAnswersLate()
+{
+    // Plugged in after start, the unit is waited for; the setter's reply
+    // (packet 302, after the 301 of the block) comes after its deadline,
+    // and the write still counts as answered.
+    const QString state = path("late.state");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    const Result run = runDsplink(sim + QStringList {"--sim-plug-at", "0.3", "--sim-late", "302:1200", "set", "volume", "1", "-3"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const Result show = runDsplink(sim + QStringList {"show", "--json"});
+    QCOMPARE(show.status, 0);
+    const QJsonArray channels = QJsonDocument::fromJson(show.rawOut).object().value("channels").toArray();
+    QCOMPARE(channels.at(0).toObject().value("volume").toDouble(), -3.0);
 }
 
 void TestDsplink::dumpSurvivesScatteredFaults()

@@ -74,6 +74,14 @@ void TestDsplinkUsage::refused_data()
     QTest::newRow("upgrade of a missing file") << QStringList {"upgrade", "/nonexistent/KESTRIN-M_APP_V1.2.bin"} << "does not exist";
     QTest::newRow("unknown loader fault") << QStringList {"--sim-loader-fault", "late", "info"} << "unknown loader fault \"late\"";
     QTest::newRow("negative loader delay") << QStringList {"--sim-loader-delay=-1", "info"} << "--sim-loader-delay -1 is out of range 0…600000 ms";
+    QTest::newRow("late reply without its delay") << QStringList {"--sim-late", "3", "info"} << "--sim-late: \"3\" is not N:MS";
+    QTest::newRow("late reply to packet 0") << QStringList {"--sim-late=0:10", "info"} << "--sim-late: \"0:10\" is not N:MS";
+    QTest::newRow("late reply, bad second entry") << QStringList {"--sim-late", "3:10,4:x", "info"} << "--sim-late: \"4:x\" is not N:MS";
+    QTest::newRow("late without its value") << QStringList {"info", "--sim-late"} << "option --sim-late needs a value";
+    QTest::newRow("plug at a word") << QStringList {"--sim-plug-at", "soon", "info"} << "--sim-plug-at \"soon\" is not a number";
+    QTest::newRow("unplug before start") << QStringList {"--sim-unplug-at=-1", "info"} << "--sim-unplug-at -1 is out of range 0…86400 s";
+    QTest::newRow("plug and unplug at once") << QStringList {"--sim-plug-at", "1.5", "--sim-unplug-at", "1.5", "info"}
+                                             << "--sim-plug-at and --sim-unplug-at both name 1.5 s";
 
     // Channels, bands, inputs.
     QTest::newRow("channel 13") << QStringList {"set", "volume", "13", "0"} << "channel 13 is out of range 1…12";
@@ -144,6 +152,12 @@ void TestDsplinkUsage::faultsNeedTheVirtualUnit()
     const Run loader = runDsplink({"--sim-loader-fault", "pulled-out", "upgrade", "x.bin"});
     QCOMPARE(loader.status, 2);
     QCOMPARE(loader.err, QStringLiteral("dsplink: option --sim-loader-fault only goes with --simulate\n"));
+    const Run late = runDsplink({"--sim-late", "2:10", "info"});
+    QCOMPARE(late.status, 2);
+    QCOMPARE(late.err, QStringLiteral("dsplink: option --sim-late only goes with --simulate\n"));
+    const Run plug = runDsplink({"--sim-unplug-at", "2", "info"});
+    QCOMPARE(plug.status, 2);
+    QCOMPARE(plug.err, QStringLiteral("dsplink: option --sim-unplug-at only goes with --simulate\n"));
 }
 
 void TestDsplinkUsage::helpAndVersion()
@@ -154,6 +168,9 @@ void TestDsplinkUsage::helpAndVersion()
     QVERIFY(help.out.contains(QStringLiteral("response CH [--from HZ] [--to HZ] [--points N] [--json]")));
     QVERIFY(help.out.contains(QStringLiteral("\n  upgrade FILE [--remote] [--yes] ")));
     QVERIFY(help.out.contains(QStringLiteral("\n  --sim-loader-fault F ")));
+    QVERIFY(help.out.contains(QStringLiteral("\n  --sim-late N:MS,...    the reply to packet N comes MS ms late")));
+    QVERIFY(help.out.contains(QStringLiteral("\n  --sim-plug-at SECONDS  plug the virtual unit in this long after start\n")));
+    QVERIFY(help.out.contains(QStringLiteral("\n  --sim-unplug-at SECONDS\n")));
     QVERIFY(help.err.isEmpty());
 
     const Run version = runDsplink({"--version"});

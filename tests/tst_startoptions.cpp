@@ -1,11 +1,13 @@
 // The window program's start-up as a user meets it on a terminal: --help
 // and --version answer and end, a bad option or an unusable display gives
 // one line and a non-zero status, never the toolkit's abort. Each case runs
-// the built program; none of them gets as far as opening a window.
+// the built program; none of them gets as far as opening a window. What a
+// good command line gives the virtual unit is read without a run.
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/startoptions.h"
 #include "support/programrun.h"
 
 namespace {
@@ -28,6 +30,8 @@ private slots:
     void initTestCase();
     void answers_data();
     void answers();
+    void simulationOptions_data();
+    void simulationOptions();
 
 private:
     QProcessEnvironment environment(const QMap<QString, QString> &changes) const;
@@ -73,6 +77,11 @@ void TestStartOptions::answers_data()
     // Questions answered on the terminal, with or without a display.
     QTest::newRow("--help") << QStringList{"--help"} << offscreen << Expected{0, usage, {}};
     QTest::newRow("-h, no display") << QStringList{"-h"} << QStringList{} << Expected{0, usage, {}};
+    QTest::newRow("--help names the virtual unit's options")
+        << QStringList{"--help"} << offscreen
+        << Expected{0, QStringLiteral("\n  --sim-late N:MS,...      the reply to packet N comes MS ms late"), {}};
+    QTest::newRow("--help names the plug schedule")
+        << QStringList{"--help"} << offscreen << Expected{0, QStringLiteral("\n  --sim-unplug-at SECONDS  pull the virtual unit out"), {}};
     QTest::newRow("--help among other options")
         << QStringList{"--simulate", "--trace", "t.txt", "--help"} << offscreen << Expected{0, usage, {}};
     QTest::newRow("--version") << QStringList{"--version"} << QStringList{deadDisplay} << Expected{0, version, {}};
@@ -95,6 +104,19 @@ void TestStartOptions::answers_data()
                                               << Expected{2, {}, QStringLiteral("trace")};
     QTest::newRow("a stray argument") << QStringList{"--simulate", "8CEDAB01"} << offscreen
                                       << Expected{2, {}, QStringLiteral("unexpected argument '8CEDAB01'")};
+    // The virtual unit's options are read as dsplink reads them.
+    QTest::newRow("late reply without its delay") << QStringList{"--simulate", "--sim-late", "3"} << offscreen
+                                                  << Expected{2, {}, QStringLiteral("--sim-late: \"3\" is not N:MS")};
+    QTest::newRow("packet 0 dropped") << QStringList{"--simulate", "--sim-drop=4,0"} << offscreen
+                                      << Expected{2, {}, QStringLiteral("--sim-drop: \"0\" is not a packet number")};
+    QTest::newRow("plug at a word") << QStringList{"--simulate", "--sim-plug-at", "soon"} << offscreen
+                                    << Expected{2, {}, QStringLiteral("--sim-plug-at \"soon\" is not a number")};
+    QTest::newRow("a fault without the virtual unit") << QStringList{"--sim-loader-fault", "pulled-out"} << QStringList{}
+                                                      << Expected{2, {}, QStringLiteral("option --sim-loader-fault only goes with --simulate")};
+    QTest::newRow("--sim-latency without its value") << QStringList{"--simulate", "--sim-latency"} << offscreen
+                                                     << Expected{2, {}, QStringLiteral("sim-latency")};
+    QTest::newRow("a line break in a value") << QStringList{"--simulate", "--sim-loader-fault", "a\nb"} << offscreen
+                                             << Expected{2, {}, QStringLiteral("unknown loader fault \"a b\"")};
     QTest::newRow("unusual locale") << QStringList{"--nosuch"}
                                     << QStringList{"LC_ALL=zz_ZZ.UTF-8", "LANG=zz_ZZ.UTF-8"}
                                     << Expected{2, {}, QStringLiteral("nosuch")};
@@ -137,6 +159,75 @@ void TestStartOptions::answers()
         QVERIFY2(result.err.endsWith(QLatin1Char('\n')) && result.err.count(QLatin1Char('\n')) == 1,
                  qPrintable(seen));
     }
+}
+
+void TestStartOptions::simulationOptions_data()
+{
+    // What a good command line hands to the virtual unit, read without
+    // starting the program.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("seen");
+    QTest::newRow("no virtual unit") << QStringList{} << "off";
+    QTest::newRow("default model") << QStringList{"--simulate"} << "8cedab01";
+    QTest::newRow("model and latency") << QStringList{"--simulate=6800AB01", "--sim-latency", "20"}
+                                       << "6800ab01 latency 20";
+    QTest::newRow("faults by packet") << QStringList{"--simulate", "--sim-drop", "3,4", "--sim-corrupt=9",
+                                                     "--sim-late", "5:1500,7:20"}
+                                      << "8cedab01 drop 3,4 corrupt 9 late 5:1500,7:20";
+    QTest::newRow("repeated plug times add up")
+        << QStringList{"--simulate", "--sim-unplug-at", "5", "--sim-plug-at", "7.25", "--sim-unplug-at=9",
+                       "-platform", "offscreen"}
+        << "8cedab01 plug 7250 unplug 5000,9000 plugged at start";
+    QTest::newRow("comes later") << QStringList{"--simulate", "--sim-plug-at", "0.5"}
+                                 << "8cedab01 plug 500";
+    QTest::newRow("loader") << QStringList{"--simulate", "--sim-loader-delay", "200", "--sim-loader-fault",
+                                           "wrong-checksum", "--sim-state", "unit.state"}
+                            << "8cedab01 loader 200 wrong-checksum state unit.state";
+}
+
+void TestStartOptions::simulationOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, seen);
+    const StartOptions options = StartOptions::parse(QStringList{QStringLiteral("corvinta-dsp-link")} + args);
+    QVERIFY2(options.outcome == StartOptions::Run, qPrintable(options.text));
+    const SimOptions &sim = options.sim;
+    auto numbers = [](const QList<int> &list) {
+        QStringList texts;
+        for (int n : list)
+            texts << QString::number(n);
+        return texts.join(QLatin1Char(','));
+    };
+    QStringList parts;
+    if (!sim.simulate) {
+        parts << QStringLiteral("off");
+    } else {
+        parts << QString::number(sim.model(), 16);
+        if (sim.latencyMs)
+            parts << QStringLiteral("latency %1").arg(sim.latencyMs);
+        if (!sim.drop.isEmpty())
+            parts << QStringLiteral("drop ") + numbers(sim.drop);
+        if (!sim.corrupt.isEmpty())
+            parts << QStringLiteral("corrupt ") + numbers(sim.corrupt);
+        QStringList late;
+        for (const auto &entry : sim.late)
+            late << QStringLiteral("%1:%2").arg(entry.first).arg(entry.second);
+        if (!late.isEmpty())
+            parts << QStringLiteral("late ") + late.join(QLatin1Char(','));
+        if (!sim.plugAtMs.isEmpty())
+            parts << QStringLiteral("plug ") + numbers(sim.plugAtMs);
+        if (!sim.unplugAtMs.isEmpty())
+            parts << QStringLiteral("unplug ") + numbers(sim.unplugAtMs);
+        if (!sim.plugAtMs.isEmpty() && sim.pluggedAtStart())
+            parts << QStringLiteral("plugged at start");
+        if (sim.loaderDelayMs >= 0)
+            parts << QStringLiteral("loader %1").arg(sim.loaderDelayMs);
+        if (!sim.loaderFault.isEmpty())
+            parts << sim.loaderFault;
+        if (!sim.stateFile.isEmpty())
+            parts << QStringLiteral("state ") + sim.stateFile;
+    }
+    QCOMPARE(parts.join(QLatin1Char(' ')), seen);
 }
 
 QTEST_GUILESS_MAIN(TestStartOptions)

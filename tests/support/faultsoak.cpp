@@ -19,6 +19,7 @@
 #include "link/configloadinterceptor.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
+#include "link/dspsessionlimits.h"
 #include "link/lebytes.h"
 #include "link/payloads.h"
 #include "link/waitscale.h"
@@ -35,6 +36,8 @@ using namespace DspLayout;
 namespace {
 
 constexpr int kReportCommandAt = 1 + 12;
+// How long the late-reply mode lets a burst of edits go out.
+constexpr int kBurstBoundMs = 3000;
 constexpr int kReportPayloadAt = 1 + 16;
 constexpr int kLastConfigChunk = (kConfigSize + 3) / 4 / CHUNK_MAX_WORDS * CHUNK_MAX_WORDS;
 
@@ -119,9 +122,10 @@ QString hex(quint32 value)
 class Run : public QObject, public ConfigLoadInterceptor
 {
 public:
-    Run(quint32 seed, int steps)
+    Run(quint32 seed, int steps, FaultSoak::Mode mode)
         : seed(seed)
         , steps(steps)
+        , lateMode(mode == FaultSoak::Mode::LateAcrossDeadline)
         , random(seed)
     {
     }
@@ -132,7 +136,10 @@ public:
 private:
     // Actions.
     void step();
-    void edit();
+    void lateStep();
+    void edit(int kind = -1, int ch = -1);
+    void editBurst();
+    void changeLateFaults();
     void sceneCommand();
     void reload();
     void changeFaults();
@@ -158,6 +165,7 @@ private:
 
     const quint32 seed;
     const int steps;
+    const bool lateMode;
     const bool tracing = qEnvironmentVariableIsSet("DSP_SOAK_TRACE");
     std::mutex traceMutex;
     QStringList trace;
@@ -166,6 +174,7 @@ private:
     FaultSoak::Result result;
     bool stopping = false;
     int baseLatencyUs = 0;
+    int lateModeLatencyUs = 0;
     int jitterUs = 0;
 
     std::unique_ptr<ScriptedSessionUi> ui;
@@ -214,9 +223,11 @@ void Run::watchWrites(const unsigned char *report, int length)
 {
     if (length < kReportPayloadAt + 8)
         return;
-    packets.fetch_add(1);
+    // Numbered as the unit numbers what it receives (while it stays
+    // plugged in); a reply carries that number as its sequence.
+    const int number = packets.fetch_add(1) + 1;
     if (readLe32(report + kReportCommandAt) != CMD_READ_CONFIG) {
-        note(QStringLiteral("-> %1 %2 %3").arg(hex(readLe32(report + kReportCommandAt)))
+        note(QStringLiteral("-> #%1 %2 %3 %4").arg(number).arg(hex(readLe32(report + kReportCommandAt)))
                  .arg(readLeInt32(report + kReportPayloadAt)).arg(readLeInt32(report + kReportPayloadAt + 4)));
         return;
     }
@@ -393,12 +404,14 @@ void Run::schedule(int delayMs, std::function<void()> action)
     });
 }
 
-void Run::edit()
+void Run::edit(int kind, int ch)
 {
     ++result.tally.edits;
-    const int ch = pick(channelCount());
+    if (ch < 0)
+        ch = pick(channelCount());
     const QByteArray before = session->config().bytes();
-    const int kind = pick(9);
+    if (kind < 0)
+        kind = pick(9);
     switch (kind) {
     case 0: // volume
         model->setChannelVolume(ch, -40.0 + pick(93) * 0.5, model->channelOn(ch));
@@ -527,8 +540,65 @@ void Run::pullOut()
     });
 }
 
+void Run::editBurst()
+{
+    // Every EQ band of every channel travels as its own record under one
+    // command, as do the channels' output records (volume, mute, delay):
+    // the link can tell the replies of such a burst apart only by their
+    // order. EQ bands are many, so an edit the unit never took is seldom
+    // hidden by a later edit of the same record.
+    const bool bands = chance(80);
+    const int count = 2 + pick(4);
+    const int first = pick(channelCount());
+    for (int i = 0; i < count; ++i)
+        edit(bands ? 3 : pick(3), (first + i) % channelCount());
+}
+
+void Run::changeLateFaults()
+{
+    // Late by more than one reply deadline and less than two: the packet is
+    // resent once, and the late reply comes while the resent one is out.
+    // The reply to the resent packet follows one latency later, while the
+    // session's next write may already be out.
+    const int deadline = WaitScale::scaledReply(DspSession::kWriteTimeoutMs);
+    const int latencyMs = lateModeLatencyUs / 1000;
+    VirtualUnit::RandomFaults faults;
+    faults.seed = random.generate();
+    faults.jitterUs = jitterUs;
+    faults.latePerMille = 100 + pick(150);
+    faults.lateMs = deadline - latencyMs + 5 + pick(qMax(deadline - 10, 1));
+    faults.dropPerMille = 50 + pick(100);
+    unit->setRandomFaults(faults);
+    note(QStringLiteral("faults drop %1 late %2 by %3 ms").arg(faults.dropPerMille).arg(faults.latePerMille)
+             .arg(faults.lateMs));
+}
+
+void Run::lateStep()
+{
+    const int roll = pick(100);
+    // No reloads, scene commands or pull-outs (the mixed mode has those):
+    // each makes the session read the whole block, slowly at this latency,
+    // and a load shows the unit's values, which would hide an edit the unit
+    // never took before the end of the run can see it.
+    if (roll < 70) {
+        editBurst();
+        // The burst goes out under these faults, not after they are cleared.
+        const bool sent = QTest::qWaitFor([this] {
+            return session->queuedWrites() == 0 && session->dataTransfer()->pendingRequestCount() == 0;
+        }, kBurstBoundMs);
+        note(QStringLiteral("burst %1").arg(sent ? QStringLiteral("sent") : QStringLiteral("still going")));
+    } else if (roll < 85)
+        changeLateFaults();
+    else
+        QTest::qWait(pick(80));
+}
+
 void Run::step()
 {
+    if (lateMode) {
+        lateStep();
+        return;
+    }
     const int roll = pick(100);
     // Some actions wait for a timer, so that they come inside another's wait.
     const bool later = chance(25);
@@ -567,7 +637,12 @@ FaultSoak::Result Run::execute()
     for (int ch = 0; ch < kChannelCount; ++ch)
         block.setVolume(ch, -float(ch));
     unit->setConfig(block);
+    // Late replies cross a deadline only to be caught while the next packet
+    // is out: the reply to the resent packet must still be on its way when
+    // the session sends its next write, which a unit of some milliseconds
+    // per packet gives.
     baseLatencyUs = pick(400);
+    lateModeLatencyUs = lateMode ? 8000 + pick(12000) : 0;
     jitterUs = pick(1500);
     unit->setReplyLatencyUs(baseLatencyUs);
     unit->attach();
@@ -576,8 +651,8 @@ FaultSoak::Result Run::execute()
     if (tracing)
         faulty->setAlterReply([this](UCharBuffer &reply) {
             if (reply.size() >= 20 && readLe32(reply.constData() + 12) != CMD_READ_CONFIG)
-                note(QStringLiteral("<- %1 %2 (%3 bytes)").arg(hex(readLe32(reply.constData() + 12)))
-                         .arg(int(checkPacket(reply))).arg(reply.size()));
+                note(QStringLiteral("<- #%1 %2 %3 (%4 bytes)").arg(readLe32(reply.constData()))
+                         .arg(hex(readLe32(reply.constData() + 12))).arg(int(checkPacket(reply))).arg(reply.size()));
         });
     clock.start();
     session = std::make_unique<DSPDevice>();
@@ -591,12 +666,21 @@ FaultSoak::Result Run::execute()
                      [this](int count) { note(QStringLiteral("not on unit: %1").arg(count)); });
 
     if (settle(QStringLiteral("after the first connection"))) {
+        if (lateMode) {
+            unit->setReplyLatencyUs(lateModeLatencyUs);
+            changeLateFaults();
+        }
         for (int i = 0; i < steps; ++i)
             step();
 
         // Quiet: no more faults, the unit plugged in and announced.
         stopping = true;
         unit->clearFaults();
+        unit->setReplyLatencyUs(baseLatencyUs);
+        // A unit that answers one packet at a time may still owe replies
+        // to packets resent under the faults; quiet means it has sent them.
+        if (!QTest::qWaitFor([this] { return unit->pendingReplies() == 0; }, FaultSoak::kSettleBoundMs))
+            fail(QStringLiteral("hang: the unit still owes %1 replies").arg(unit->pendingReplies()));
         unit->setAnnouncing(true);
         unit->plugIn();
         if (settle(QStringLiteral("once the faults were cleared"))) {
@@ -693,13 +777,25 @@ QString FaultSoak::Tally::summary() const
         .arg(loadsChecked);
 }
 
-FaultSoak::FaultSoak(int steps)
+bool FaultSoak::modeFromName(const QString &name, Mode *mode)
+{
+    if (name == QLatin1String("mixed"))
+        *mode = Mode::Mixed;
+    else if (name == QLatin1String("late"))
+        *mode = Mode::LateAcrossDeadline;
+    else
+        return false;
+    return true;
+}
+
+FaultSoak::FaultSoak(int steps, Mode mode)
     : steps(steps)
+    , mode(mode)
 {
 }
 
 FaultSoak::Result FaultSoak::run(quint32 seed)
 {
-    Run run(seed, steps);
+    Run run(seed, steps, mode);
     return run.execute();
 }

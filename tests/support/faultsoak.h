@@ -34,6 +34,13 @@
 //    load has been made: no marks are left, no load is owed, and the unit
 //    agrees with the session everywhere that is followed.
 // Crashes and memory errors are left to the sanitizer builds.
+//
+// Modes: Mixed draws every kind of fault. LateAcrossDeadline aims at one
+// situation: replies so late that the link has resent the packet after its
+// deadline, arriving while the resent or the next packet is out, with some
+// packets lost on the way in. Its edits come in bursts of the same command
+// for different channels, so that several single-packet writes that share
+// a command follow one another while late replies are still owed.
 
 #include <QList>
 #include <QString>
@@ -83,10 +90,15 @@ public:
         Tally tally;
     };
 
-    explicit FaultSoak(int steps = kDefaultSteps);
+    enum class Mode { Mixed, LateAcrossDeadline };
+    // "mixed", "late"; false for an unknown name.
+    static bool modeFromName(const QString &name, Mode *mode);
+
+    explicit FaultSoak(int steps = kDefaultSteps, Mode mode = Mode::Mixed);
 
     Result run(quint32 seed);
 
 private:
     int steps;
+    Mode mode;
 };
