@@ -43,6 +43,12 @@ constexpr quint32 UPGRADE_MARKER_REMOTE = 0x52454D54u; // "REMT"
 
 // The two firmware-image commands carry 8 data words and the image's total
 // word count in each chunk; every other chunked transfer carries 10 words.
+// The firmware loaders' commands: a unit in its loader knows no others.
+inline bool isFirmwareCmd(CmdCode cmd)
+{
+    return (cmd & 0xffff0000u) == 0x60000000u;
+}
+
 inline bool isFirmwareImageCmd(CmdCode cmd)
 {
     return cmd == CMD_UPGRADE_SEND_APP || cmd == CMD_REMOTE_SEND_APP;

@@ -9,6 +9,7 @@
 #include "link/commandpacket.h"
 #include "link/datareader.h"
 #include "link/payloads.h"
+#include "link/waitscale.h"
 
 namespace {
 using Clock = ReqInfo::Clock;
@@ -218,9 +219,34 @@ void LinkThread::waitForWake(int timeoutMs)
         wakeUp.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return wakePending || stopping; });
 }
 
+bool LinkThread::needsFence(const ReqInfo &request)
+{
+    if (request.fenced || isFirmwareCmd(request.cmd))
+        return false;
+    const auto it = owed.find(request.cmd);
+    if (it == owed.end())
+        return false;
+    if (Clock::now() >= it->until) {
+        owed.erase(it);
+        return false;
+    }
+    return true;
+}
+
 void LinkThread::startNext()
 {
     while (!current && !queue.empty()) {
+        if (device && needsFence(queue.front())) {
+            queue.front().fenced = true;
+            ReqInfo fence;
+            fence.fence = true;
+            fence.cmd = kFenceCmd;
+            fence.data = UCharBuffer(kFenceReplyBytes, 0);
+            fence.timeout = WaitScale::scaledReply(kFenceTimeoutMs);
+            current = std::move(fence);
+            sendCurrent(true);
+            return;
+        }
         current = std::move(queue.front());
         queue.pop_front();
         if (!device) {
@@ -269,18 +295,8 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
     // short to name one) is ignored and the deadline keeps running.
     const CmdCode cmd = packetCommand(bytes);
     bad = bad || bytes.size() != PACKET_SIZE;
-    if (!bad && current && current->cmd == cmd) {
-        const auto debt = owed.constFind(cmd);
-        if (debt != owed.cend())
-            current->paidUntil = qMax(current->paidUntil, debt->until);
-    }
-    if (!bad && takeOwedReply(cmd)) {
-        // The answer to an earlier request's packet, or to this one's if
-        // that packet was lost: this one goes out again, owing its reply.
-        if (current && current->cmd == cmd && !current->multi)
-            sendCurrent(false);
-        return;
-    }
+    if (!bad && takeOwedReply(cmd))
+        return; // the answer to an earlier packet
     if (!current || cmd != current->cmd)
         return;
     ReqInfo &req = *current;
@@ -294,14 +310,21 @@ void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
         }
         if (!req.isWrite && !req.data.isEmpty())
             std::memcpy(req.data.data(), payload, size_t(qMin(int(req.data.size()), PACKET_PAYLOAD_SIZE)));
+        req.repliesTaken += 1;
         req.curWord = req.totalWords;
         finishCurrent(Completed);
         return;
     }
     const ChunkHeader header = bad ? ChunkHeader() : readChunkHeader(payload);
-    if (!bad && header.wordOffset != quint32(req.curWord))
-        return; // out of step: the deadline keeps running
+    if (!bad && header.wordOffset != quint32(req.curWord)) {
+        req.repliesTaken += 1; // an earlier, resent chunk's: the deadline keeps running
+        return;
+    }
     const bool empty = bad || header.wordCount == 0;
+    if (!empty)
+        req.repliesTaken += 1;
+    else if (!owed.contains(cmd))
+        req.ownBadReplies += 1;
     if (!empty) {
         const int remaining = req.totalWords - req.curWord;
         const int start = req.curWord * 4;
@@ -372,18 +395,23 @@ void LinkThread::finishCurrent(Outcome outcome)
 {
     ReqInfo done = std::move(*current);
     current.reset();
+    if (done.fence && outcome == Completed) {
+        // Everything sent before the fence has been answered by now, or lost.
+        owed.clear();
+        return;
+    }
     // Every packet it sent is answered by the unit unless lost; the replies
-    // it did not take are still to come.
-    const int owedReplies = done.packetsSent - done.ownBadReplies - (outcome == Completed ? 1 : 0);
-    if (!done.multi && owedReplies > 0 && outcome != NoDevice) {
+    // it did not take may still come.
+    const int owedReplies = done.packetsSent - done.ownBadReplies - done.repliesTaken;
+    if (owedReplies > 0 && outcome != NoDevice) {
         Owed &late = owed[done.cmd];
         late.replies += owedReplies;
-        // Only a time-out starts the window afresh: debts passed on by
-        // resends keep the lapse of the debts they paid.
         const int deadline = done.timeout > 0 ? done.timeout : kIdleReadMs;
-        const Clock::time_point fresh = Clock::now() + std::chrono::milliseconds(qint64(deadline) * kLateWindowDeadlines);
-        late.until = qMax(late.until, done.timeOuts > 0 || done.paidUntil == Clock::time_point() ? fresh : done.paidUntil);
+        late.until = qMax(late.until,
+                          Clock::now() + std::chrono::milliseconds(qint64(deadline) * kLateWindowDeadlines));
     }
+    if (done.fence)
+        return;
     emit finished(done.id, outcome, done.cmd, outcome == Completed && !done.isWrite ? done.data : UCharBuffer());
 }
 

@@ -38,18 +38,21 @@
 // round trips, three times over, plus that many deadlines.
 //
 // Late replies: a reply names only its command, and the unit answers in
-// order, one reply per packet it took. So every packet of a single-packet
-// request that ended is owed a reply, but the one it completed on (and the
-// bad replies that were surely its own): the next good replies with its
-// command are taken as those, never as a later request's answer. A later
-// request that meets one sends its packet again at once, on its running
-// deadline, and owes the reply to that packet in turn; it completes only
-// on a reply beyond everything owed, which is the answer to one of its own
-// packets (all carry the same data, so a write is then on the unit). A bad
-// reply never pays a debt. Debts lapse kLateWindowDeadlines deadlines after
-// the last time-out that made them (the packet was lost, not late), so a
-// lost packet costs later requests a round trip each for a while, never a
-// deadline.
+// order, one reply per packet it took. So every packet of a request that
+// ended is owed a reply, but the one it completed on (and the bad replies
+// that were surely its own). A request whose command is still owed replies
+// does not go out at once: the link first asks the unit a harmless
+// question of another command (a microphone read, the fence) and takes
+// the replies that come before its answer as the late ones; once the
+// fence is answered, nothing earlier can come any more and every debt is
+// settled. So a write completes only on the answer to one of its own
+// packets, and a packet lost on its way costs one round trip, never a
+// deadline. Where no fence can be sent (the firmware loader knows only its
+// own commands) or the fence is not answered, owed replies that come while
+// a request is on the link are dropped: they cause no resend (that would
+// owe yet another reply and flood a busy unit) and the request keeps its
+// running deadline. Debts lapse kLateWindowDeadlines deadlines after the
+// request that made them. A bad reply never pays a debt.
 class LinkThread : public QThread
 {
     Q_OBJECT
@@ -73,6 +76,11 @@ public:
     static constexpr int kUnwakeableSliceMs = 10;
     static constexpr int kLateWindowDeadlines = 10;
     static constexpr int kPacketsPerSpareTimeOut = 32;
+    // The fence: a microphone read, answered by the unit in every state but
+    // its firmware loader, with the engine's usual tries.
+    static constexpr CmdCode kFenceCmd = 0x20000016;
+    static constexpr int kFenceReplyBytes = 40;
+    static constexpr int kFenceTimeoutMs = 1000;
     // Time-outs a request may have in all before it fails.
     static int timeOutBudget(const ReqInfo &request);
 
@@ -117,6 +125,8 @@ private:
     void wakeLocked(std::unique_lock<std::mutex> &lock);
     void takeInbox();
     void startNext();
+    // Whether replies owed to earlier packets must be waited out before this request.
+    bool needsFence(const ReqInfo &request);
     void sendCurrent(bool freshDeadline);
     void handleReport(const UCharBuffer &bytes, bool bad);
     void handleTimeout();

@@ -38,8 +38,13 @@ struct ReqInfo
     // leaves owed when it ends.
     int packetsSent = 0;
     int ownBadReplies = 0;
-    // When the debts it paid would have lapsed (none paid: the epoch).
-    Clock::time_point paidUntil;
+    // Good replies it took (the answer, each chunk's, out-of-step ones).
+    int repliesTaken = 0;
+    // The link's own question that makes sure no earlier reply is still on
+    // its way (LinkThread); never reported.
+    bool fence = false;
+    // A fence went ahead of this request already.
+    bool fenced = false;
 
     int packetCount(int largestChunk) const
     {

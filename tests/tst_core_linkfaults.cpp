@@ -53,6 +53,11 @@ struct Rig
     }
 };
 
+CmdCode commandOf(const UCharBuffer &packet)
+{
+    return readLe32(packet.constData() + 12);
+}
+
 void resum(UCharBuffer &report)
 {
     writeLe32(report.data() + 8, packetChecksum(report.constData()));
@@ -182,7 +187,7 @@ void TestLinkFaults::badRepliesNeverPayADebt()
 {
     // A write that got no answer in three tries leaves three late replies
     // owed. A unit that then answers everything wrongly still gets three
-    // packets for the next request, not more.
+    // packets of the next request, not more.
     Rig rig;
     rig.unit.setAnswering(false);
     QVERIFY(!rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 60));
@@ -191,41 +196,28 @@ void TestLinkFaults::badRepliesNeverPayADebt()
     rig.faulty->setAlterReply([](UCharBuffer &report) { report[8] ^= 1; });
     QTimer::singleShot(kWatchdogMs, rig.transfer.get(), &DataTransfer::clearRequests);
     QVERIFY(!rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, 1000));
-    QCOMPARE(rig.unit.packetsReceived(), 3 + 3);
-}
-
-namespace {
-int timeOutLines = 0;
-void countTimeOuts(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    if (text.startsWith(QLatin1String("recive data timeout")))
-        ++timeOutLines;
-}
+    int sourcePackets = 0;
+    for (const UCharBuffer &packet : rig.unit.receivedPackets())
+        sourcePackets += commandOf(packet) == CMD_SET_SOURCE ? 1 : 0;
+    QCOMPARE(sourcePackets, 3 + 3);
 }
 
 void TestLinkFaults::aLostPacketCostsOneTimeOut()
 {
     // The first packet of a write is lost on its way, its resend is
     // answered: the reply owed for the lost packet never comes. The next
-    // writes of that command each give their first answer to that debt and
-    // go out once more, but none waits for a deadline, and once the debt
-    // has lapsed a write is one packet again.
+    // write of that command waits it out behind one microphone read (the
+    // unit answers in order), not behind a deadline; the ones after it go
+    // out once each.
     Rig rig;
     rig.unit.dropReplies({ 1 });
-    timeOutLines = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countTimeOuts);
-    constexpr int kDeadlineMs = 100;
-    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, kDeadlineMs));
+    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 200));
     QCOMPARE(rig.unit.packetsReceived(), 2);
     for (int source = 2; source <= 6; ++source)
-        QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(source % 5).constData(), 4, false, kDeadlineMs));
-    QCOMPARE(rig.unit.packetsReceived(), 2 + 5 * 2);
+        QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(source % 5).constData(), 4, false, 60000));
+    QCOMPARE(rig.unit.packetsReceived(), 2 + 1 + 5);
+    QCOMPARE(commandOf(rig.unit.receivedPackets().at(2)), LinkThread::kFenceCmd);
     QCOMPARE(rig.unit.config().source(), 6 % 5);
-    QTest::qWait(kDeadlineMs * (LinkThread::kLateWindowDeadlines + 1));
-    QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, kDeadlineMs));
-    QCOMPARE(rig.unit.packetsReceived(), 2 + 5 * 2 + 1);
-    qInstallMessageHandler(previous);
-    QCOMPARE(timeOutLines, 1);
 }
 
 void TestLinkFaults::triesArePerPacket_data()

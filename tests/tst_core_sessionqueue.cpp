@@ -396,18 +396,13 @@ private slots:
             pumpUntilIdle();
             QCOMPARE(device->notOnUnitCount(), 0);
             // The three unanswered packets may still be answered late: the
-            // next three replies with their command are taken as theirs, and
-            // the delay goes out again until a reply beyond them comes; its
-            // resends are owed in turn, so the volume resent after it goes
-            // out as often.
+            // link waits them out behind a microphone read before the delay
+            // goes out, once, and the volume after it.
             const QList<Sent> outputs = sentWith(*unit, CMD_SET_OUTPUT);
-            QCOMPARE(outputs.size(), 3 + 4 + 4);
-            for (int i = 3; i < 7; ++i)
-                QCOMPARE(outputs[i].intAt(0), 5);
-            for (int i = 7; i < 11; ++i) {
-                QCOMPARE(outputs[i].intAt(0), 2);
-                QCOMPARE(outputs[i].floatAt(4), -12.0f);
-            }
+            QCOMPARE(outputs.size(), 3 + 1 + 1);
+            QCOMPARE(outputs[3].intAt(0), 5);
+            QCOMPARE(outputs[4].intAt(0), 2);
+            QCOMPARE(outputs[4].floatAt(4), -12.0f);
         }
         QCOMPARE(count.size(), 2);
         QCOMPARE(count.last().first().toInt(), 0);
