@@ -383,6 +383,11 @@ void LinkThread::handleTimeout()
     emit timedOut(current->id, current->cmd);
     current->timeOuts += 1;
     current->transferTimeOuts += 1;
+    // Replies owed to earlier microphone reads (a silent unit leaves many)
+    // may have taken the fence's answer: they are given up, so that the
+    // fence's next answer ends it.
+    if (current->fence)
+        owed.remove(kFenceCmd);
     if (current->retries >= kMaxRetries || current->transferTimeOuts > timeOutBudget(*current)) {
         finishCurrent(TimedOut);
         return;

@@ -52,7 +52,10 @@
 // a request is on the link are dropped: they cause no resend (that would
 // owe yet another reply and flood a busy unit) and the request keeps its
 // running deadline. Debts lapse kLateWindowDeadlines deadlines after the
-// request that made them. A bad reply never pays a debt.
+// request that made them. A bad reply never pays a debt. Replies owed to
+// earlier microphone reads are taken first by a fence too; when it times
+// out they are given up (a unit that was silent leaves many that never
+// come), and its resend ends on the next microphone reply.
 class LinkThread : public QThread
 {
     Q_OBJECT
