@@ -486,8 +486,12 @@ private slots:
                     QTimer::singleShot(20, device.get(), quit);
             });
         }
-        if (moment == QLatin1String("image"))
+        if (moment == QLatin1String("image")) {
+            // Chunks answered at once would run ahead of the quit, which
+            // reaches the link thread only through the event loop.
+            unit->setReplyLatencyMs(30);
             onFirstImageProgress(quit);
+        }
 
         UpgradeOutcome outcome = UpgradeOutcome::Succeeded;
         bool returned = false;
@@ -505,10 +509,11 @@ private slots:
         QVERIFY(sentAtQuit >= 0);
         QVERIFY(outcome == UpgradeOutcome::Failed || outcome == UpgradeOutcome::ResetFailed);
         QVERIFY(!device->isUpgrading());
-        // At most the packet on its way when the program quit (and a resend
-        // racing with its cancellation) reached the unit after it.
+        // At most the packets on their way while the quit travelled to the
+        // link thread (and a resend racing with the cancellation) reached the
+        // unit after it: far from the rest of the image.
         const int sentAfterQuit = int(unit->receivedPackets().size()) - sentAtQuit;
-        QVERIFY2(sentAfterQuit <= 2, qPrintable(QString::number(sentAfterQuit)));
+        QVERIFY2(sentAfterQuit <= 3, qPrintable(QString::number(sentAfterQuit)));
         QCOMPARE(device->queuedWrites(), 0);
         QCOMPARE(device->dataTransfer()->pendingRequestCount(), 0);
 
