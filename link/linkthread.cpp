@@ -381,7 +381,6 @@ void LinkThread::tryAgain()
 void LinkThread::handleTimeout()
 {
     emit timedOut(current->id, current->cmd);
-    current->timeOuts += 1;
     current->transferTimeOuts += 1;
     // Replies owed to earlier microphone reads (a silent unit leaves many)
     // may have taken the fence's answer: they are given up, so that the

@@ -81,7 +81,7 @@ public:
     static constexpr int kPacketsPerSpareTimeOut = 32;
     // The fence: a microphone read, answered by the unit in every state but
     // its firmware loader, with the engine's usual tries.
-    static constexpr CmdCode kFenceCmd = 0x20000016;
+    static constexpr CmdCode kFenceCmd = CMD_READ_MIC_LEVELS;
     static constexpr int kFenceReplyBytes = 40;
     static constexpr int kFenceTimeoutMs = 1000;
     // Time-outs a request may have in all before it fails.

@@ -31,8 +31,6 @@ struct ReqInfo
     int chunkWords = 0;
     bool hasDeadline = false;
     Clock::time_point deadline;
-    // Packets that got no reply by their deadline: their replies may still come.
-    int timeOuts = 0;
     // Packets sent, and bad replies that can only have been to them (none
     // was owed to an earlier request then): what a single-packet request
     // leaves owed when it ends.
