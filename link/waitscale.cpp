@@ -8,22 +8,22 @@
 
 namespace {
 
-double fromEnvironment()
+double fromEnvironment(const char *name)
 {
     bool ok = false;
-    const double value = qEnvironmentVariable("DSP_TEST_WAIT_SCALE").toDouble(&ok);
+    const double value = qEnvironmentVariable(name).toDouble(&ok);
     return ok && value > 0.0 && value <= 1.0 ? value : 1.0;
 }
 
 std::atomic<double> &current()
 {
-    static std::atomic<double> value(fromEnvironment());
+    static std::atomic<double> value(fromEnvironment("DSP_TEST_WAIT_SCALE"));
     return value;
 }
 
 std::atomic<double> &reply()
 {
-    static std::atomic<double> value(1.0);
+    static std::atomic<double> value(fromEnvironment("DSP_TEST_REPLY_SCALE"));
     return value;
 }
 

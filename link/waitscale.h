@@ -17,8 +17,9 @@ int scaled(int milliseconds);
 
 // The unit's reply deadlines (a packet's time-out) have a factor of their
 // own, 1 unless a test sets it: shortening them turns a slow reply into a
-// late one, which only a test of late replies wants (the fault soak). The
-// environment does not set it.
+// late one, which only a test of late replies or of lost ones wants (the
+// fault soak; dsplink under test, through DSP_TEST_REPLY_SCALE, where each
+// lost reply would otherwise cost the full deadline).
 double replyFactor();
 void setReplyFactor(double factor);
 int scaledReply(int milliseconds);

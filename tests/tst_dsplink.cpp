@@ -25,6 +25,15 @@ Result runDsplink(const QStringList &args)
     return DsplinkRun::run(args);
 }
 
+// A lost reply costs the full reply deadline (five seconds for a block
+// read); tests of lost replies run with shorter deadlines, which the virtual
+// unit, answering in milliseconds, still meets.
+struct ShortReplyDeadlines
+{
+    ShortReplyDeadlines() { qputenv("DSP_TEST_REPLY_SCALE", "0.1"); }
+    ~ShortReplyDeadlines() { qunsetenv("DSP_TEST_REPLY_SCALE"); }
+};
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -317,6 +326,7 @@ void TestDsplink::failures()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, error);
+    const ShortReplyDeadlines shortDeadlines;
 
     args.replaceInStrings(QStringLiteral("%DIR%"), dir.path());
     if (QTest::currentDataTag() == QLatin1String("bypassed channel")) {
@@ -353,6 +363,7 @@ void TestDsplink::unitComesLaterAndAnswersLate()
 
 void TestDsplink::dumpSurvivesScatteredFaults()
 {
+    const ShortReplyDeadlines shortDeadlines;
     const QString plain = path("plain.bin");
     const QString lossy = path("lossy.bin");
     QCOMPARE(runDsplink({"--simulate", "dump", plain}).status, 0);
@@ -374,6 +385,7 @@ void TestDsplink::dumpSurvivesScatteredFaults()
 void TestDsplink::dumpFailsWhenOnePacketFailsThreeTimes()
 {
     // One packet's three tries all fail: lost, or answered wrongly.
+    const ShortReplyDeadlines shortDeadlines;
     const QString file = path("failed.bin");
     const Result lost = runDsplink({"--simulate", "--sim-drop", "5,6,7", "dump", file});
     QCOMPARE(lost.status, 1);

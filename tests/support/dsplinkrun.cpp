@@ -22,6 +22,12 @@ Result run(const QStringList &args, const QByteArray &input)
 {
     Result result;
     QProcess p;
+    // The unit's settle and load waits run shortened, as in every other
+    // test of the session; what is sent and in which order stays the same.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("DSP_TEST_WAIT_SCALE")))
+        env.insert(QStringLiteral("DSP_TEST_WAIT_SCALE"), QStringLiteral("0.05"));
+    p.setProcessEnvironment(env);
     p.setProgram(program());
     p.setArguments(args);
     p.start();
