@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "model/configrecord.h"
+#include "unitdata/configrecord.h"
 #include "model/editkey.h"
 
 class DataManager;

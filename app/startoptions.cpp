@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-#include "widgets/aboutdialog.h"
+#include "panels/aboutdialog.h"
 
 namespace {
 

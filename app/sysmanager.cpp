@@ -10,7 +10,7 @@
 #include "app/unitaccess.h"
 #include "link/offlineedits.h"
 #include "link/dspdevice.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 #include "model/configmanger.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
@@ -18,17 +18,14 @@
 #include "panels/mainwindow.h"
 #include "scenes/dialogscenechooser.h"
 #include "widgets/dialog.h"
-#include "widgets/dialogsessionui.h"
-#include "widgets/loginpanel.h"
+#include "app/dialogsessionui.h"
+#include "panels/loginpanel.h"
+#include "widgets/look.h"
 #include "widgets/msgbox.h"
-#include "model/keycontroler.h"
+#include "app/keycontroler.h"
 
 namespace {
 SysManager *g_sysManager = nullptr;
-double g_horizontalRatio = 1.0;
-double g_verticalRatio = 1.0;
-double g_fontRatio = 1.0;
-QFont g_baseFont;
 
 const char *const kBaseFontFamily = "微软雅黑";
 constexpr int kBaseFontPixels = 14;
@@ -42,8 +39,9 @@ DialogSceneChooser g_sceneChooser;
 SysManager::SysManager(QObject *parent)
     : QObject(parent)
 {
-    g_baseFont = QFont();
+    Look::setBaseFont(QFont());
     g_sysManager = this;
+    connect(Look::instance(), &Look::windowRatioChanged, this, &SysManager::windowRatioChanged);
 
     // The program-wide objects, in the order they depend on each other.
     // (Each later part of the program adds its creator here.)
@@ -82,8 +80,9 @@ SysManager::SysManager(QObject *parent)
     qRegisterMetaType<UCharBuffer>("UCharBuffer");
     loadStyleSheets();
     registerFontSubstitutes();
-    g_baseFont = QFont(QString::fromUtf8(kBaseFontFamily));
-    g_baseFont.setPixelSize(kBaseFontPixels);
+    QFont font(QString::fromUtf8(kBaseFontFamily));
+    font.setPixelSize(kBaseFontPixels);
+    Look::setBaseFont(font);
     loadTranslator();
 
     if (LoginPanel *panel = LoginPanel::instance())
@@ -111,19 +110,14 @@ SysManager::~SysManager()
 }
 
 SysManager *SysManager::instance() { return g_sysManager; }
-double SysManager::horizontalRatio() { return g_horizontalRatio; }
-double SysManager::verticalRatio() { return g_verticalRatio; }
-double SysManager::fontRatio() { return g_fontRatio; }
-QFont SysManager::baseFont() { return g_baseFont; }
+double SysManager::horizontalRatio() { return Look::horizontalRatio(); }
+double SysManager::verticalRatio() { return Look::verticalRatio(); }
+double SysManager::fontRatio() { return Look::fontRatio(); }
+QFont SysManager::baseFont() { return Look::baseFont(); }
 
 void SysManager::setWindowRatio(double horizontal, double vertical, double font)
 {
-    if (horizontal == g_horizontalRatio && vertical == g_verticalRatio && font == g_fontRatio)
-        return;
-    g_horizontalRatio = horizontal;
-    g_verticalRatio = vertical;
-    g_fontRatio = font;
-    emit windowRatioChanged();
+    Look::instance()->setWindowRatio(horizontal, vertical, font);
 }
 
 void SysManager::loadStyleSheets()

@@ -18,8 +18,9 @@ public:
 
     static SysManager *instance();
 
-    // Design lengths are scaled by these: horizontal = width / 1250,
-    // vertical = height / 750, font = the smaller of the two.
+    // The widget kit's look (widgets/look.h), under the names the program
+    // has always used. Design lengths are scaled by these: horizontal =
+    // width / 1250, vertical = height / 750, font = the smaller of the two.
     static double horizontalRatio();
     static double verticalRatio();
     static double fontRatio();
@@ -30,6 +31,7 @@ public:
 
     static QFont baseFont();
 
+    // Sets the look's ratios; windowRatioChanged() follows the look's signal.
     void setWindowRatio(double horizontal, double vertical, double font);
     void setLanguage(int language);
 

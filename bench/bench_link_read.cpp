@@ -17,7 +17,7 @@
 #include "link/datatransfer.h"
 #include "link/hiddevice.h"
 #include "link/packettrace.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "sim/virtualunit.h"
 
 namespace {

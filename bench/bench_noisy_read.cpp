@@ -18,7 +18,7 @@
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
 #include "link/hiddevice.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "sim/virtualunit.h"
 
 namespace {
@@ -61,7 +61,7 @@ Read readBlock(DataTransfer &transfer, int timeoutMs)
 DspConfig patternedBlock()
 {
     DspConfig block;
-    makeDefaultConfig(block);
+    makeDefaultConfig(block, 12, 8);
     QByteArray bytes = block.bytes();
     // Every word different, so a chunk stored at the wrong place shows.
     for (int i = 16; i < bytes.size(); ++i)

@@ -20,7 +20,7 @@
 #include "link/waitscale.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "panels/colorselectwidget.h"
 #include "panels/eqwin.h"
 #include "panels/mainpanel.h"

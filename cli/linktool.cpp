@@ -12,9 +12,9 @@
 #include "link/upgradeinfo.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/response.h"
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/commandline.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 #include <QDeadlineTimer>
 #include <QObject>

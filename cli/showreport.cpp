@@ -4,7 +4,7 @@
 #include "cli/speakernames.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/response.h"
 
 #include <QJsonArray>

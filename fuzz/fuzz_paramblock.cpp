@@ -33,7 +33,7 @@
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
 #include "model/response.h"
 #include "model/speakertypes.h"

@@ -42,7 +42,7 @@
 #include "link/datatransfer.h"
 #include "link/hidbackend.h"
 #include "link/hiddevice.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
 
 using Fuzz::check;
@@ -195,13 +195,13 @@ public:
 
     void record(const unsigned char *packet)
     {
-        const CmdCode cmd = readLe32(packet + PACKET_COMMAND_OFFSET);
+        const CmdCode cmd = qFromLittleEndian<quint32>(packet + PACKET_COMMAND_OFFSET);
         const unsigned char *payload = packet + PACKET_PAYLOAD_OFFSET;
         if (isChunkedCmd(cmd)) {
             const ChunkHeader header = readChunkHeader(payload);
             const quint32 words = std::min<quint32>(header.wordCount, isFirmwareImageCmd(cmd) ? 8 : 10);
             for (quint32 k = 0; k < words; ++k)
-                unit.chunkWords.insert({ cmd, header.wordOffset + k, readLe32(payload + CHUNK_DATA_OFFSET + 4 * k) });
+                unit.chunkWords.insert({ cmd, header.wordOffset + k, qFromLittleEndian<quint32>(payload + CHUNK_DATA_OFFSET + 4 * k) });
         } else {
             unit.singlePayloads.insert({ cmd, std::vector<unsigned char>(payload, payload + PACKET_PAYLOAD_SIZE) });
         }
@@ -233,13 +233,13 @@ private:
         packet.command = cmd;
         unsigned char *p = packet.payload.data();
         if (isChunkedCmd(cmd)) {
-            writeLe32(p, offset);
-            writeLe32(p + 4, count);
+            qToLittleEndian<quint32>(offset, p);
+            qToLittleEndian<quint32>(count, p + 4);
             for (int k = 0; k < 10; ++k)
-                writeLe32(p + CHUNK_DATA_OFFSET + 4 * k, unitWord(cmd, offset + quint32(k)));
+                qToLittleEndian<quint32>(unitWord(cmd, offset + quint32(k)), p + CHUNK_DATA_OFFSET + 4 * k);
         } else {
             for (int k = 0; k < 12; ++k)
-                writeLe32(p + 4 * k, unitWord(cmd, quint32(k)));
+                qToLittleEndian<quint32>(unitWord(cmd, quint32(k)), p + 4 * k);
         }
         packet.updateChecksum();
         return packet.encoded();
@@ -261,7 +261,7 @@ private:
     {
         Script &s = unit.script;
         const UCharBuffer &last = unit.lastPacket;
-        const CmdCode cmd = last.size() == PACKET_SIZE ? readLe32(last.constData() + PACKET_COMMAND_OFFSET) : 0;
+        const CmdCode cmd = last.size() == PACKET_SIZE ? qFromLittleEndian<quint32>(last.constData() + PACKET_COMMAND_OFFSET) : 0;
         const ChunkHeader asked =
             last.size() == PACKET_SIZE ? readChunkHeader(last.constData() + PACKET_PAYLOAD_OFFSET) : ChunkHeader();
         const int action = s.next() % 10;
@@ -592,7 +592,7 @@ private:
                     unsigned char bytes[4] = { 0, 0, 0, 0 };
                     for (int b = 0; b < 4 && 4 * w + b < s.count; ++b)
                         bytes[b] = writeByte(s.writeIndex, 4 * w + b);
-                    check(unit.chunkWords.count({ s.cmd, quint32(w), readLe32(bytes) }) == 1,
+                    check(unit.chunkWords.count({ s.cmd, quint32(w), qFromLittleEndian<quint32>(bytes) }) == 1,
                           "a chunked write completed without every word on the wire");
                 }
             } else {

@@ -22,9 +22,9 @@
 #include "model/configmanger.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/scenechooser.h"
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 
 using Fuzz::check;
 

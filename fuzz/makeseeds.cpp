@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "model/dspconfig.h"
-#include "scenes/scenefile.h"
+#include "unitdata/dspconfig.h"
+#include "unitdata/scenefile.h"
 #include "sim/virtualunit.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "link/lebytes.h"
+#include <QtEndian>
 
 bool CommandPacket::setPayload(const unsigned char *data, int size)
 {
@@ -21,10 +21,10 @@ void CommandPacket::updateChecksum()
 
 void CommandPacket::encode(unsigned char *out) const
 {
-    writeLe32(out, sequence);
-    writeLe32(out + 4, magic);
-    writeLe32(out + 8, checksum);
-    writeLe32(out + PACKET_COMMAND_OFFSET, command);
+    qToLittleEndian<quint32>(sequence, out);
+    qToLittleEndian<quint32>(magic, out + 4);
+    qToLittleEndian<quint32>(checksum, out + 8);
+    qToLittleEndian<quint32>(command, out + PACKET_COMMAND_OFFSET);
     std::memcpy(out + PACKET_PAYLOAD_OFFSET, payload.data(), payload.size());
 }
 
@@ -41,19 +41,19 @@ CommandPacket CommandPacket::decode(const unsigned char *bytes, int size)
     if (bytes && size > 0)
         std::memcpy(full, bytes, size_t(qMin(size, PACKET_SIZE)));
     CommandPacket packet;
-    packet.sequence = readLe32(full);
-    packet.magic = readLe32(full + 4);
-    packet.checksum = readLe32(full + 8);
-    packet.command = readLe32(full + PACKET_COMMAND_OFFSET);
+    packet.sequence = qFromLittleEndian<quint32>(full);
+    packet.magic = qFromLittleEndian<quint32>(full + 4);
+    packet.checksum = qFromLittleEndian<quint32>(full + 8);
+    packet.command = qFromLittleEndian<quint32>(full + PACKET_COMMAND_OFFSET);
     std::memcpy(packet.payload.data(), full + PACKET_PAYLOAD_OFFSET, packet.payload.size());
     return packet;
 }
 
 quint32 packetChecksum(const unsigned char *packet)
 {
-    quint32 sum = readLe32(packet + 4) + readLe32(packet + PACKET_COMMAND_OFFSET);
+    quint32 sum = qFromLittleEndian<quint32>(packet + 4) + qFromLittleEndian<quint32>(packet + PACKET_COMMAND_OFFSET);
     for (int offset = PACKET_PAYLOAD_OFFSET; offset < PACKET_SIZE; offset += 4)
-        sum += readLe32(packet + offset);
+        sum += qFromLittleEndian<quint32>(packet + offset);
     return sum;
 }
 
@@ -69,7 +69,7 @@ bool checkPacket(const unsigned char *packet, int size)
     if (!packet || size != PACKET_SIZE)
         return false;
     const quint32 sum = packetChecksum(packet);
-    return sum != 0 && sum == readLe32(packet + 8);
+    return sum != 0 && sum == qFromLittleEndian<quint32>(packet + 8);
 }
 
 bool checkPacket(const UCharBuffer &packet)
@@ -88,7 +88,7 @@ CmdCode packetCommand(const UCharBuffer &packet)
 {
     if (packet.size() < PACKET_COMMAND_OFFSET + 4)
         return 0;
-    return readLe32(packet.constData() + PACKET_COMMAND_OFFSET);
+    return qFromLittleEndian<quint32>(packet.constData() + PACKET_COMMAND_OFFSET);
 }
 
 quint32 wordSum(const unsigned char *data, int length)
@@ -97,6 +97,6 @@ quint32 wordSum(const unsigned char *data, int length)
     if (!data)
         return 0;
     for (int offset = 0; offset + 4 <= length; offset += 4)
-        sum += readLe32(data + offset);
+        sum += qFromLittleEndian<quint32>(data + offset);
     return sum;
 }

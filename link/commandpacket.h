@@ -3,7 +3,7 @@
 #include <array>
 
 #include "link/cmdcode.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // The fixed 64-byte packet of the unit link, identical in both directions:
 // sequence, magic, checksum, command (all little-endian words) and 48 bytes of

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/hiddevice.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // Reads one input report from the device and checks it: a report that is
 // not 64 bytes or whose checksum is wrong is marked bad. Runs on the link

@@ -6,7 +6,7 @@
 
 #include "link/cmdcode.h"
 #include "link/hiddevice.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 class LinkThread;
 class QEventLoop;

@@ -4,7 +4,7 @@
 
 #include "link/cmdcode.h"
 #include "link/hiddevice.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // Builds packets and writes them as output reports to the device, on the
 // thread that calls it (the link thread; the only one that touches the

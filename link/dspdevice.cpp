@@ -1,12 +1,14 @@
 #include "link/dspdevice.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtDebug>
 
-#include "app/qeventwaiter.h"
+#include "link/qeventwaiter.h"
 #include "link/waitscale.h"
 #include "link/datatransfer.h"
 #include "link/configloadinterceptor.h"
@@ -17,7 +19,6 @@
 #include "link/quitwatch.h"
 #include "link/sessionui.h"
 #include "link/writejob.h"
-#include "model/devmanager.h"
 
 using namespace DspLayout;
 using namespace DspSession;
@@ -26,14 +27,25 @@ namespace {
 DSPDevice *g_device = nullptr;
 }
 
+namespace {
+std::atomic<int> g_outputCount(kChannelCount);
+std::atomic<int> g_inputCount(kStartInputCount);
+}
+
 int DspSession::outputCount()
 {
-    return DevManager::instance() ? DevManager::instance()->outputCount() : kChannelCount;
+    return g_outputCount.load();
 }
 
 int DspSession::inputCount()
 {
-    return DevManager::instance() ? DevManager::instance()->inputCount() : kStartInputCount;
+    return g_inputCount.load();
+}
+
+void DspSession::setChannelCounts(int outputs, int inputs)
+{
+    g_outputCount.store(outputs);
+    g_inputCount.store(inputs);
 }
 
 SessionUi *DspSession::ui()
@@ -52,8 +64,8 @@ DSPDevice::DSPDevice(QObject *parent)
     , m_micLevels(kMicPoints, 0.0)
 {
     g_device = this;
-    makeDefaultConfig(m_config);
-    makeDefaultConfig(m_defaultConfig);
+    makeDefaultConfig(m_config, outputCount(), inputCount());
+    makeDefaultConfig(m_defaultConfig, outputCount(), inputCount());
     m_sweepTraces.resize(outputCount());
 
     loadTimer = new QTimer(this);

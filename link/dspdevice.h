@@ -9,9 +9,9 @@
 
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 #include "link/writerecord.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 
 class ConfigLoadInterceptor;

@@ -2,7 +2,7 @@
 
 #include "link/dspsessionlimits.h"
 #include "link/recordpacket.h"
-#include "model/configrecord.h"
+#include "unitdata/configrecord.h"
 
 using namespace DspSession;
 

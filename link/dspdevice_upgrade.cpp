@@ -10,7 +10,7 @@
 #include "link/datatransfer.h"
 #include "link/dspsessionlimits.h"
 #include "link/firmwarepackage.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/quitwatch.h"
 #include "link/sessionui.h"
 #include "link/upgradeinfo.h"
@@ -230,7 +230,7 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     // The finish command makes the loader take the image: it only goes out
     // once the unit's checksum shows that the image arrived intact. After a
     // mismatch the unit stays in its loader, which takes a new attempt.
-    const quint32 unitChecksum = readLe32(checksumReply + kChecksumReplyOffset);
+    const quint32 unitChecksum = qFromLittleEndian<quint32>(checksumReply + kChecksumReplyOffset);
     const bool intact = queried && !m_upgradeTimedOut && unitChecksum == info.imageChecksum;
     bool finished = false;
     if (intact && pause(kSettleMs)) {

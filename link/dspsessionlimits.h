@@ -3,7 +3,7 @@
 // Timing and range constants of the device session, shared by its source
 // files (dspdevice*.cpp); not part of its interface.
 
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 class SessionUi;
 
@@ -31,9 +31,11 @@ constexpr int kSourceMax = DspLayout::kSourceCount - 1;
 constexpr int kFirstDigitalSource = 2;
 constexpr int kStartInputCount = 8;
 
-// The registry's counts; its start values when no registry exists (tools, tests).
+// The unit's channel counts as the session uses them. The family registry
+// above the link sets them; its start values stand until it does (tools, tests).
 int outputCount();
 int inputCount();
+void setChannelCounts(int outputs, int inputs);
 
 inline float flag(bool on) { return on ? 1.0f : 0.0f; }
 inline bool validSlot(int slot) { return slot >= 0 && slot <= kSceneSlotMax; }

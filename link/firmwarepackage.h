@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "link/upgradeinfo.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 // Which package files an upgrade takes, judged by their names only: the
 // content of a package is the image, nothing inside it is checked.

@@ -9,7 +9,7 @@
 
 #include "link/udevhid.h"
 
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 class HidBackendHandle;
 

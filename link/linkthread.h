@@ -13,7 +13,7 @@
 #include "link/datawriter.h"
 #include "link/hiddevice.h"
 #include "link/reqinfo.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // The one thread that owns the unit's handle. It carries out requests one at
 // a time in the order they were submitted: writes a packet, waits for the

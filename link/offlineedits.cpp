@@ -1,10 +1,11 @@
 #include "link/offlineedits.h"
 
 #include "link/dspdevice.h"
+#include "link/dspsessionlimits.h"
 #include "link/recordpacket.h"
 #include "link/sessionui.h"
-#include "model/configrecord.h"
-#include "model/devmanager.h"
+#include "unitdata/configrecord.h"
+#include "unitdata/unitfamilies.h"
 
 namespace {
 struct Counts
@@ -15,18 +16,16 @@ struct Counts
 
 Counts registryCounts()
 {
-    const DevManager *registry = DevManager::instance();
-    return registry ? Counts{registry->outputCount(), registry->inputCount()}
-                    : Counts{DspLayout::kChannelCount, 8};
+    return Counts{DspSession::outputCount(), DspSession::inputCount()};
 }
 
 // The unit's own channel counts, from the model id it reports.
 Counts unitCounts(const DspConfig &block)
 {
-    const int family = DevManager::familyOfModel(block.modelId());
-    if (family == DevManager::kNoFamily)
+    const int family = UnitFamilies::familyOfModel(block.modelId());
+    if (family == UnitFamilies::kNoFamily)
         return registryCounts();
-    return {DevManager::familyOutputCount(family), DevManager::familyInputCount(family)};
+    return {UnitFamilies::familyOutputCount(family), UnitFamilies::familyInputCount(family)};
 }
 }
 

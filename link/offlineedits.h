@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "link/configloadinterceptor.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 class DSPDevice;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "link/commandpacket.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 
 namespace {
 UCharBuffer words(std::initializer_list<quint32> values)
@@ -11,7 +11,7 @@ UCharBuffer words(std::initializer_list<quint32> values)
     UCharBuffer bytes(int(values.size()) * 4, 0);
     int offset = 0;
     for (quint32 value : values) {
-        writeLe32(bytes.data() + offset, value);
+        qToLittleEndian<quint32>(value, bytes.data() + offset);
         offset += 4;
     }
     return bytes;
@@ -83,17 +83,17 @@ UCharBuffer chunkPayload(quint32 wordOffset, quint32 wordCount, const unsigned c
                          int totalWords)
 {
     UCharBuffer bytes(PACKET_PAYLOAD_SIZE, 0);
-    writeLe32(bytes.data(), wordOffset);
-    writeLe32(bytes.data() + 4, wordCount);
+    qToLittleEndian<quint32>(wordOffset, bytes.data());
+    qToLittleEndian<quint32>(wordCount, bytes.data() + 4);
     const int room = (totalWords >= 0 ? CHUNK_MAX_IMAGE_WORDS : CHUNK_MAX_WORDS) * 4;
     if (data && dataBytes > 0)
         std::memcpy(bytes.data() + CHUNK_DATA_OFFSET, data, size_t(qMin(dataBytes, room)));
     if (totalWords >= 0)
-        writeLe32(bytes.data() + CHUNK_TOTAL_WORDS_OFFSET, quint32(totalWords));
+        qToLittleEndian<quint32>(quint32(totalWords), bytes.data() + CHUNK_TOTAL_WORDS_OFFSET);
     return bytes;
 }
 
 ChunkHeader readChunkHeader(const unsigned char *payload)
 {
-    return { readLe32(payload), readLe32(payload + 4) };
+    return { qFromLittleEndian<quint32>(payload), qFromLittleEndian<quint32>(payload + 4) };
 }

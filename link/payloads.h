@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // Request payloads of the unit's commands, byte for byte as the unit expects
 // them (little-endian words and IEEE single floats).

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/cmdcode.h"
-#include "link/uchar_buffer.h"
-#include "model/configrecord.h"
+#include "unitdata/uchar_buffer.h"
+#include "unitdata/configrecord.h"
 
 // The setter command that writes one record of a block to the unit with the
 // values the block holds. A record that no command carries gives code 0.

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "link/cmdcode.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // One request as the link thread carries it out: what to send or receive,
 // how far it got, how many tries it used and when its packet times out.

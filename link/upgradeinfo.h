@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 #include "link/cmdcode.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // Which firmware an upgrade replaces: the unit's own, or that of the remote
 // module attached to it. The two use their own commands and marker.

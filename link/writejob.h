@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "link/cmdcode.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 #include "link/writerecord.h"
 
 class QEventLoop;

@@ -1,7 +1,7 @@
 #include "link/writerecord.h"
 
-#include "link/lebytes.h"
-#include "model/dspconfig.h"
+#include <QtEndian>
+#include "unitdata/dspconfig.h"
 
 namespace {
 // Payload offsets of the words that name the record.
@@ -12,7 +12,7 @@ constexpr int kMixSourceAt = 20;
 
 int intAt(const UCharBuffer &payload, int offset)
 {
-    return readLeInt32(payload.constData() + offset);
+    return qFromLittleEndian<qint32>(payload.constData() + offset);
 }
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "link/cmdcode.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 class DspConfig;
 

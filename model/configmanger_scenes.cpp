@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QtDebug>
 
-#include "app/qeventwaiter.h"
+#include "link/qeventwaiter.h"
 #include "link/dspdevice.h"
 #include "link/quitwatch.h"
 #include "link/sessionui.h"
@@ -19,7 +19,7 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/scenechooser.h"
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <limits>
 
 #include "link/dspdevice.h"
+#include "link/dspsessionlimits.h"
 #include "link/sessionui.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
 #include "model/speakertypes.h"
 
@@ -477,7 +478,7 @@ void DataManager::crossoversOffAll()
 void DataManager::resetChannelEq(int ch)
 {
     DspConfig defaults;
-    makeDefaultConfig(defaults);
+    makeDefaultConfig(defaults, DspSession::outputCount(), DspSession::inputCount());
     for (int b = 0; b < kBandCount; ++b) {
         const EqBand d = defaults.band(ch, b);
         if (eqMode == Graphic)

@@ -4,9 +4,9 @@
 #include <QObject>
 #include <QVector>
 
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 #include "model/editkey.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 class DSPDevice;
 class DspConfig;

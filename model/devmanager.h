@@ -1,19 +1,21 @@
 #pragma once
 
 // The program-wide registry of the current device family and its input and
-// output counts, and the tables that turn a unit's model id into a family,
-// a display name and whether this program serves it.
+// output counts, which it hands to the session; the model-id tables it
+// answers from live with the unit's data (unitdata/unitfamilies.h).
 
 #include <QObject>
 #include <QString>
+
+#include "unitdata/unitfamilies.h"
 
 class DevManager : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kFamilyCount = 6;
+    static constexpr int kFamilyCount = UnitFamilies::kFamilyCount;
     static constexpr int kStartFamily = 5;
-    static constexpr int kNoFamily = -1;
+    static constexpr int kNoFamily = UnitFamilies::kNoFamily;
 
     explicit DevManager(QObject *parent = nullptr);
     ~DevManager() override;

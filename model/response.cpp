@@ -4,7 +4,7 @@
 #include <complex>
 
 #include "model/datamanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 namespace Response {
 

@@ -4,7 +4,7 @@
 #include <QPair>
 #include <QString>
 
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 // What the scene operations of the "File" menu ask the person at the keyboard
 // to choose: a memory slot, scene files for slots, a file or folder name. The

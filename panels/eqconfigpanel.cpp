@@ -7,7 +7,7 @@
 
 #include "app/sysmanager.h"
 #include "model/datamanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
 #include "panels/filterselmanager.h"
 #include "widgets/doublespinbox.h"

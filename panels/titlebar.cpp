@@ -19,7 +19,7 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "scenes/scenedialog.h"
-#include "widgets/aboutdialog.h"
+#include "panels/aboutdialog.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
 

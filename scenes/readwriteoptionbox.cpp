@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/qeventwaiter.h"
+#include "link/qeventwaiter.h"
 #include "app/sysmanager.h"
 #include "link/quitwatch.h"
 #include "link/sessionui.h"

@@ -11,7 +11,7 @@
 
 #include "app/sysmanager.h"
 #include "link/sessionui.h"
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 
 namespace {
 constexpr int kDesignWidth = 600;

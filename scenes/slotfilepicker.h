@@ -6,7 +6,7 @@
 #include <QVector>
 #include <functional>
 
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 #include "widgets/dialogcontent.h"
 
 class QLabel;

@@ -4,10 +4,10 @@
 #include <QSaveFile>
 #include <cstring>
 
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
 #include "link/upgradeinfo.h"
-#include "model/devmanager.h"
+#include "unitdata/unitfamilies.h"
 
 namespace {
 const QByteArray stateFileMark = QByteArrayLiteral("CORVINTA-VIRTUAL-UNIT 1\n");
@@ -26,14 +26,14 @@ UnitState::UnitState(quint32 modelId)
 
 int UnitState::inputCount() const
 {
-    const int family = DevManager::familyOfModel(block.modelId());
-    return family == DevManager::kNoFamily ? 8 : DevManager::familyInputCount(family);
+    const int family = UnitFamilies::familyOfModel(block.modelId());
+    return family == UnitFamilies::kNoFamily ? 8 : UnitFamilies::familyInputCount(family);
 }
 
 int UnitState::outputCount() const
 {
-    const int family = DevManager::familyOfModel(block.modelId());
-    return family == DevManager::kNoFamily ? 12 : DevManager::familyOutputCount(family);
+    const int family = UnitFamilies::familyOfModel(block.modelId());
+    return family == UnitFamilies::kNoFamily ? 12 : UnitFamilies::familyOutputCount(family);
 }
 
 void UnitState::factoryReset()
@@ -61,7 +61,7 @@ UnitState::Effect UnitState::execute(const CommandPacket &request, CommandPacket
     unsigned char *out = reply.payload.data();
     reply.payload.fill(0);
     reply.command = request.command;
-    const int slot = readLeInt32(in);
+    const int slot = qFromLittleEndian<qint32>(in);
     if (inLoader)
         return executeInLoader(request, out);
 
@@ -151,22 +151,22 @@ UnitState::Effect UnitState::executeInLoader(const CommandPacket &request, unsig
     } else if (cmd == own.ready) {
         std::memcpy(out, "READY", 5);
     } else if (cmd == own.sendApp) {
-        const quint32 totalWords = readLe32(in + CHUNK_TOTAL_WORDS_OFFSET);
+        const quint32 totalWords = qFromLittleEndian<quint32>(in + CHUNK_TOTAL_WORDS_OFFSET);
         const ChunkHeader header = readChunkHeader(in);
         if (header.wordOffset == 0)
             image.clear();
         chunkWrite(image, int(qMin<quint32>(totalWords, 1u << 22)) * 4, in, out, CHUNK_MAX_IMAGE_WORDS);
     } else if (cmd == own.queryChecksum) {
         // The checksum of what arrived, over as many bytes as the query announces.
-        const int announced = int(qMin<quint32>(readLe32(in + 8), quint32(image.size())));
+        const int announced = int(qMin<quint32>(qFromLittleEndian<quint32>(in + 8), quint32(image.size())));
         std::memcpy(out, in, 12);
         quint32 sum = wordSum(reinterpret_cast<const unsigned char *>(image.constData()), announced);
         if (wrongChecksum)
             sum ^= 0x00010000u;
-        writeLe32(out + 12, sum);
+        qToLittleEndian<quint32>(sum, out + 12);
     } else if (cmd == own.finish) {
         // A loader only finishes an image announced with its own marker.
-        if (!inLoader || readLe32(in) != own.marker)
+        if (!inLoader || qFromLittleEndian<quint32>(in) != own.marker)
             return NoEffect;
         // Only now does the received image replace the firmware.
         (remoteCmd ? remoteImage : mainImage) = image;
@@ -185,8 +185,8 @@ void UnitState::chunkRead(const QByteArray &source, const unsigned char *request
     quint32 count = 0;
     if (header.wordOffset < totalWords)
         count = qMin(qMin(header.wordCount, quint32(CHUNK_MAX_WORDS)), totalWords - header.wordOffset);
-    writeLe32(reply, header.wordOffset);
-    writeLe32(reply + 4, count);
+    qToLittleEndian<quint32>(header.wordOffset, reply);
+    qToLittleEndian<quint32>(count, reply + 4);
     const qsizetype start = qsizetype(header.wordOffset) * 4;
     const qsizetype bytes = qMin<qsizetype>(qsizetype(count) * 4, source.size() - start);
     if (bytes > 0)
@@ -204,44 +204,44 @@ void UnitState::chunkWrite(QByteArray &target, int totalBytes, const unsigned ch
     const qsizetype bytes = qMin<qsizetype>(qsizetype(count) * 4, totalBytes - start);
     if (start < totalBytes && bytes > 0)
         std::memcpy(target.data() + start, request + CHUNK_DATA_OFFSET, size_t(bytes));
-    writeLe32(reply, header.wordOffset);
-    writeLe32(reply + 4, count);
+    qToLittleEndian<quint32>(header.wordOffset, reply);
+    qToLittleEndian<quint32>(count, reply + 4);
 }
 
 void UnitState::applySetter(CmdCode cmd, const unsigned char *in)
 {
     using namespace DspLayout;
-    const int channel = readLeInt32(in);
+    const int channel = qFromLittleEndian<qint32>(in);
     switch (cmd) {
     case CMD_SET_MAIN:
-        block.setMainRecord({ readLeFloat(in), readLeFloat(in + 4), readLeFloat(in + 8), readLeFloat(in + 12) });
+        block.setMainRecord({ qFromLittleEndian<float>(in), qFromLittleEndian<float>(in + 4), qFromLittleEndian<float>(in + 8), qFromLittleEndian<float>(in + 12) });
         break;
     case CMD_SET_OUTPUT:
-        block.setOutputRecord(channel, { readLeFloat(in + 4), readLeFloat(in + 8), readLeFloat(in + 12),
-                                         readLeFloat(in + 16), readLeFloat(in + 20) });
+        block.setOutputRecord(channel, { qFromLittleEndian<float>(in + 4), qFromLittleEndian<float>(in + 8), qFromLittleEndian<float>(in + 12),
+                                         qFromLittleEndian<float>(in + 16), qFromLittleEndian<float>(in + 20) });
         break;
     case CMD_SET_MIX_GAIN:
-        block.setMixGain(channel, readLeInt32(in + 20), readLeInt32(in + 8), readLeFloat(in + 12));
+        block.setMixGain(channel, qFromLittleEndian<qint32>(in + 20), qFromLittleEndian<qint32>(in + 8), qFromLittleEndian<float>(in + 12));
         break;
     case CMD_SET_MIX_ROUTING:
-        block.setMixRouting(channel, readLeInt32(in + 20), readLe32(in + 4), inputCount());
+        block.setMixRouting(channel, qFromLittleEndian<qint32>(in + 20), qFromLittleEndian<quint32>(in + 4), inputCount());
         break;
     case CMD_SET_EQ_BAND:
     case CMD_SET_HIGH_PASS:
     case CMD_SET_LOW_PASS: {
-        const int band = readLeInt32(in + 4);
+        const int band = qFromLittleEndian<qint32>(in + 4);
         const bool bandFitsCommand = cmd == CMD_SET_EQ_BAND ? band >= 0 && band < kEqBandCount
                                    : cmd == CMD_SET_HIGH_PASS ? band == kBandHighPass
                                                               : band == kBandLowPass;
         if (bandFitsCommand)
-            block.setBand(channel, band, { readLeFloat(in + 16), readLeFloat(in + 20), readLeFloat(in + 24),
-                                           readLeFloat(in + 28), readLeFloat(in + 32) });
+            block.setBand(channel, band, { qFromLittleEndian<float>(in + 16), qFromLittleEndian<float>(in + 20), qFromLittleEndian<float>(in + 24),
+                                           qFromLittleEndian<float>(in + 28), qFromLittleEndian<float>(in + 32) });
         break;
     }
     case CMD_SET_SPEAKER_TYPE:
         if (isValidChannel(channel)) {
-            block.setSpeakerType(channel, readLeInt32(in + 4));
-            block.setSpeakerTypeAux(channel, readLeInt32(in + 8));
+            block.setSpeakerType(channel, qFromLittleEndian<qint32>(in + 4));
+            block.setSpeakerTypeAux(channel, qFromLittleEndian<qint32>(in + 8));
         }
         break;
     case CMD_SET_SOURCE:

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "link/commandpacket.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 // What the virtual unit remembers and how it carries out one command: the
 // parameter block, ten scene slots, microphone levels and the firmware

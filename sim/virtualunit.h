@@ -8,8 +8,8 @@
 #include "link/cmdcode.h"
 #include "link/dspdevice.h"
 #include "link/hidbackend.h"
-#include "link/uchar_buffer.h"
-#include "model/dspconfig.h"
+#include "unitdata/uchar_buffer.h"
+#include "unitdata/dspconfig.h"
 
 struct VirtualUnitCore;
 

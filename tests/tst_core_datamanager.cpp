@@ -10,7 +10,7 @@
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
 #include "support/scriptedsessionui.h"
 

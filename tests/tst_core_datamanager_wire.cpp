@@ -11,7 +11,7 @@
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"

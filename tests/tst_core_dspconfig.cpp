@@ -4,8 +4,9 @@
 #include <cstring>
 #include <functional>
 
+#include "link/dspsessionlimits.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 using namespace DspLayout;
 
@@ -400,8 +401,9 @@ void TestDspConfig::defaultBlockFollowsRegistry()
 {
     DevManager registry;
     registry.setFamily(0);   // 4 inputs, 6 outputs
+    // The registry hands its counts to the session, whose blocks follow them.
     DspConfig block;
-    makeDefaultConfig(block);
+    makeDefaultConfig(block, DspSession::outputCount(), DspSession::inputCount());
     QCOMPARE(block.outputOn(5), 1.0f);
     QCOMPARE(block.outputOn(6), 0.0f);
     QCOMPARE(block.analogRouted(3, 0, 3), 1.0f);

@@ -9,7 +9,7 @@
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "model/devmanager.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
@@ -25,15 +25,15 @@ struct Sent
     CmdCode cmd = 0;
     UCharBuffer payload; // the 48 payload bytes
 
-    qint32 intAt(int offset) const { return readLeInt32(payload.constData() + offset); }
-    float floatAt(int offset) const { return readLeFloat(payload.constData() + offset); }
+    qint32 intAt(int offset) const { return qFromLittleEndian<qint32>(payload.constData() + offset); }
+    float floatAt(int offset) const { return qFromLittleEndian<float>(payload.constData() + offset); }
 };
 
 QList<Sent> sentPackets(const VirtualUnit &unit)
 {
     QList<Sent> packets;
     for (const UCharBuffer &packet : unit.receivedPackets())
-        packets.append(Sent { readLe32(packet.constData() + 12), packet.mid(16) });
+        packets.append(Sent { qFromLittleEndian<quint32>(packet.constData() + 12), packet.mid(16) });
     return packets;
 }
 
@@ -230,12 +230,12 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].cmd, CMD_SET_OUTPUT);
         UCharBuffer expected(48, 0);
-        writeLeInt32(expected.data(), 2);
-        writeLeFloat(expected.data() + 4, -6.5f);
-        writeLeFloat(expected.data() + 8, 0.5f);  // delay as loaded
-        writeLeFloat(expected.data() + 12, 0.0f); // phase
-        writeLeFloat(expected.data() + 16, 0.0f); // muted
-        writeLeFloat(expected.data() + 20, 0.0f); // bypass
+        qToLittleEndian<qint32>(2, expected.data());
+        qToLittleEndian<float>(-6.5f, expected.data() + 4);
+        qToLittleEndian<float>(0.5f, expected.data() + 8);  // delay as loaded
+        qToLittleEndian<float>(0.0f, expected.data() + 12); // phase
+        qToLittleEndian<float>(0.0f, expected.data() + 16); // muted
+        qToLittleEndian<float>(0.0f, expected.data() + 20); // bypass
         QCOMPARE(sent[0].payload, expected);
         QCOMPARE(unit->config().bytes(), device->config().bytes());
     }

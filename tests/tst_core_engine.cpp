@@ -8,9 +8,9 @@
 #include "link/commandpacket.h"
 #include "link/datatransfer.h"
 #include "link/hidwatcher.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "sim/virtualunit.h"
 
 namespace {
@@ -35,8 +35,8 @@ UCharBuffer reply(CmdCode cmd, quint32 word0 = 0, quint32 word1 = 0)
 {
     CommandPacket packet;
     packet.command = cmd;
-    writeLe32(packet.payload.data(), word0);
-    writeLe32(packet.payload.data() + 4, word1);
+    qToLittleEndian<quint32>(word0, packet.payload.data());
+    qToLittleEndian<quint32>(word1, packet.payload.data() + 4);
     packet.updateChecksum();
     return packet.encoded();
 }
@@ -216,7 +216,7 @@ void TestEngine::firmwareImageChunks()
         const unsigned char *payload = sent[i].constData() + PACKET_PAYLOAD_OFFSET;
         QCOMPARE(readChunkHeader(payload).wordOffset, quint32(i * 8));
         QCOMPARE(readChunkHeader(payload).wordCount, quint32(qMin(8, totalWords - i * 8)));
-        QCOMPARE(readLe32(payload + 40), quint32(totalWords));
+        QCOMPARE(qFromLittleEndian<quint32>(payload + 40), quint32(totalWords));
     }
     QByteArray expected = asBytes(image);
     expected.append(QByteArray(totalWords * 4 - size, '\0'));
@@ -233,7 +233,7 @@ void TestEngine::singlePacketReadWithRequest()
     unsigned char answer[28] = {};
     QVERIFY(transfer->readWithRequest(CMD_UPGRADE_QUERY_CHECKSUM, info.constData(), int(info.size()), 28, answer,
                                       false, 1000));
-    QCOMPARE(readLe32(answer + 12), expected);
+    QCOMPARE(qFromLittleEndian<quint32>(answer + 12), expected);
     QCOMPARE(packetsSinceInit().last().mid(PACKET_PAYLOAD_OFFSET, 28), info);
 }
 
@@ -297,7 +297,7 @@ void TestEngine::faultsAndRetries()
     // Every resend is a new packet with a new sequence number.
     const QList<UCharBuffer> sent = packetsSinceInit();
     for (int i = 1; i < sent.size(); ++i)
-        QCOMPARE(readLe32(sent[i].constData()), readLe32(sent[i - 1].constData()) + 1);
+        QCOMPARE(qFromLittleEndian<quint32>(sent[i].constData()), qFromLittleEndian<quint32>(sent[i - 1].constData()) + 1);
 }
 
 void TestEngine::scatteredTimeOutsInAChunkedRequest()

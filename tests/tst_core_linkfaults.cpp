@@ -14,11 +14,11 @@
 #include "link/commandpacket.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/linkthread.h"
 #include "link/payloads.h"
 #include "link/waitscale.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "sim/virtualunit.h"
 #include "support/faultybackend.h"
 #include "support/scriptedsessionui.h"
@@ -55,12 +55,12 @@ struct Rig
 
 CmdCode commandOf(const UCharBuffer &packet)
 {
-    return readLe32(packet.constData() + 12);
+    return qFromLittleEndian<quint32>(packet.constData() + 12);
 }
 
 void resum(UCharBuffer &report)
 {
-    writeLe32(report.data() + 8, packetChecksum(report.constData()));
+    qToLittleEndian<quint32>(packetChecksum(report.constData()), report.data() + 8);
 }
 
 // Counts requestFinished per id and keeps the last outcome and data.
@@ -255,7 +255,7 @@ void TestLinkFaults::triesArePerPacket()
     QFETCH(int, packets);
     Rig rig;
     DspConfig block;
-    makeDefaultConfig(block);
+    makeDefaultConfig(block, 12, 8);
     block.setSource(3);
     rig.unit.setConfig(block);
     rig.unit.corruptReplies(corrupted);
@@ -302,7 +302,7 @@ void TestLinkFaults::alwaysWrongUnitFailsAfterItsTries()
         } else if (fault == QLatin1String("long")) {
             report.append(0);
         } else {
-            writeLe32(report.data() + PACKET_PAYLOAD_OFFSET + 4, 0);
+            qToLittleEndian<quint32>(0, report.data() + PACKET_PAYLOAD_OFFSET + 4);
             resum(report);
         }
     });
@@ -370,11 +370,11 @@ void TestLinkFaults::garbageAtAnyMomentIsNeverTrusted()
         for (unsigned char &byte : garbage)
             byte = uchar(random.bounded(256));
         if (garbage.size() >= 16)
-            writeLe32(garbage.data() + 12, 0x7f000000u | random.bounded(0xffff));
+            qToLittleEndian<quint32>(0x7f000000u | random.bounded(0xffff), garbage.data() + 12);
         return garbage;
     });
     DspConfig block;
-    makeDefaultConfig(block);
+    makeDefaultConfig(block, 12, 8);
     block.setSource(3);
     rig.unit.setConfig(block);
     QSignalSpy data(rig.transfer.get(), &DataTransfer::dataRecieved);

@@ -6,10 +6,10 @@
 
 #include "link/cmdcode.h"
 #include "link/dspdevice.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/offlineedits.h"
 #include "link/waitscale.h"
-#include "model/configrecord.h"
+#include "unitdata/configrecord.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
@@ -41,7 +41,7 @@ QList<CmdCode> setterCommands(const QList<UCharBuffer> &packets)
 {
     QList<CmdCode> cmds;
     for (const UCharBuffer &packet : packets) {
-        const CmdCode cmd = readLe32(packet.constData() + kCommandOffset);
+        const CmdCode cmd = qFromLittleEndian<quint32>(packet.constData() + kCommandOffset);
         if (cmd != CMD_READ_CONFIG && cmd != CMD_SET_CURRENT_SCENE)
             cmds.append(cmd);
     }

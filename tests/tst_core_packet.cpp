@@ -4,7 +4,7 @@
 
 #include "link/commandpacket.h"
 #include "link/datawriter.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
 #include "sim/virtualunit.h"
 
@@ -23,11 +23,11 @@ QByteArray toHex(const UCharBuffer &bytes)
 UCharBuffer packetWith(quint32 sequence, quint32 magic, quint32 command, quint32 firstPayloadWord)
 {
     UCharBuffer bytes(PACKET_SIZE, 0);
-    writeLe32(bytes.data(), sequence);
-    writeLe32(bytes.data() + 4, magic);
-    writeLe32(bytes.data() + 12, command);
-    writeLe32(bytes.data() + 16, firstPayloadWord);
-    writeLe32(bytes.data() + 8, packetChecksum(bytes.constData()));
+    qToLittleEndian<quint32>(sequence, bytes.data());
+    qToLittleEndian<quint32>(magic, bytes.data() + 4);
+    qToLittleEndian<quint32>(command, bytes.data() + 12);
+    qToLittleEndian<quint32>(firstPayloadWord, bytes.data() + 16);
+    qToLittleEndian<quint32>(packetChecksum(bytes.constData()), bytes.data() + 8);
     return bytes;
 }
 }
@@ -74,7 +74,7 @@ void TestPacket::firstPacketCarriesSequenceOne()
     WriterRig rig;
     QVERIFY(rig.writer->sendCmd(CMD_SET_SOURCE, nullptr, 0));
     QTRY_COMPARE(rig.unit.packetsReceived(), 1);
-    QCOMPARE(readLe32(rig.unit.receivedPackets().first().constData()), 1u);
+    QCOMPARE(qFromLittleEndian<quint32>(rig.unit.receivedPackets().first().constData()), 1u);
     QCOMPARE(DataWriter::nextSequence(), 2u);
 }
 
@@ -182,7 +182,7 @@ void TestPacket::checkPacketRejects_data()
     QTest::newRow("good") << good << true;
     // Only the sequence set: the sum is 0, and so is the checksum word.
     UCharBuffer zero(PACKET_SIZE, 0);
-    writeLe32(zero.data(), 0x12345678u);
+    qToLittleEndian<quint32>(0x12345678u, zero.data());
     QTest::newRow("sum of zero matching a zero checksum") << zero << false;
     // Words that wrap around to exactly 0.
     QTest::newRow("wrapping sum of zero") << packetWith(9, 0x80000000u, 0x80000000u, 0) << false;
@@ -253,9 +253,9 @@ void TestPacket::sendCmdSizes()
     if (!sent)
         return;
     const UCharBuffer packet = rig.unit.receivedPackets().first();
-    QCOMPARE(readLe32(packet.constData()), sequence);
-    QCOMPARE(readLe32(packet.constData() + 4), PACKET_MAGIC);
-    QCOMPARE(readLe32(packet.constData() + 12), CMD_SET_MAIN);
+    QCOMPARE(qFromLittleEndian<quint32>(packet.constData()), sequence);
+    QCOMPARE(qFromLittleEndian<quint32>(packet.constData() + 4), PACKET_MAGIC);
+    QCOMPARE(qFromLittleEndian<quint32>(packet.constData() + 12), CMD_SET_MAIN);
     QVERIFY(checkPacket(packet));
     UCharBuffer expectedPayload = data.mid(0, size);
     expectedPayload.resize(PACKET_PAYLOAD_SIZE, 0);

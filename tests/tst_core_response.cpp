@@ -6,7 +6,7 @@
 #include <complex>
 #include <limits>
 
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/response.h"
 
 using namespace Response;

@@ -1,6 +1,6 @@
 // Scene files: the exact bytes written, what reading accepts and refuses, and
 // that a failed write never damages the file it was to replace.
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 
 #include <QDir>
 #include <QFile>

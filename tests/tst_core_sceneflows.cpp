@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "link/cmdcode.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/waitscale.h"
 #include "model/configmanger.h"
 #include "model/scenechooser.h"
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 #include "support/sceneunit.h"
 #include "support/scriptedsessionui.h"
 
@@ -90,7 +90,7 @@ QStringList flowTexts(const ScriptedSessionUi &ui)
 
 quint32 wordAt(const QByteArray &bytes, int offset)
 {
-    return readLe32(reinterpret_cast<const unsigned char *>(bytes.constData()) + offset);
+    return qFromLittleEndian<quint32>(reinterpret_cast<const unsigned char *>(bytes.constData()) + offset);
 }
 
 } // namespace
@@ -356,7 +356,7 @@ private slots:
         QTest::newRow("slot word 10") << sceneFileBytes(SceneUnit::toBuffer(scene), 10, 8, 12) << false;
         QTest::newRow("slot word -1") << sceneFileBytes(SceneUnit::toBuffer(scene), -1, 8, 12) << false;
         QByteArray shortLength = good;
-        writeLe32(reinterpret_cast<unsigned char *>(shortLength.data()) + SceneFile::dataLengthOffset, 11904);
+        qToLittleEndian<quint32>(11904, reinterpret_cast<unsigned char *>(shortLength.data()) + SceneFile::dataLengthOffset);
         QTest::newRow("length word 11904") << shortLength << false;
         QByteArray otherMark = good;
         otherMark[0] = char(otherMark[0] ^ 1);

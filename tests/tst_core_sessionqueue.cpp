@@ -11,7 +11,7 @@
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
 #include "link/waitscale.h"
 #include "model/datamanager.h"
@@ -31,15 +31,15 @@ struct Sent
     CmdCode cmd = 0;
     UCharBuffer payload;
 
-    qint32 intAt(int offset) const { return readLeInt32(payload.constData() + offset); }
-    float floatAt(int offset) const { return readLeFloat(payload.constData() + offset); }
+    qint32 intAt(int offset) const { return qFromLittleEndian<qint32>(payload.constData() + offset); }
+    float floatAt(int offset) const { return qFromLittleEndian<float>(payload.constData() + offset); }
 };
 
 QList<Sent> sentPackets(const VirtualUnit &unit)
 {
     QList<Sent> packets;
     for (const UCharBuffer &packet : unit.receivedPackets())
-        packets.append(Sent { readLe32(packet.constData() + 12), packet.mid(16) });
+        packets.append(Sent { qFromLittleEndian<quint32>(packet.constData() + 12), packet.mid(16) });
     return packets;
 }
 

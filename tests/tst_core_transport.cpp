@@ -15,7 +15,7 @@
 #include "link/datawriter.h"
 #include "link/hidrawhandle.h"
 #include "link/hidwatcher.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/packettrace.h"
 #include "link/payloads.h"
 #include "sim/virtualunit.h"
@@ -251,8 +251,8 @@ void TestTransport::requestsKeepTheirStartingOrder()
     const QList<UCharBuffer> sent = unit.receivedPackets();
     QCOMPARE(sent.size(), 200);
     for (int i = 0; i < sent.size(); ++i) {
-        QCOMPARE(readLe32(sent[i].constData()), first + quint32(i));
-        QCOMPARE(readLe32(sent[i].constData() + PACKET_PAYLOAD_OFFSET), quint32(i % 12));
+        QCOMPARE(qFromLittleEndian<quint32>(sent[i].constData()), first + quint32(i));
+        QCOMPARE(qFromLittleEndian<quint32>(sent[i].constData() + PACKET_PAYLOAD_OFFSET), quint32(i % 12));
     }
 }
 
@@ -371,8 +371,8 @@ void TestTransport::traceLines()
     }
     // The packet to the unit, without the report number: command and payload.
     const QByteArray sent = QByteArray::fromHex(lines[0].section(QLatin1Char(' '), 2).toLatin1());
-    QCOMPARE(readLe32(reinterpret_cast<const uchar *>(sent.constData()) + 12), CMD_SET_SOURCE);
-    QCOMPARE(readLe32(reinterpret_cast<const uchar *>(sent.constData()) + 16), 3u);
+    QCOMPARE(qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(sent.constData()) + 12), CMD_SET_SOURCE);
+    QCOMPARE(qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(sent.constData()) + 16), 3u);
 }
 
 QTEST_GUILESS_MAIN(TestTransport)

@@ -20,7 +20,7 @@
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/firmwarepackage.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
 #include "link/upgradeinfo.h"
 #include "link/waitscale.h"
@@ -45,14 +45,14 @@ struct Sent
     CmdCode cmd = 0;
     QByteArray payload; // 48 bytes
 
-    quint32 word(int index) const { return readLe32(reinterpret_cast<const uchar *>(payload.constData()) + 4 * index); }
+    quint32 word(int index) const { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(payload.constData()) + 4 * index); }
 };
 
 QList<Sent> sentPackets(const VirtualUnit &unit)
 {
     QList<Sent> packets;
     for (const UCharBuffer &packet : unit.receivedPackets())
-        packets.append(Sent { readLe32(packet.constData() + PACKET_COMMAND_OFFSET),
+        packets.append(Sent { qFromLittleEndian<quint32>(packet.constData() + PACKET_COMMAND_OFFSET),
                               QByteArray(reinterpret_cast<const char *>(packet.constData()) + PACKET_PAYLOAD_OFFSET,
                                          PACKET_PAYLOAD_SIZE) });
     return packets;
@@ -245,7 +245,7 @@ private slots:
         // The last byte is not part of the checksum: changing it changes nothing.
         QByteArray image(1001, '\0');
         for (int i = 0; i < 250; ++i)
-            writeLe32(reinterpret_cast<uchar *>(image.data()) + 4 * i, 0x01000001u * quint32(i + 1));
+            qToLittleEndian<quint32>(0x01000001u * quint32(i + 1), reinterpret_cast<uchar *>(image.data()) + 4 * i);
         image[1000] = '\x7f';
         quint32 sum = 0;
         for (int i = 0; i < 250; ++i)
@@ -254,9 +254,9 @@ private slots:
         const UpgradeInfo info = UpgradeInfo::forImage(target, image);
         QByteArray expected(28, '\0');
         uchar *words = reinterpret_cast<uchar *>(expected.data());
-        writeLe32(words, marker);
-        writeLe32(words + 8, 1001u);
-        writeLe32(words + 12, sum);
+        qToLittleEndian<quint32>(marker, words);
+        qToLittleEndian<quint32>(1001u, words + 8);
+        qToLittleEndian<quint32>(sum, words + 12);
         const UCharBuffer bytes = info.bytes();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes.constData()), int(bytes.size())), expected);
         image[1000] = '\0';

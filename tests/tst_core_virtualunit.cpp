@@ -10,9 +10,9 @@
 #include "link/commandpacket.h"
 #include "link/datatransfer.h"
 #include "link/hidwatcher.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "link/waitscale.h"
 #include "sim/plugschedule.h"
 #include "sim/simoptions.h"
@@ -203,7 +203,7 @@ void TestVirtualUnit::chunkReadsEchoOffset()
     const CommandPacket last = run(state, CMD_READ_CONFIG, chunkPayload(3000, 10, nullptr, 0));
     QCOMPARE(readChunkHeader(last.payload.data()).wordOffset, 3000u);
     QCOMPARE(readChunkHeader(last.payload.data()).wordCount, 1u);
-    QCOMPARE(readLe32(last.payload.data() + 8), UnitState::kFirmwareVersion);
+    QCOMPARE(qFromLittleEndian<quint32>(last.payload.data() + 8), UnitState::kFirmwareVersion);
     const CommandPacket beyond = run(state, CMD_READ_CONFIG, chunkPayload(3001, 10, nullptr, 0));
     QCOMPARE(readChunkHeader(beyond.payload.data()).wordCount, 0u);
 }
@@ -339,7 +339,7 @@ void TestVirtualUnit::upgradeLoaderLeavesAndReturns()
     const UCharBuffer info = upgradeInfoPayload(UPGRADE_MARKER_MAIN, quint32(image.size()), checksum);
     unsigned char answer[28];
     QVERIFY(transfer.readWithRequest(CMD_UPGRADE_QUERY_CHECKSUM, info.constData(), 28, 28, answer, false, 1000));
-    QCOMPARE(readLe32(answer + 12), checksum);
+    QCOMPARE(qFromLittleEndian<quint32>(answer + 12), checksum);
     QVERIFY(transfer.write(CMD_UPGRADE_FINISH, info.constData(), 28, false, 1000));
     QCOMPARE(unit.finishedImages(), 1);
     QCOMPARE(unit.firmwareImage(false).left(1001), image);
@@ -415,7 +415,7 @@ void TestVirtualUnit::randomFaults()
     if (replyBytes == PACKET_SIZE)
         QCOMPARE(checkPacket(first.reply), validChecksum);
     if (replyBytes > 0) {
-        QCOMPARE(readLe32(first.reply.constData() + 12), CMD_SET_SOURCE);
+        QCOMPARE(qFromLittleEndian<quint32>(first.reply.constData() + 12), CMD_SET_SOURCE);
     }
     QCOMPARE(unit.config().source(), taken ? 3 : 0);
     const VirtualUnit::FaultTally tally = unit.faultTally();
@@ -429,9 +429,9 @@ void TestVirtualUnit::randomFaults()
         QCOMPARE(second.read, 0);
         UCharBuffer bytes(PACKET_SIZE, 0);
         QCOMPARE(handle->read(bytes.data(), PACKET_SIZE, kLateMs * 4), 64);
-        QCOMPARE(readLe32(bytes.constData() + 12), CMD_SET_SOURCE);
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 12), CMD_SET_SOURCE);
         QCOMPARE(handle->read(bytes.data(), PACKET_SIZE, kLateMs), 64);
-        QCOMPARE(readLe32(bytes.constData() + 12), CMD_SET_MAIN);
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 12), CMD_SET_MAIN);
     }
     // Cleared, the unit answers every packet again.
     unit.clearFaults();
@@ -511,7 +511,7 @@ void TestVirtualUnit::repliesAreSerial()
         UCharBuffer reply(PACKET_SIZE, 0);
         QCOMPARE(handle->read(reply.data(), PACKET_SIZE, 2000), PACKET_SIZE);
         const qint64 at = clock.elapsed();
-        QCOMPARE(readLe32(reply.constData()), quint32(i + 1)); // the reply's sequence: the packet's number
+        QCOMPARE(qFromLittleEndian<quint32>(reply.constData()), quint32(i + 1)); // the reply's sequence: the packet's number
         QVERIFY2(at >= earliest.at(i) * kLatencyMs,
                  qPrintable(QStringLiteral("reply %1 after %2 ms").arg(i + 1).arg(at)));
     }

@@ -13,7 +13,7 @@
 #include <QtTest>
 #include <limits>
 
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "sim/virtualunit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/edithistory.h"
 #include "link/cmdcode.h"
 #include "link/dspdevice.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/offlineedits.h"
 #include "link/waitscale.h"
 #include "model/datamanager.h"
@@ -210,7 +210,7 @@ QList<UCharBuffer> TestEditHistory::setterPackets() const
     QList<UCharBuffer> setters;
     const QList<UCharBuffer> packets = unit->receivedPackets();
     for (const UCharBuffer &packet : packets) {
-        const CmdCode cmd = readLe32(packet.constData() + kCommandOffset);
+        const CmdCode cmd = qFromLittleEndian<quint32>(packet.constData() + kCommandOffset);
         if (cmd != CMD_SET_CURRENT_SCENE && cmd != CMD_READ_CONFIG)
             setters.append(packet);
     }
@@ -267,7 +267,7 @@ void TestEditHistory::dragUndoSendsOnePacketAndRedoes()
     history->undo();
     barrier();
     QCOMPARE(setterPackets().size(), 1);
-    QCOMPARE(readLe32(setterPackets().first().constData() + kCommandOffset), CMD_SET_OUTPUT);
+    QCOMPARE(qFromLittleEndian<quint32>(setterPackets().first().constData() + kCommandOffset), CMD_SET_OUTPUT);
     QCOMPARE(model->channelVolume(2), 0.0);
     QVERIFY(redraw.count() >= 1);
     QVERIFY(!history->canUndo());

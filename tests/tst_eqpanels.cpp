@@ -9,7 +9,7 @@
 
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "panels/colorselectwidget.h"
 #include "panels/eqconfigpanel.h"
 #include "panels/eqsettingwidget.h"

@@ -5,7 +5,7 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "model/keycontroler.h"
+#include "app/keycontroler.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "model/scenechooser.h"
 #include "scenes/scenedialog.h"
 #include "sim/virtualunit.h"
-#include "widgets/aboutdialog.h"
+#include "panels/aboutdialog.h"
 #include "widgets/dialog.h"
-#include "widgets/loginpanel.h"
+#include "panels/loginpanel.h"
 #include "widgets/msgbox.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "panels/mainwindow.h"
 #include "panels/titlebar.h"
 #include "sim/virtualunit.h"
-#include "widgets/loginpanel.h"
+#include "panels/loginpanel.h"
 
 namespace {
 MainWindow *mainWindow()

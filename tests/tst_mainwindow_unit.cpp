@@ -14,15 +14,15 @@
 #include "link/waitscale.h"
 #include "model/configmanger.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "panels/mainpanel.h"
 #include "panels/mainwindow.h"
 #include "panels/titlebar.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
-#include "widgets/aboutdialog.h"
+#include "panels/aboutdialog.h"
 #include "widgets/dialog.h"
-#include "widgets/loginpanel.h"
+#include "panels/loginpanel.h"
 #include "widgets/msgbox.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "model/datamanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "panels/colorselectwidget.h"
 #include "panels/eqaxismapper.h"
 #include "panels/eqcurve.h"

@@ -20,7 +20,7 @@
 #include "scenes/dialogscenechooser.h"
 #include "scenes/readwriteoptionbox.h"
 #include "scenes/scenedialog.h"
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 #include "scenes/sceneposbutton.h"
 #include "scenes/sceneselector.h"
 #include "scenes/slotfilepicker.h"

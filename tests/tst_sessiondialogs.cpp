@@ -9,7 +9,7 @@
 #include "link/dspdevice.h"
 #include "sim/virtualunit.h"
 #include "widgets/dialog.h"
-#include "widgets/dialogsessionui.h"
+#include "app/dialogsessionui.h"
 #include "widgets/msgbox.h"
 
 class TestSessionDialogs : public QObject

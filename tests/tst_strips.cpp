@@ -17,7 +17,7 @@
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
 #include "panels/allchsettingwidget.h"
 #include "panels/autodelaypanel.h"

@@ -12,7 +12,7 @@
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "model/typednumber.h"
 #include "panels/allchsettingwidget.h"
 #include "panels/autodelaypanel.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 #include "model/outputchannel.h"
 #include "widgets/choicewriter.h"
 
@@ -49,8 +49,8 @@ ChnTypeCfgMenu::ChnTypeCfgMenu(OutputChannel *channel, QWidget *parent)
     , channel(channel)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    QFont font = SysManager::baseFont();
-    font.setPixelSize(std::max(1, SysManager::scaledFont(kFontPixels)));
+    QFont font = Look::baseFont();
+    font.setPixelSize(std::max(1, Look::scaledFont(kFontPixels)));
     setFont(font);
     for (const TypeEntry &entry : kEntries) {
         QAction *action = addAction(tr(entry.name));

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 #include "link/quitwatch.h"
 #include "widgets/dialogcontent.h"
 
@@ -32,9 +32,9 @@ Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *pare
     titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("DialogTitle"));
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    titleLabel->setFixedHeight(SysManager::scaledHeight(kTitleHeight));
-    QFont font = SysManager::baseFont();
-    font.setPixelSize(qMax(1, SysManager::scaledFont(kTitleFontPixels)));
+    titleLabel->setFixedHeight(Look::scaledHeight(kTitleHeight));
+    QFont font = Look::baseFont();
+    font.setPixelSize(qMax(1, Look::scaledFont(kTitleFontPixels)));
     titleLabel->setFont(font);
     QPalette palette = titleLabel->palette();
     palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
@@ -43,11 +43,11 @@ Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *pare
     closeButton = new QPushButton(this);
     closeButton->setObjectName(QStringLiteral("DialogClose"));
     closeButton->setObjectName(QStringLiteral("dialogCloseBtn"));
-    closeButton->setFixedSize(SysManager::scaledWidth(kCloseWidth), SysManager::scaledHeight(kCloseHeight));
+    closeButton->setFixedSize(Look::scaledWidth(kCloseWidth), Look::scaledHeight(kCloseHeight));
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(SysManager::scaledWidth(kTitleSideMargin), 0,
-                                 SysManager::scaledWidth(kTitleSideMargin), 0);
+    titleRow->setContentsMargins(Look::scaledWidth(kTitleSideMargin), 0,
+                                 Look::scaledWidth(kTitleSideMargin), 0);
     titleRow->addWidget(titleLabel, 1);
     titleRow->addWidget(closeButton, 0);
 
@@ -60,7 +60,7 @@ Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *pare
 
     closeButton->setVisible(content->canClose());
     const QSize design = content->designSize();
-    setFixedSize(SysManager::scaledWidth(design.width()), SysManager::scaledHeight(design.height()));
+    setFixedSize(Look::scaledWidth(design.width()), Look::scaledHeight(design.height()));
 
     connect(closeButton, &QPushButton::clicked, this, [this] { closeDialog(); });
     connect(content, &DialogContent::closeRequest, this, &Dialog::closeDialog);

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 
 namespace {
 // Stand-in for unit.png: tick marks down the gain range.
@@ -24,8 +24,8 @@ EQdBRule::EQdBRule(QWidget *parent)
     , scale(QStringLiteral(":/Resource/PNG/unit.png"), drawFallbackScale)
 {
     // The rows follow the vertical ratio, which can change without a resize.
-    if (SysManager *manager = SysManager::instance()) {
-        connect(manager, &SysManager::windowRatioChanged, this, [this] {
+    if (Look *manager = Look::instance()) {
+        connect(manager, &Look::windowRatioChanged, this, [this] {
             drawn = QPixmap();
             update();
         });
@@ -59,8 +59,8 @@ void EQdBRule::render(QPainter &painter)
 {
     const int w = width();
     const int h = height();
-    const int g = SysManager::scaledHeight(16);
-    const int s = SysManager::scaledHeight(4);
+    const int g = Look::scaledHeight(16);
+    const int s = Look::scaledHeight(4);
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(QRect(0, 0, w, g), 0, QStringLiteral("band"));

@@ -4,7 +4,7 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 #include "model/datamanager.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/eqlimits.h"
@@ -148,13 +148,13 @@ void EQSlider::resizeEvent(QResizeEvent *event)
 
 void EQSlider::layoutChildren()
 {
-    const int w = SysManager::scaledWidth(28);
+    const int w = Look::scaledWidth(28);
     // A fixed width also holds inside a layout; the height stays the owner's.
     if (minimumWidth() != w || maximumWidth() != w)
         setFixedWidth(w);
     const int h = height();
-    const int g = SysManager::scaledHeight(16);
-    const int s = SysManager::scaledHeight(4);
+    const int g = Look::scaledHeight(16);
+    const int s = Look::scaledHeight(4);
     enableButton->setGeometry(0, 0, w, g);
     frequencyEdit->setGeometry(0, g + s - 1, w, g);
     qEdit->setGeometry(0, 2 * g + 2 * s - 2, w, g);

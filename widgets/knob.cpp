@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 #include "model/typednumber.h"
 #include "widgets/doublespinbox.h"
 
@@ -179,12 +179,12 @@ void Knob::resizeEvent(QResizeEvent *event)
     const int h = height();
     centre = QPoint((w - 2) / 2, (h - 2) / 2);
     radius = (std::min(w, h) - 1) / 2;
-    innerRadius = int(radius - 5 * SysManager::verticalRatio());
+    innerRadius = int(radius - 5 * Look::verticalRatio());
 
-    QFont font = SysManager::baseFont();
-    font.setPixelSize(std::max(1, SysManager::scaledFont(12)));
+    QFont font = Look::baseFont();
+    font.setPixelSize(std::max(1, Look::scaledFont(12)));
     volSpinBox->setEditFont(font);
-    const QSize boxSize(SysManager::scaledWidth(48), SysManager::scaledHeight(20));
+    const QSize boxSize(Look::scaledWidth(48), Look::scaledHeight(20));
     volSpinBox->resize(boxSize);
     volSpinBox->move(centre - QPoint(boxSize.width() / 2, boxSize.height() / 2));
     volSpinBox->raise();
@@ -211,8 +211,8 @@ void Knob::paintEvent(QPaintEvent *event)
 
     const double shownAngle = angleOf(currentValue);
     const bool full = currentValue > maximum - kFullScaleTolerance;
-    const int thickDot = int(5 * SysManager::verticalRatio());
-    const int thinDot = int(2 * SysManager::verticalRatio());
+    const int thickDot = int(5 * Look::verticalRatio());
+    const int thinDot = int(2 * Look::verticalRatio());
     for (int k = 0; k < dotCount; ++k) {
         const bool lit = kDotSpacingDegrees * k < shownAngle || full;
         QPen pen(lit ? activeColor : inactiveColor, (k % 2) ? thickDot : thinDot, Qt::SolidLine, Qt::RoundCap);

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/sysmanager.h"
-#include "model/dspconfig.h"
+#include "widgets/look.h"
+#include "unitdata/dspconfig.h"
 #include "widgets/choicewriter.h"
 
 namespace {
@@ -52,8 +52,8 @@ Menu::Menu(int kind, QAbstractButton *targetButton, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Its sizes are fixed, so a new window scale reaches it only this way.
-    if (SysManager *manager = SysManager::instance())
-        connect(manager, &SysManager::windowRatioChanged, this, &Menu::applySizes);
+    if (Look *manager = Look::instance())
+        connect(manager, &Look::windowRatioChanged, this, &Menu::applySizes);
 }
 
 QStringList Menu::entryNames() const
@@ -71,15 +71,15 @@ QStringList Menu::entryNames() const
 
 void Menu::applySizes()
 {
-    QFont font = SysManager::baseFont();
-    font.setPixelSize(std::max(1, SysManager::scaledFont(kFontPixels)));
+    QFont font = Look::baseFont();
+    font.setPixelSize(std::max(1, Look::scaledFont(kFontPixels)));
     for (QListWidgetItem *item : std::as_const(items))
         item->setFont(font);
     setFont(font);
     if (kind == LowPassType || kind == HighPassType)
-        setFixedSize(SysManager::scaledWidth(100), SysManager::scaledHeight(60));
+        setFixedSize(Look::scaledWidth(100), Look::scaledHeight(60));
     else
-        setFixedSize(SysManager::scaledWidth(60), SysManager::scaledHeight(120));
+        setFixedSize(Look::scaledWidth(60), Look::scaledHeight(120));
     fitRows();
 }
 

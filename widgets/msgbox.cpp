@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 #include "widgets/dialog.h"
 
 namespace {
@@ -24,8 +24,8 @@ constexpr int kButtonSpacing = 30;
 
 QFont scaledFont(int designPixels)
 {
-    QFont font = SysManager::baseFont();
-    font.setPixelSize(qMax(1, SysManager::scaledFont(designPixels)));
+    QFont font = Look::baseFont();
+    font.setPixelSize(qMax(1, Look::scaledFont(designPixels)));
     return font;
 }
 }
@@ -50,20 +50,20 @@ MsgBox::MsgBox()
     noButton = new QPushButton(tr("NO"), this);
     for (QPushButton *button : {okButton, noButton}) {
         button->setFont(scaledFont(kButtonFontPixels));
-        button->setFixedSize(SysManager::scaledWidth(kButtonWidth), SysManager::scaledHeight(kButtonHeight));
+        button->setFixedSize(Look::scaledWidth(kButtonWidth), Look::scaledHeight(kButtonHeight));
     }
 
     // Centred, as in every other box.
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(SysManager::scaledWidth(kButtonSpacing));
+    buttons->setSpacing(Look::scaledWidth(kButtonSpacing));
     buttons->addStretch();
     buttons->addWidget(okButton);
     buttons->addWidget(noButton);
     buttons->addStretch();
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(SysManager::scaledWidth(kSideMargin), 0, SysManager::scaledWidth(kSideMargin),
-                               SysManager::scaledHeight(kBottomMargin));
+    column->setContentsMargins(Look::scaledWidth(kSideMargin), 0, Look::scaledWidth(kSideMargin),
+                               Look::scaledHeight(kBottomMargin));
     column->addWidget(textLabel, 1);
     column->addLayout(buttons);
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 #include "widgets/dialog.h"
 
 namespace {
@@ -25,8 +25,8 @@ OptionDialog::OptionDialog(const QString &questionText, QWidget *parent)
     textLabel = new QLabel(text, this);
     textLabel->setAlignment(Qt::AlignCenter);
     textLabel->setWordWrap(true);
-    QFont textFont = SysManager::baseFont();
-    textFont.setPixelSize(qMax(1, SysManager::scaledFont(kTextFontPixels)));
+    QFont textFont = Look::baseFont();
+    textFont.setPixelSize(qMax(1, Look::scaledFont(kTextFontPixels)));
     textLabel->setFont(textFont);
     QPalette palette = textLabel->palette();
     palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
@@ -34,18 +34,18 @@ OptionDialog::OptionDialog(const QString &questionText, QWidget *parent)
 
     okButton = new QPushButton(this);
     cancelButton = new QPushButton(this);
-    QFont buttonFont = SysManager::baseFont();
-    buttonFont.setPixelSize(qMax(1, SysManager::scaledFont(kButtonFontPixels)));
+    QFont buttonFont = Look::baseFont();
+    buttonFont.setPixelSize(qMax(1, Look::scaledFont(kButtonFontPixels)));
     for (QPushButton *button : {okButton, cancelButton}) {
         button->setFont(buttonFont);
-        button->setFixedSize(SysManager::scaledWidth(kButtonWidth), SysManager::scaledHeight(kButtonHeight));
+        button->setFixedSize(Look::scaledWidth(kButtonWidth), Look::scaledHeight(kButtonHeight));
     }
     retranslate();
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton);
-    buttons->addSpacing(SysManager::scaledWidth(kButtonSpacing));
+    buttons->addSpacing(Look::scaledWidth(kButtonSpacing));
     buttons->addWidget(cancelButton);
     buttons->addStretch();
 

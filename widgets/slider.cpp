@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 
 namespace {
 constexpr int kVeilAlpha = 100;
@@ -106,17 +106,17 @@ void Slider::resizeEvent(QResizeEvent *event)
     QFrame::resizeEvent(event);
     const int w = width();
     const int h = height();
-    const int hs = SysManager::scaledWidth(14);
+    const int hs = Look::scaledWidth(14);
     const QRect groove(QPoint(0, hs / 4), QPoint(w - 1, h - 1 - hs / 4));
     if (groove.height() <= 0)
         return;
     grooveRect = groove;
     updateUnitsPerPixel();
 
-    const int g2 = SysManager::scaledWidth(2);
+    const int g2 = Look::scaledWidth(2);
     const int x0 = (w - g2 - hs) / 2 + g2 - 1;
     handleRect = QRect(x0, 0, hs, int(1.3 * hs));
-    const int trackWidth = SysManager::scaledWidth(9);
+    const int trackWidth = Look::scaledWidth(9);
     trackRect = QRect((handleRect.left() + handleRect.right()) / 2 - trackWidth / 2, grooveRect.top(),
                       trackWidth, grooveRect.height());
     placeHandle();

@@ -20,13 +20,13 @@
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/dspsessionlimits.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 #include "link/payloads.h"
 #include "link/waitscale.h"
 #include "link/writerecord.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "sim/virtualunit.h"
 #include "support/faultybackend.h"
 #include "support/scriptedsessionui.h"
@@ -226,12 +226,12 @@ void Run::watchWrites(const unsigned char *report, int length)
     // Numbered as the unit numbers what it receives (while it stays
     // plugged in); a reply carries that number as its sequence.
     const int number = packets.fetch_add(1) + 1;
-    if (readLe32(report + kReportCommandAt) != CMD_READ_CONFIG) {
-        note(QStringLiteral("-> #%1 %2 %3 %4").arg(number).arg(hex(readLe32(report + kReportCommandAt)))
-                 .arg(readLeInt32(report + kReportPayloadAt)).arg(readLeInt32(report + kReportPayloadAt + 4)));
+    if (qFromLittleEndian<quint32>(report + kReportCommandAt) != CMD_READ_CONFIG) {
+        note(QStringLiteral("-> #%1 %2 %3 %4").arg(number).arg(hex(qFromLittleEndian<quint32>(report + kReportCommandAt)))
+                 .arg(qFromLittleEndian<qint32>(report + kReportPayloadAt)).arg(qFromLittleEndian<qint32>(report + kReportPayloadAt + 4)));
         return;
     }
-    const quint32 offset = readLe32(report + kReportPayloadAt);
+    const quint32 offset = qFromLittleEndian<quint32>(report + kReportPayloadAt);
     if (offset != 0 && offset != quint32(kLastConfigChunk))
         return;
     const DspConfig now = unit->config();
@@ -264,8 +264,8 @@ bool Run::aboutToLoad(DspConfig &incoming)
             ++first;
         fail(QStringLiteral("a block read differs from the unit's at byte %1 (read %2, unit %3)")
                  .arg(first)
-                 .arg(hex(readLe32(reinterpret_cast<const unsigned char *>(incoming.bytes().constData()) + first / 4 * 4)))
-                 .arg(hex(readLe32(reinterpret_cast<const unsigned char *>(expected.bytes().constData()) + first / 4 * 4))));
+                 .arg(hex(qFromLittleEndian<quint32>(reinterpret_cast<const unsigned char *>(incoming.bytes().constData()) + first / 4 * 4)))
+                 .arg(hex(qFromLittleEndian<quint32>(reinterpret_cast<const unsigned char *>(expected.bytes().constData()) + first / 4 * 4))));
     }
     beforeLoad = session->config().bytes();
     readBlock = incoming.bytes();
@@ -350,8 +350,8 @@ void Run::checkEditsKept(bool afterFinalExchange)
                      .arg(i / kChannelSize)
                      .arg(afterFinalExchange ? QStringLiteral(" after an answered exchange")
                                              : QStringLiteral(" and not marked"))
-                     .arg(readLeFloat(reinterpret_cast<const unsigned char *>(mine.constData()) + word))
-                     .arg(readLeFloat(reinterpret_cast<const unsigned char *>(theirs.constData()) + word)));
+                     .arg(qFromLittleEndian<float>(reinterpret_cast<const unsigned char *>(mine.constData()) + word))
+                     .arg(qFromLittleEndian<float>(reinterpret_cast<const unsigned char *>(theirs.constData()) + word)));
             return;
         }
     }
@@ -650,9 +650,9 @@ FaultSoak::Result Run::execute()
     faulty->setBeforeWrite([this](const unsigned char *report, int length) { watchWrites(report, length); });
     if (tracing)
         faulty->setAlterReply([this](UCharBuffer &reply) {
-            if (reply.size() >= 20 && readLe32(reply.constData() + 12) != CMD_READ_CONFIG)
-                note(QStringLiteral("<- #%1 %2 %3 (%4 bytes)").arg(readLe32(reply.constData()))
-                         .arg(hex(readLe32(reply.constData() + 12))).arg(int(checkPacket(reply))).arg(reply.size()));
+            if (reply.size() >= 20 && qFromLittleEndian<quint32>(reply.constData() + 12) != CMD_READ_CONFIG)
+                note(QStringLiteral("<- #%1 %2 %3 (%4 bytes)").arg(qFromLittleEndian<quint32>(reply.constData()))
+                         .arg(hex(qFromLittleEndian<quint32>(reply.constData() + 12))).arg(int(checkPacket(reply))).arg(reply.size()));
         });
     clock.start();
     session = std::make_unique<DSPDevice>();

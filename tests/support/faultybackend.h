@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "link/hidbackend.h"
-#include "link/uchar_buffer.h"
+#include "unitdata/uchar_buffer.h"
 
 class VirtualUnit;
 

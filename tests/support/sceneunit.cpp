@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "link/datatransfer.h"
-#include "link/lebytes.h"
+#include <QtEndian>
 
 namespace {
 constexpr int kLoadWaitMs = 10000;
@@ -55,8 +55,8 @@ QList<int> SceneUnit::slotsSent(CmdCode cmd) const
 {
     QList<int> found;
     for (const UCharBuffer &packet : unit.receivedPackets()) {
-        if (readLe32(packet.constData() + 12) == cmd)
-            found.append(readLeInt32(packet.constData() + 16));
+        if (qFromLittleEndian<quint32>(packet.constData() + 12) == cmd)
+            found.append(qFromLittleEndian<qint32>(packet.constData() + 16));
     }
     return found;
 }
@@ -65,7 +65,7 @@ QList<CmdCode> SceneUnit::codesSent() const
 {
     QList<CmdCode> codes;
     for (const UCharBuffer &packet : unit.receivedPackets())
-        codes.append(readLe32(packet.constData() + 12));
+        codes.append(qFromLittleEndian<quint32>(packet.constData() + 12));
     return codes;
 }
 

@@ -9,7 +9,7 @@
 #include "link/waitscale.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
 

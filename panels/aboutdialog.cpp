@@ -1,4 +1,4 @@
-#include "widgets/aboutdialog.h"
+#include "panels/aboutdialog.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/sysmanager.h"
+#include "widgets/look.h"
 #include "link/dspdevice.h"
 #include "model/devmanager.h"
 
@@ -25,8 +25,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     : DialogContent(parent)
 {
     g_aboutDialog = this;
-    const double h = SysManager::horizontalRatio();
-    const double v = SysManager::verticalRatio();
+    const double h = Look::horizontalRatio();
+    const double v = Look::verticalRatio();
 
     logoLabel = new QLabel(this);
     versionLabel = new QLabel(this);
@@ -36,12 +36,12 @@ AboutDialog::AboutDialog(QWidget *parent)
     okButton = new QPushButton(this);
     retranslate();
 
-    QFont labelFont = SysManager::baseFont();
-    labelFont.setPixelSize(qMax(1, SysManager::scaledFont(12)));
+    QFont labelFont = Look::baseFont();
+    labelFont.setPixelSize(qMax(1, Look::scaledFont(12)));
     for (QLabel *label : {versionLabel, pcVersionLabel, buildLabel, companyLabel})
         label->setFont(labelFont);
-    QFont buttonFont = SysManager::baseFont();
-    buttonFont.setPixelSize(qMax(1, SysManager::scaledFont(13)));
+    QFont buttonFont = Look::baseFont();
+    buttonFont.setPixelSize(qMax(1, Look::scaledFont(13)));
     okButton->setFont(buttonFont);
 
     logoLabel->setFixedSize(int(150 * h), int(26 * h));

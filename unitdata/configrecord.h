@@ -8,7 +8,7 @@
 #include <QList>
 #include <QPair>
 
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 struct ConfigRecord
 {

@@ -1,4 +1,4 @@
-#include "scenes/scenefile.h"
+#include "unitdata/scenefile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,10 +1,9 @@
-#include "model/dspconfig.h"
+#include "unitdata/dspconfig.h"
 
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
 
-#include "model/devmanager.h"
 
 using namespace DspLayout;
 
@@ -13,8 +12,6 @@ constexpr float kDefaultBandQ = 5.8f;
 constexpr float kDefaultDigitalGain = -15.0f;
 constexpr float kOn = 1.0f;
 constexpr float kOff = 0.0f;
-constexpr int kDefaultOutputCount = 12;
-constexpr int kDefaultInputCount = 8;
 constexpr int kOutputsWithOwnInput = 8;   // outputs from 8 up share inputs 0 and 1
 
 // Written so that no offset, however large, overflows on the way.
@@ -351,15 +348,6 @@ const QVector<int> &eqFrequencies()
                                           250, 315, 400, 500, 630, 800, 1000, 1250, 1600, 2000,
                                           2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
     return frequencies;
-}
-
-void makeDefaultConfig(DspConfig &block)
-{
-    const DevManager *registry = DevManager::instance();
-    if (registry)
-        makeDefaultConfig(block, registry->outputCount(), registry->inputCount());
-    else
-        makeDefaultConfig(block, kDefaultOutputCount, kDefaultInputCount);
 }
 
 void makeDefaultConfig(DspConfig &block, int outputCount, int inputCount)

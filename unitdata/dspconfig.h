@@ -312,8 +312,6 @@ EqBand flatViewBand(const DspConfig &live, const DspConfig &flat, int ch, int ba
 // The 31 default band frequencies (Hz, third-octave series, 31 for 31.5).
 const QVector<int> &eqFrequencies();
 
-// Fills `block` with the default parameters for the device registry's
-// current output and input counts (12 and 8 when no registry exists).
-void makeDefaultConfig(DspConfig &block);
-// The same for given counts (clamped to the block's 12 channels and 14 input slots).
+// Fills `block` with the default parameters for the given output and input
+// counts (clamped to the block's 12 channels and 14 input slots).
 void makeDefaultConfig(DspConfig &block, int outputCount, int inputCount);

@@ -1,4 +1,4 @@
-#include "app/qeventwaiter.h"
+#include "link/qeventwaiter.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "widgets/loginpanel.h"
+#include "panels/loginpanel.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "model/configrecord.h"
+#include "unitdata/configrecord.h"
 
 #include <cstring>
 

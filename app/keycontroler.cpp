@@ -1,4 +1,4 @@
-#include "model/keycontroler.h"
+#include "app/keycontroler.h"
 
 #include <QApplication>
 #include <QKeyEvent>

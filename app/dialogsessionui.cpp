@@ -1,4 +1,4 @@
-#include "widgets/dialogsessionui.h"
+#include "app/dialogsessionui.h"
 
 #include <QFileDialog>
 

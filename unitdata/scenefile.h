@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/uchar_buffer.h"
-#include "model/dspconfig.h"
+#include "unitdata/uchar_buffer.h"
+#include "unitdata/dspconfig.h"
 
 #include <QByteArray>
 #include <QPair>
