@@ -43,6 +43,7 @@ private slots:
     void refusedSceneFilesWriteNothing_data();
     void refusedSceneFilesWriteNothing();
     void importAllSkipsRefusedFiles();
+    void sceneValuesAndCountsAreChecked();
     void simStateLastsAcrossRuns();
     void infoAndShowFollowTheFamily();
     void showOfABlockHoldingAnything();
@@ -170,6 +171,51 @@ void TestDsplink::importAllSkipsRefusedFiles()
 
     const Result info = runDsplink(sim + QStringList {"info"});
     QVERIFY2(info.out.contains(QStringLiteral("occupied slots: 1, 7\n")), qPrintable(info.out));
+}
+
+// A file with a value the unit does not take is refused by name and sends
+// nothing; one written for other counts goes only with --force.
+void TestDsplink::sceneValuesAndCountsAreChecked()
+{
+    const QString state = path("values.state");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    const QString good = path("good.dspcfg");
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "current", good}).status, 0);
+    const QByteArray bytes = readAll(good);
+    QCOMPARE(bytes.size(), 11932);
+    const auto variant = [&](const QString &name, int offset, const QByteArray &word) {
+        QByteArray changed = bytes;
+        changed.replace(offset, 4, word);
+        QFile f(path(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(changed);
+        return path(name);
+    };
+    const QString trace = path("values-trace.txt");
+
+    // CH1's delay is the second word of the scene data.
+    const QString far = variant("far.dspcfg", 24 + 4, f32(1e9f));
+    Result run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", far, "3"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(far + QStringLiteral(" is refused: CH1 delay 1e9 ms is outside 0 … 10 ms")), qPrintable(run.err));
+    QCOMPARE(sentCommands(trace), QStringList {});
+
+    const QString six = variant("six.dspcfg", 12, i32(6));
+    QFile::remove(trace);
+    run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", six, "3"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("8 inputs and 6 outputs; this unit has 8 inputs and 12 outputs")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("--force")), qPrintable(run.err));
+    QCOMPARE(sentCommands(trace), QStringList {});
+
+    QFile::remove(trace);
+    run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", six, "3", "--force"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(2)), chunks(kSceneWrite, 298),
+                                               packet(kSceneRecall, i32(2))}));
+    // The help names the option.
+    QVERIFY(runDsplink({"--help"}).out.contains(QStringLiteral("scene import FILE SLOT|current [--force]")));
 }
 
 void TestDsplink::simStateLastsAcrossRuns()
