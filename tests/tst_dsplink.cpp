@@ -287,7 +287,8 @@ void TestDsplink::infoAndShowFollowTheFamily()
 void TestDsplink::showOfABlockHoldingAnything()
 {
     // A unit's block is taken as it comes; whatever its words hold, show
-    // reads them as the window does and its JSON stays valid.
+    // reads them as the window does (limited to what the unit accepts) and
+    // its JSON stays valid.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     VirtualUnit unit;
     DspConfig block = unit.config();
@@ -310,16 +311,16 @@ void TestDsplink::showOfABlockHoldingAnything()
     QCOMPARE(ch1.value("highPass").toObject().value("slope").toInt(-1), 0);
     QCOMPARE(ch1.value("highPass").toObject().value("type").toString(), QStringLiteral("butterworth"));
     QCOMPARE(ch1.value("lowPass").toObject().value("slope").toInt(), 48);
-    QCOMPARE(ch1.value("lowPass").toObject().value("frequency").toInt(), std::numeric_limits<int>::max());
+    QCOMPARE(ch1.value("lowPass").toObject().value("frequency").toInt(), 20000);
     QCOMPARE(ch1.value("lowPass").toObject().value("type").toString(), QStringLiteral("linkwitz"));
-    QCOMPARE(ch1.value("bands").toArray().at(1).toObject().value("frequency").toInt(), std::numeric_limits<int>::min());
+    QCOMPARE(ch1.value("bands").toArray().at(1).toObject().value("frequency").toInt(), 20);
     QCOMPARE(ch1.value("speaker").toString(), QStringLiteral("NOTUSED"));
     QCOMPARE(channels.at(1).toObject().value("speaker").toString(), QStringLiteral("NOTUSED"));
 
     const Result text = runDsplink({"--simulate", "--sim-state", state, "show"});
     QCOMPARE(text.status, 0);
     QVERIFY2(text.out.contains(QStringLiteral("\n  high-pass: 80 Hz, off, butterworth\n")), qPrintable(text.out));
-    QVERIFY2(text.out.contains(QStringLiteral("\n  low-pass: 2147483647 Hz, 48 dB/oct, linkwitz\n")), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("\n  low-pass: 20000 Hz, 48 dB/oct, linkwitz\n")), qPrintable(text.out));
 
     // The response of such a channel is finite at every point.
     const Result response = runDsplink({"--simulate", "--sim-state", state, "response", "1", "--points", "20"});

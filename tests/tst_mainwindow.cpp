@@ -462,7 +462,7 @@ void TestMainWindow::unitItemsFollowTheConnection()
 void TestMainWindow::oneAboutBoxAtATime()
 {
     QAction *about = menuBar()->configAction(TitleBar::AboutItem);
-    QCOMPARE(about->text(), QStringLiteral("About"));
+    QCOMPARE(about->text(), QStringLiteral("&About"));
     about->trigger();
     QVERIFY(AboutDialog::instance());
     about->trigger();

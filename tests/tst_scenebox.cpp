@@ -202,9 +202,11 @@ private slots:
         rig->unit.pullOut();
         QTRY_VERIFY(!rig->session->isConnected());
         QVERIFY(!box.writeButton()->isEnabled());
+        // Back again, the unit is read anew before the next case loads its own state.
+        QSignalSpy reloaded(rig->session.get(), &DSPDevice::dspParaLoaded);
         rig->unit.plugIn();
-        QTRY_VERIFY(box.writeButton()->isEnabled());
-        QVERIFY(rig->load(0x02, 1));
+        QVERIFY(reloaded.wait(10000));
+        QVERIFY(box.writeButton()->isEnabled());
     }
 
     // Writing over a scene and deleting one are asked first; declined, they
@@ -517,6 +519,36 @@ private slots:
         // A file that went bad after it was picked is left out.
         QVERIFY(QFile::resize(good, 100));
         QVERIFY(picker.chosenScenes().isEmpty());
+    }
+
+    // A file written for other counts is taken only when the user agrees,
+    // and then fitted to the unit.
+    void pickerAsksAboutOtherCounts()
+    {
+        SceneFileSelctor picker(SceneFileSelctor::kAllSlots);
+        const QString path = QDir(files->path()).filePath(QStringLiteral("six.dspcfg"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sceneFileBytes(SceneUnit::toBuffer(SceneUnit::pattern(4)), 1, 6, 8));
+        }
+        picker.setFileChooser([path](const QString &, bool) { return QStringList{path}; });
+        ui->answers << false;
+        picker.lookUpButton(1)->click();
+        QCOMPARE(ui->questions.size(), 1);
+        QVERIFY2(ui->questions.first().contains(QStringLiteral("6 inputs and 8 outputs")), qPrintable(ui->questions.first()));
+        QCOMPARE(picker.rowPath(1), QString());
+
+        ui->answers << true;
+        picker.lookUpButton(1)->click();
+        QCOMPARE(picker.rowPath(1), path);
+        const auto scenes = picker.chosenScenes();
+        QCOMPARE(scenes.size(), 1);
+        DspConfig fitted;
+        fitted.setSceneData(QByteArray(reinterpret_cast<const char *>(scenes.first().second.constData()),
+                                       int(scenes.first().second.size())));
+        QCOMPARE(fitted.volume(0), -28.0f); // CH1 of pattern(4), as the file holds it
+        QCOMPARE(fitted.outputOn(9), 0.0f);
     }
 
     void onePickerShowsOnlyItsRow()
