@@ -196,7 +196,10 @@ EqBand limited(int band, const EqBand &values)
         b.enable = float(qBound(0.0, slope, double(kSlopeMax)));
         const double off = band == kBandHighPass ? kFreqMin : kFreqMax;
         b.freq = float(std::round(bounded(values.freq, kFreqMin, kFreqMax, off)));
-        b.gain = kCrossoverGain;
+        // The unit reads a crossover's gain as -3 whatever it holds; a stored
+        // number is kept as it is (undo puts back the very bytes).
+        if (!std::isfinite(b.gain))
+            b.gain = kCrossoverGain;
         b.q = float(bounded(values.q, kCrossoverQMin, kCrossoverQMax, kCrossoverBaseQ));
         if (!std::isfinite(b.kind))
             b.kind = band == kBandHighPass ? kKindHighPass : kKindLowPass;
