@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/delaycloser.h"
 #include "app/displayguard.h"
 #include "app/qsingleapplication.h"
 #include "app/startoptions.h"
@@ -88,10 +87,9 @@ int main(int argc, char *argv[])
     auto guard = std::make_unique<DisplayGuard>();
     QSingleApplication app(argc, argv);
     guard.reset();
-    if (app.isRunning()) {
-        DelayCloser closer;
-        return app.exec();
-    }
+    // The running copy has been asked to come to the front; nothing else to do.
+    if (app.isRunning())
+        return 0;
     if (!options.traceFile.isEmpty() && !PacketTrace::start(options.traceFile))
         std::fprintf(stderr, "--trace: cannot write %s\n", QFile::encodeName(options.traceFile).constData());
     if (options.sim.simulate) {
@@ -104,6 +102,7 @@ int main(int argc, char *argv[])
     int status = 0;
     {
         SysManager manager(&app);
+        QObject::connect(&app, &QSingleApplication::raiseRequested, &manager, &SysManager::raiseShownWindow);
         status = app.exec();
         finishQueuedWrites();
     }

@@ -51,7 +51,9 @@ QSingleApplication::QSingleApplication(int &argc, char **argv)
         socket.connectToServer(name, QIODevice::ReadWrite);
         if (socket.waitForConnected(kConnectTimeoutMs)) {
             running = true;
-            socket.close();
+            socket.write(raiseMessage());
+            socket.waitForBytesWritten(kConnectTimeoutMs);
+            socket.disconnectFromServer();
             return;
         }
     }
@@ -80,6 +82,19 @@ void QSingleApplication::listen(const QString &name)
 
 void QSingleApplication::newLocalConnection()
 {
-    if (QLocalSocket *socket = localServer->nextPendingConnection())
-        delete socket;
+    QLocalSocket *socket = localServer->nextPendingConnection();
+    if (!socket)
+        return;
+    // Read once the message is there; a caller that only probes whether an
+    // instance answers sends nothing and is simply let go.
+    const auto read = [this, socket] {
+        if (!socket->canReadLine())
+            return;
+        if (socket->readLine() == raiseMessage())
+            emit raiseRequested();
+        socket->disconnectFromServer();
+    };
+    connect(socket, &QLocalSocket::readyRead, this, read);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    read();
 }

@@ -6,7 +6,9 @@ class QLocalServer;
 
 // The application object that also makes sure only one copy of the program
 // runs for each user: it asks the user's instance socket whether a first
-// instance answers, and becomes that first instance otherwise.
+// instance answers, and becomes that first instance otherwise. A second
+// start tells the first one to come to the front and then ends, as
+// single-instance programs do.
 class QSingleApplication : public QApplication
 {
     Q_OBJECT
@@ -24,6 +26,13 @@ public:
     // That of the user running this process; XDG_RUNTIME_DIR counts as the
     // runtime folder only when it is a folder of that user.
     static QString serverName();
+
+    // What a second start sends the first one.
+    static QByteArray raiseMessage() { return QByteArrayLiteral("raise\n"); }
+
+signals:
+    // Another start of the program asked for this one's window.
+    void raiseRequested();
 
 private slots:
     void newLocalConnection();

@@ -181,3 +181,20 @@ void SysManager::doQuestEnterWindow()
 {
     showMainWindow();
 }
+
+void SysManager::raiseShownWindow()
+{
+    QWidget *window = nullptr;
+    if (MainPanel *panel = MainPanel::instance()) {
+        if (panel->mainWindow && panel->mainWindow->isVisible())
+            window = panel->mainWindow;
+    }
+    if (!window && LoginPanel::instance() && LoginPanel::instance()->isVisible())
+        window = LoginPanel::instance();
+    if (!window)
+        window = showMainWindow();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}

@@ -37,6 +37,11 @@ public:
 
     static void loadStyleSheets();
 
+public slots:
+    // Brings the window the user works in (the main window, else the start
+    // panel) to the front, restored if minimised, and makes it active.
+    void raiseShownWindow();
+
 signals:
     void windowRatioChanged();
 

@@ -29,8 +29,8 @@ QString quoted(const QString &text)
 
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
-const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote"};
-const QStringList kLocalFlags = {"json", "on", "off", "remote"};
+const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force"};
+const QStringList kLocalFlags = {"json", "on", "off", "remote", "force"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -335,7 +335,10 @@ bool Parser::parseCommand()
     }
     if (cmd == QLatin1String("scene")) {
         request.command = Command::Scene;
-        return onlyWith({}, cmd) && parseScene();
+        const bool import = positional.size() >= 2 && positional.at(1) == QLatin1String("import");
+        request.scene.force = local.contains(QStringLiteral("force"));
+        return onlyWith(import ? QStringList{QStringLiteral("force")} : QStringList{}, import ? QStringLiteral("scene import") : cmd)
+            && parseScene();
     }
     if (cmd == QLatin1String("factory-reset")) {
         request.command = Command::FactoryReset;
@@ -574,10 +577,10 @@ bool Parser::parseScene()
         s.action = SceneAction::Import;
         if (positional.size() >= 3 && positional.at(2) == QLatin1String("all")) {
             s.slot = kSlotAll;
-            return argCount(4, QStringLiteral("scene import all DIR"))
+            return argCount(4, QStringLiteral("scene import all DIR [--force]"))
                 && pathArg(positional.at(3), QStringLiteral("folder"), s.path);
         }
-        if (!argCount(4, QStringLiteral("scene import FILE SLOT|current"))
+        if (!argCount(4, QStringLiteral("scene import FILE SLOT|current [--force]"))
             || !pathArg(positional.at(2), QStringLiteral("file"), s.path))
             return false;
         if (positional.at(3) == QLatin1String("current")) {
@@ -641,8 +644,12 @@ QString usageText()
         "  scene save|recall|delete|select SLOT\n"
         "  scene export SLOT|current FILE\n"
         "  scene export all DIR              every occupied slot as scene-N.dspcfg\n"
-        "  scene import FILE SLOT|current\n"
-        "  scene import all DIR              each file into the slot its header names\n"
+        "  scene import FILE SLOT|current [--force]\n"
+        "  scene import all DIR [--force]    each file into the slot its header names;\n"
+        "                                    a file with a value the unit does not accept\n"
+        "                                    is refused (nothing of it sent), and one written\n"
+        "                                    for other input/output counts is imported only\n"
+        "                                    with --force\n"
         "  factory-reset [--yes]\n"
         "  upgrade FILE [--remote] [--yes]   replace the unit's firmware (or, with --remote,\n"
         "                                    its remote module's) with the package FILE\n"

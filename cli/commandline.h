@@ -91,6 +91,7 @@ struct SceneRequest
     SceneAction action = SceneAction::Save;
     int slot = 0;              // 0 … 9, kSlotCurrent or kSlotAll
     QString path;              // file, or folder for kSlotAll
+    bool force = false;        // import files written for other input/output counts
 };
 
 struct Options

@@ -543,23 +543,30 @@ int LinkTool::exportAll()
     return failed == 0 ? kExitOk : kExitFailed;
 }
 
+QString LinkTool::importRefusal(const QString &path, const SceneImport &file) const
+{
+    if (!file.accepted())
+        return QStringLiteral("%1 is refused: %2").arg(path, file.refusal);
+    if (!file.countQuestion.isEmpty() && !request.scene.force)
+        return QStringLiteral("%1 is refused: %2 (--force imports it all the same)").arg(path, file.countQuestion);
+    return QString();
+}
+
 int LinkTool::importScene()
 {
     const SceneRequest &s = request.scene;
-    QString why;
-    const QPair<int, UCharBuffer> file = readSceneFile(s.path, &why);
-    if (file.first < 0 && file.second.isEmpty())
-        return failure(QStringLiteral("%1 is refused: %2").arg(s.path, why));
-    if (!isImportableSceneSlot(file.first))
-        return failure(QStringLiteral("%1 is refused: its slot word %2 names no slot 1%3%4")
-                           .arg(s.path).arg(quint32(file.first)).arg(kEllipsis).arg(kSlotCount));
+    const SceneImport file = checkSceneImport(s.path, {devices->inputCount(), devices->outputCount()});
+    // Nothing of a refused file reaches the unit.
+    const QString refusal = importRefusal(s.path, file);
+    if (!refusal.isEmpty())
+        return failure(refusal);
     if (!servedOrFail())
         return kExitFailed;
     if (s.slot == kSlotCurrent) {
         return usageError(QStringLiteral("with a unit attached a scene is imported into a slot; "
                                          "use scene import FILE SLOT and then scene recall SLOT"));
     }
-    if (!model->writeScene(file.second, s.slot))
+    if (!model->writeScene(file.data, s.slot))
         return linkFailure(QStringLiteral("writing slot %1 failed").arg(slotText(s.slot)));
     // As the window does: the imported scene becomes the one that plays.
     if (!model->loadScene(s.slot))
@@ -583,32 +590,26 @@ int LinkTool::importAll()
     int failed = 0;
     for (const QFileInfo &info : files) {
         const QString path = info.filePath();
-        QString why;
-        const QPair<int, UCharBuffer> file = readSceneFile(path, &why);
-        if (file.first < 0 && file.second.isEmpty()) {
+        const SceneImport file = checkSceneImport(path, {devices->inputCount(), devices->outputCount()});
+        const QString refusal = importRefusal(path, file);
+        if (!refusal.isEmpty()) {
             ++failed;
-            printLine(stderr, QStringLiteral("dsplink: %1 is refused: %2").arg(path, why));
+            printLine(stderr, QStringLiteral("dsplink: ") + refusal);
             continue;
         }
-        if (!isImportableSceneSlot(file.first)) {
-            ++failed;
-            printLine(stderr, QStringLiteral("dsplink: %1 is refused: its slot word %2 names no slot 1%3%4")
-                                  .arg(path).arg(quint32(file.first)).arg(kEllipsis).arg(kSlotCount));
-            continue;
-        }
-        if (!model->writeScene(file.second, file.first)) {
+        if (!model->writeScene(file.data, file.slot)) {
             ++failed;
             const QString linkWhy = link->failureText();
             link->clearFailure();
             ui->finishProgressLine();
             printLine(stderr, QStringLiteral("dsplink: %1: writing slot %2 failed%3")
-                                  .arg(path, slotText(file.first),
+                                  .arg(path, slotText(file.slot),
                                        linkWhy.isEmpty() ? QString() : QStringLiteral(": ") + linkWhy));
             continue;
         }
-        currentWritten = currentWritten || file.first == current;
+        currentWritten = currentWritten || file.slot == current;
         ui->finishProgressLine();
-        printLine(stdout, QStringLiteral("%1: slot %2").arg(path, slotText(file.first)));
+        printLine(stdout, QStringLiteral("%1: slot %2").arg(path, slotText(file.slot)));
     }
     // As the window does: when the scene that plays was replaced, play the new one.
     if (currentWritten && !model->loadScene(current))
@@ -658,13 +659,11 @@ int LinkTool::upgrade()
     case UpgradeOutcome::EmptyFile:
         return usageError(QStringLiteral("%1 could not be read; nothing was sent").arg(request.upgradeFile));
     case UpgradeOutcome::BadName: {
+        const QString rule = FirmwarePackage::nameRule(target, session->modelId(), session->config().version());
         if (request.upgradeRemote)
-            return usageError(QStringLiteral("%1 is not a remote package: its name starts with Remote and holds .bin; "
-                                             "nothing was sent").arg(request.upgradeFile));
-        const QString prefix = FirmwarePackage::packagePrefix(session->modelId());
-        const quint32 version = session->config().version();
-        return usageError(QStringLiteral("%1 is not a package for this unit: its name must hold %2%3; nothing was sent")
-                              .arg(request.upgradeFile, prefix).arg((version >> 8) & 0xFFu));
+            return usageError(QStringLiteral("%1 is not a remote package: %2; nothing was sent").arg(request.upgradeFile, rule));
+        return usageError(QStringLiteral("%1 is not a package for this unit: %2; nothing was sent")
+                              .arg(request.upgradeFile, rule));
     }
     case UpgradeOutcome::Declined:
         return failure(QStringLiteral("upgrade not confirmed; nothing was sent"));

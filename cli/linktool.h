@@ -14,6 +14,7 @@ class DataManager;
 class DevManager;
 class DSPDevice;
 class LinkSetup;
+struct SceneImport;
 
 // Runs one dsplink command: builds the program-wide objects in the window's
 // order (registry, session, parameter model), waits for a unit and its
@@ -52,6 +53,8 @@ private:
     int importScene();
     int exportAll();
     int importAll();
+    // Why a checked scene file is not imported; empty when it may be.
+    QString importRefusal(const QString &path, const SceneImport &file) const;
 
     // Checks that need the unit's family; a message and kExitUsage on failure.
     bool checkChannel(int channel);

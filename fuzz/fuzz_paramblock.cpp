@@ -34,6 +34,7 @@
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
+#include "unitdata/paramlimits.h"
 #include "model/outputchannel.h"
 #include "model/response.h"
 #include "model/speakertypes.h"
@@ -124,12 +125,21 @@ void checkChannelReadings(const DataManager &model, const DspConfig &block, cons
     check(same(handle->volume(), model.channelVolume(ch)) && same(handle->delay(), model.channelDelay(ch))
               && same(handle->phase(), model.channelPhase(ch)) && handle->speakerType() == model.speakerType(ch),
           "a channel handle reads other values than the model");
-    check(same(model.channelVolume(ch), block.volume(ch)) && same(model.channelDelay(ch), block.delay(ch)),
-          "the model reads other values than the block holds");
+    // What a unit's block holds is shown as the unit accepts it: finite, within the limits.
+    check(model.channelVolume(ch) == ParamLimits::limitedVolume(block.volume(ch))
+              && model.channelDelay(ch) == ParamLimits::limitedDelay(block.delay(ch))
+              && model.channelPhase(ch) == ParamLimits::limitedPhase(block.phase(ch)),
+          "the model reads other values than the block holds, limited");
 
     for (int band = 0; band <= DspLayout::kBandIndexMax; ++band) {
         const EqBand shown = flatViewBand(block, flat, ch, band);
-        check(sensibleWholeHz(model.bandFreq(ch, band), shown.freq), "a frequency shown far from the stored one");
+        const EqBand limited = ParamLimits::limited(band, shown);
+        check(sensibleWholeHz(model.bandFreq(ch, band), limited.freq) && model.bandFreq(ch, band) >= ParamLimits::kFreqMin
+                  && model.bandFreq(ch, band) <= ParamLimits::kFreqMax,
+              "a frequency shown far from the stored one, or outside the limits");
+        check(model.bandGain(ch, band) == double(limited.gain) && model.bandQ(ch, band) == double(limited.q)
+                  && std::isfinite(model.bandGain(ch, band)) && std::isfinite(model.bandQ(ch, band)),
+              "a gain or Q shown other than the stored one, limited");
         check(handle->freq(band) == model.bandFreq(ch, band) && same(handle->gain(band), model.bandGain(ch, band))
                   && same(handle->q(band), model.bandQ(ch, band)) && same(handle->enable(band), model.bandEnable(ch, band))
                   && handle->kind(band) == model.bandKind(ch, band),

@@ -23,6 +23,7 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
+#include "unitdata/paramlimits.h"
 #include "model/scenechooser.h"
 #include "unitdata/scenefile.h"
 
@@ -152,7 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!reason.isEmpty(), "a refused file without a reason");
     }
 
-    const bool importable = accepted && isImportableSceneSlot(scene.first);
+    bool valuesAccepted = false;
+    if (accepted) {
+        DspConfig block;
+        block.setSceneData(QByteArray(reinterpret_cast<const char *>(sceneBytes), SceneFile::sceneDataSize));
+        valuesAccepted = ParamLimits::problems(block, 8, 12).isEmpty();
+    }
+    const bool sameCounts = accepted && wordAt(data, SceneFile::inputCountOffset) == 8
+                            && wordAt(data, SceneFile::outputCountOffset) == 12;
+    const bool importable = accepted && isImportableSceneSlot(scene.first) && sameCounts && valuesAccepted;
     const bool imported = r.settings->importScene();
     check(imported == importable, "the import took a file it should refuse, or refused one it should take");
     const QByteArray &live = r.session->config().bytes();
@@ -164,7 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(r.notices.last == ConfigManger::tr("Scene file imported successfully!"), "an import without its success notice");
     } else {
         check(live == r.defaults, "a refused import changed the live parameters");
-        check(r.notices.last == ConfigManger::tr("The selected file is invalid!"), "a refused import without its notice");
+        // A file declined at the count question may end without a notice.
+        const bool declined = accepted && isImportableSceneSlot(scene.first) && !sameCounts;
+        check(declined || r.notices.last.startsWith(ConfigManger::tr("The selected file is invalid!")),
+              "a refused import without its notice");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "link/dspsessionlimits.h"
 #include "link/payloads.h"
 #include "link/sessionui.h"
+#include "unitdata/paramlimits.h"
 
 using namespace DspLayout;
 using namespace DspSession;
@@ -17,16 +18,20 @@ bool DSPDevice::validInput(int input) const
     return input >= 0 && input < inputCount() && input < kAnalogSlots;
 }
 
+// One output command carries the whole record: a value the unit would not
+// accept, read from it or from a file, is limited here rather than echoed
+// back along with the field the user changed.
 bool DSPDevice::sendOutputRecord(int channel)
 {
-    const UCharBuffer payload = outputPayload(channel, m_config.volume(channel), m_config.delay(channel),
-                                              m_config.phase(channel), m_config.outputOn(channel),
-                                              m_config.eqBypass(channel));
+    const OutputRecord r = ParamLimits::limited(m_config.outputRecord(channel));
+    m_config.setOutputRecord(channel, r);
+    const UCharBuffer payload = outputPayload(channel, r.volume, r.delay, r.phase, r.outputOn, r.eqBypass);
     return queueWrite(CMD_SET_OUTPUT, payload.constData(), int(payload.size()));
 }
 
-bool DSPDevice::sendBand(int channel, int band, const EqBand &values)
+bool DSPDevice::sendBand(int channel, int band, const EqBand &unchecked)
 {
+    const EqBand values = ParamLimits::limited(band, unchecked);
     const CmdCode cmd = band == kBandHighPass ? CMD_SET_HIGH_PASS
         : band == kBandLowPass                ? CMD_SET_LOW_PASS
                                               : CMD_SET_EQ_BAND;
@@ -152,7 +157,7 @@ bool DSPDevice::writeBandFreq(int channel, int band, int frequency)
     if (!isCrossoverBand(band))
         sent.enable = 1.0f;
     sendBand(channel, band, sent);
-    m_config.setBand(channel, band, stored);
+    m_config.setBand(channel, band, ParamLimits::limited(band, stored));
     return true;
 }
 
@@ -165,7 +170,7 @@ bool DSPDevice::writeBandEnable(int channel, int band, double value)
         stored.gain = kCrossoverGain;
     stored.enable = float(value);
     sendBand(channel, band, stored);
-    m_config.setBand(channel, band, stored);
+    m_config.setBand(channel, band, ParamLimits::limited(band, stored));
     return true;
 }
 
@@ -181,7 +186,7 @@ bool DSPDevice::writeBandKind(int channel, int band, int value)
     if (!isCrossoverBand(band))
         sent.enable = 1.0f;
     sendBand(channel, band, sent);
-    m_config.setBand(channel, band, stored);
+    m_config.setBand(channel, band, ParamLimits::limited(band, stored));
     return true;
 }
 
@@ -197,7 +202,7 @@ bool DSPDevice::writeBand(int channel, int band, int frequency, double gain, dou
     values.q = float(q);
     if (send)
         sendBand(channel, band, values);
-    m_config.setBand(channel, band, values);
+    m_config.setBand(channel, band, ParamLimits::limited(band, values));
     return true;
 }
 
@@ -211,7 +216,7 @@ bool DSPDevice::writeBandFull(int channel, int band, int frequency, double gain,
     values.gain = isCrossoverBand(band) ? kCrossoverGain : float(gain);
     values.q = float(q);
     sendBand(channel, band, values);
-    m_config.setBand(channel, band, values);
+    m_config.setBand(channel, band, ParamLimits::limited(band, values));
     return true;
 }
 

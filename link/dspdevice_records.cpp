@@ -1,4 +1,5 @@
 #include "link/dspdevice.h"
+#include "unitdata/paramlimits.h"
 
 #include "link/dspsessionlimits.h"
 #include "link/recordpacket.h"
@@ -18,5 +19,10 @@ bool DSPDevice::writeRecord(const ConfigRecord &record, const DspConfig &values)
         return false;
     queueWrite(packet.cmd, packet.payload.constData(), int(packet.payload.size()));
     ConfigRecords::copy(m_config, values, record, inputCount());
+    // The live block keeps what was sent, limited as the packet was.
+    if (record.kind == ConfigRecord::Output)
+        m_config.setOutputRecord(record.channel, ParamLimits::limited(m_config.outputRecord(record.channel)));
+    else if (record.kind == ConfigRecord::Band)
+        m_config.setBand(record.channel, record.index, ParamLimits::limited(record.index, m_config.band(record.channel, record.index)));
     return true;
 }

@@ -170,7 +170,7 @@ bool DSPDevice::factoryReset()
     const QSharedPointer<WriteJob> job = WriteJob::create();
     job->addWrite(CMD_FACTORY_RESET, UCharBuffer(), kWriteTimeoutMs);
     job->addPause(WaitScale::scaled(kResetNoticeMs), [this] {
-        ui()->showNotice(tr("Factory reseting, please wait ..."), QString(), false);
+        ui()->showNotice(tr("Factory resetting, please wait ..."), QString(), false);
     });
     job->addPause(WaitScale::scaled(kResetSuccessMs), [this] {
         ui()->showNotice(tr("Factory reset success !"), QString(), true);

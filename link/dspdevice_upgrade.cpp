@@ -52,7 +52,7 @@ const UpgradeTexts kLocalTexts = {
     QT_TRANSLATE_NOOP("DSPDevice", "Prepare for upgrade ..."),
     QT_TRANSLATE_NOOP("DSPDevice", "Prepare upgrading, app size:%1 ..."),
     QT_TRANSLATE_NOOP("DSPDevice", "Upgrade success!"),
-    QT_TRANSLATE_NOOP("DSPDevice", "Upgrade failed, recived crc(%1), need(%2) !"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Upgrade failed, received crc(%1), need(%2) !"),
     QT_TRANSLATE_NOOP("DSPDevice", "Upgrade timeout, please re-plug the USB, and then try again!"),
     QT_TRANSLATE_NOOP("DSPDevice", "Upgrade failed, please re-plug the USB, and then try again!"),
 };
@@ -62,7 +62,7 @@ const UpgradeTexts kRemoteTexts = {
     QT_TRANSLATE_NOOP("DSPDevice", "Prepare for remote upgrade ..."),
     QT_TRANSLATE_NOOP("DSPDevice", "Prepare Remote upgrading, app size:%1 ..."),
     QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade success!"),
-    QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade failed, recived crc(%1), need(%2) !"),
+    QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade failed, received crc(%1), need(%2) !"),
     QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade timeout, please re-plug the USB, and then try again!"),
     QT_TRANSLATE_NOOP("DSPDevice", "Remote upgrade failed, please re-plug the USB, and then try again!"),
 };
@@ -144,17 +144,26 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     if (path.isEmpty())
         return UpgradeOutcome::NoFile;
     const QString fileName = FirmwarePackage::fileNameOf(path);
+    // Each refusal says why, as dsplink does for the same file.
     if (!FirmwarePackage::acceptsName(target, fileName, m_config.modelId(), m_config.version())) {
-        ui()->showNotice(tr("Invaid package ! Please select the correct upgrade file"), QString(), true);
+        ui()->showNotice(tr("Invalid package! Please select the correct upgrade file") + QLatin1Char('\n')
+                             + tr("%1: %2").arg(fileName, FirmwarePackage::nameRule(target, m_config.modelId(),
+                                                                                    m_config.version())),
+                         QString(), true);
         return UpgradeOutcome::BadName;
     }
     QByteArray image;
     QFile file(path);
+    QString readProblem;
     if (file.open(QIODevice::ReadOnly))
         image = file.readAll();
+    else
+        readProblem = file.errorString();
     if (image.isEmpty()) {
-        ui()->showNotice(remote ? QStringLiteral("Null package !")
-                                : tr("Invaid package ! Please select the correct upgrade file"),
+        const QString why = readProblem.isEmpty() ? FirmwarePackage::emptyReason(0) : readProblem;
+        ui()->showNotice((remote ? QStringLiteral("Null package !")
+                                 : tr("Invalid package! Please select the correct upgrade file"))
+                             + QLatin1Char('\n') + tr("%1: %2").arg(fileName, why),
                          QString(), true);
         return UpgradeOutcome::EmptyFile;
     }

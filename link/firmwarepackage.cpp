@@ -1,5 +1,7 @@
 #include "link/firmwarepackage.h"
 
+#include <QCoreApplication>
+
 QString FirmwarePackage::packagePrefix(quint32 modelId)
 {
     switch (modelId) {
@@ -28,4 +30,18 @@ bool FirmwarePackage::acceptsName(UpgradeTarget target, const QString &fileName,
     if (prefix.isEmpty() || version == kUnreadVersion)
         return true;
     return fileName.contains(prefix + QString::number((version >> 8) & 0xFFu));
+}
+
+QString FirmwarePackage::nameRule(UpgradeTarget target, quint32 modelId, quint32 version)
+{
+    if (target == UpgradeTarget::Remote)
+        return QCoreApplication::translate("FirmwarePackage", "its name must start with Remote and hold .bin");
+    return QCoreApplication::translate("FirmwarePackage", "its name must hold %1%2")
+        .arg(packagePrefix(modelId))
+        .arg((version >> 8) & 0xFFu);
+}
+
+QString FirmwarePackage::emptyReason(qint64 bytes)
+{
+    return QCoreApplication::translate("FirmwarePackage", "the file holds %1 bytes").arg(bytes);
 }

@@ -26,4 +26,11 @@ QString fileNameOf(const QString &path);
 // six characters and ".bin" anywhere. Both case-sensitive.
 bool acceptsName(UpgradeTarget target, const QString &fileName, quint32 modelId, quint32 version);
 
+// Why acceptsName() refuses a name, in the words the window and dsplink both
+// show: "its name must hold KESTRIN-M_APP_V1.2".
+QString nameRule(UpgradeTarget target, quint32 modelId, quint32 version);
+
+// Why a package that could not be read is refused: "the file holds 0 bytes".
+QString emptyReason(qint64 bytes);
+
 } // namespace FirmwarePackage

@@ -56,19 +56,52 @@ void OfflineEdits::takeBaseline()
 {
     baseline = device->config();
     watching = true;
+    connectedSnapshot = false;
 }
 
 void OfflineEdits::doConnectStateChanged()
 {
     // A unit that comes back keeps the baseline until its block arrives.
-    if (!device->isConnected() && !watching)
-        takeBaseline();
+    if (!device->isConnected()) {
+        if (!watching)
+            takeBaseline();
+        connectedSnapshot = false;
+    } else if (watching) {
+        // Edits from here on reach the unit as they are made (after a
+        // firmware upgrade the user may edit before the block is read
+        // again): only those made before it came were made without it.
+        atConnect = device->config();
+        connectedSnapshot = true;
+    }
+}
+
+const DspConfig &OfflineEdits::editedBlock() const
+{
+    return connectedSnapshot && device->isConnected() ? atConnect : device->config();
+}
+
+QList<ConfigRecord> OfflineEdits::changedRecords() const
+{
+    const Counts counts = registryCounts();
+    return ConfigRecords::differing(baseline, editedBlock(), counts.outputs, counts.inputs);
 }
 
 bool OfflineEdits::changedSinceBaseline() const
 {
-    const Counts counts = registryCounts();
-    return !ConfigRecords::differing(baseline, device->config(), counts.outputs, counts.inputs).isEmpty();
+    return !changedRecords().isEmpty();
+}
+
+bool OfflineEdits::changesDifferFrom(const DspConfig &unitBlock) const
+{
+    // An offline edit the unit's block already holds needs no sending.
+    const DspConfig &live = device->config();
+    const int inputs = unitCounts(unitBlock).inputs;
+    const QList<ConfigRecord> changed = changedRecords();
+    for (const ConfigRecord &record : changed) {
+        if (!ConfigRecords::equal(unitBlock, live, record, inputs))
+            return true;
+    }
+    return false;
 }
 
 bool OfflineEdits::notOnUnitDiffers(const DspConfig &unitBlock) const
@@ -99,7 +132,7 @@ bool OfflineEdits::aboutToLoad(DspConfig &incoming)
     // A second block while the question is open is not taken; the answer decides.
     if (asking)
         return false;
-    if (!hasEdits() || (!changedSinceBaseline() && !notOnUnitDiffers(incoming))) {
+    if (!hasEdits() || (!changesDifferFrom(incoming) && !notOnUnitDiffers(incoming))) {
         watching = false;
         return true;
     }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "link/configloadinterceptor.h"
+#include "unitdata/configrecord.h"
 #include "unitdata/dspconfig.h"
 
 class DSPDevice;
@@ -47,12 +48,20 @@ private slots:
 private:
     void takeBaseline();
     bool changedSinceBaseline() const;
+    // The block the offline edits are in: the live one, or while a unit is
+    // connected the live one as it was when the unit came.
+    const DspConfig &editedBlock() const;
+    QList<ConfigRecord> changedRecords() const;
+    // Whether a record changed offline holds another value in `unitBlock`.
+    bool changesDifferFrom(const DspConfig &unitBlock) const;
     // Records marked as not on the unit whose live values `unitBlock` lacks.
     bool notOnUnitDiffers(const DspConfig &unitBlock) const;
 
     // The session may go first when both belong to the application manager.
     QPointer<DSPDevice> device;
     DspConfig baseline;
+    DspConfig atConnect;
+    bool connectedSnapshot = false;
     bool watching = false;  // since the unit went away, until a block is loaded
     bool asking = false;
 };

@@ -1,6 +1,9 @@
 #include "link/recordpacket.h"
 
 #include "link/payloads.h"
+#include "unitdata/paramlimits.h"
+
+#include <cmath>
 
 using namespace DspLayout;
 
@@ -22,6 +25,9 @@ quint32 routingBits(const DspConfig &values, int ch, int source, int inputs)
 }
 }
 
+// Undo, redo and the edits kept while no unit was there send whole records
+// from a block that may hold values the unit does not accept (read from it or
+// from a file): they leave limited, as every other write does.
 RecordPacket recordPacket(const ConfigRecord &record, const DspConfig &values, int inputs)
 {
     const int ch = record.channel;
@@ -30,19 +36,21 @@ RecordPacket recordPacket(const ConfigRecord &record, const DspConfig &values, i
     switch (record.kind) {
     case ConfigRecord::Main: {
         const MainRecord main = values.mainRecord();
-        return {CMD_SET_MAIN, mainPayload(main.word0, main.volume, main.word2 != 0.0f, main.on != 0.0f)};
+        const float word0 = std::isfinite(main.word0) ? main.word0 : 0.0f;
+        return {CMD_SET_MAIN, mainPayload(word0, ParamLimits::limitedVolume(main.volume), main.word2 != 0.0f,
+                                          main.on != 0.0f)};
     }
     case ConfigRecord::Source:
         return {CMD_SET_SOURCE, sourcePayload(values.source())};
     case ConfigRecord::Output: {
-        const OutputRecord out = values.outputRecord(ch);
+        const OutputRecord out = ParamLimits::limited(values.outputRecord(ch));
         return {CMD_SET_OUTPUT, outputPayload(ch, out.volume, out.delay, out.phase, out.outputOn, out.eqBypass)};
     }
     case ConfigRecord::SpeakerType:
         return {CMD_SET_SPEAKER_TYPE, speakerTypePayload(ch, values.speakerType(ch), values.speakerTypeAux(ch))};
     case ConfigRecord::Band: {
         const int band = record.index;
-        const EqBand b = values.band(ch, band);
+        const EqBand b = ParamLimits::limited(band, values.band(ch, band));
         const CmdCode cmd = band == kBandHighPass ? CMD_SET_HIGH_PASS
             : band == kBandLowPass                ? CMD_SET_LOW_PASS
                                                   : CMD_SET_EQ_BAND;
@@ -50,7 +58,9 @@ RecordPacket recordPacket(const ConfigRecord &record, const DspConfig &values, i
     }
     case ConfigRecord::MixGain:
         return {CMD_SET_MIX_GAIN,
-                mixGainPayload(ch, record.index, values.mixGain(ch, record.source, record.index), record.source)};
+                mixGainPayload(ch, record.index,
+                               ParamLimits::limitedMixGain(values.mixGain(ch, record.source, record.index)),
+                               record.source)};
     case ConfigRecord::MixRouting:
         return {CMD_SET_MIX_ROUTING, mixRoutingPayload(ch, routingBits(values, ch, record.source, inputs),
                                                        record.source)};

@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 
+#include "unitdata/uchar_buffer.h"
+
 class DataManager;
 class SceneChooser;
 
@@ -81,6 +83,15 @@ private:
     int intValue(const QString &key, int fallback) const;
     static QString finishedText(const QString &finished, const QList<int> &failedSlots);
     static bool reloadAfterImport(DataManager *model, int slot);
+    static bool acceptedValues(const UCharBuffer &data, int slot);
+
+public:
+    // The window's notice for a scene file an import refuses, with the reason.
+    static QString refusalText(const QString &fileName, const QString &reason);
+    // Asks whether a file written for other input/output counts is imported.
+    static bool agreeToCounts(const QString &fileName, const QString &countQuestion);
+
+private:
 
     QSettings m_settings;
     bool m_debugMode = false;

@@ -8,6 +8,7 @@
 #include "model/configmanger.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QtDebug>
 
@@ -64,6 +65,11 @@ QString slotNumber(int slot)
     return QString::number(slot + 1);
 }
 
+QString shortName(const QString &fileName)
+{
+    return QFileInfo(fileName).fileName();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- default scene
@@ -108,7 +114,7 @@ bool ConfigManger::delDefaultScene()
     pause(kDeleteMs);
     // The unit keeps at least one scene: the last one is not deleted.
     const bool ok = model->usedSceneSlots().count(true) >= 2 && model->deleteScene(scene);
-    notice(ok ? tr("Delete default sence successfully !") : tr("Delete default sence failed !"));
+    notice(ok ? tr("Delete default scene successfully !") : tr("Delete default scene failed !"));
     return ok;
 }
 
@@ -226,6 +232,29 @@ bool ConfigManger::exportAllScene()
 
 // ---------------------------------------------------------------- import
 
+QString ConfigManger::refusalText(const QString &fileName, const QString &reason)
+{
+    // The reason is the one dsplink gives for the same file.
+    return tr("The selected file is invalid!") + QLatin1Char('\n')
+           + tr("%1 is refused: %2").arg(shortName(fileName), reason);
+}
+
+bool ConfigManger::acceptedValues(const UCharBuffer &data, int slot)
+{
+    // The pickers check their files; this catches scenes from anywhere else.
+    const QStringList problems = sceneValueProblems(data, {inputCount(), outputCount()});
+    if (problems.isEmpty())
+        return true;
+    notice(tr("Write data to scene %1 failed !").arg(slotNumber(slot)) + QLatin1Char('\n') + problems.first());
+    return false;
+}
+
+bool ConfigManger::agreeToCounts(const QString &fileName, const QString &countQuestion)
+{
+    return SessionUi::current()->askChoice(tr("%1: %2.\nImport it all the same?").arg(shortName(fileName), countQuestion),
+                                           tr("Import"), tr("Cancel"));
+}
+
 bool ConfigManger::reloadAfterImport(DataManager *model, int slot)
 {
     if (!model->loadScene(slot)) {
@@ -248,17 +277,17 @@ bool ConfigManger::importScene()
         const QString fileName = m_sceneChooser->chooseOpenFile(tr("Select a scene file to import ..."));
         if (fileName.isEmpty())
             return false;
-        QString why;
-        const QPair<int, UCharBuffer> scene = readSceneFile(fileName, &why);
-        if (!isImportableSceneSlot(scene.first)) {
-            qDebug("importScene(): %s refused: %s", qPrintable(fileName),
-                   qPrintable(why.isEmpty() ? QStringLiteral("slot word %1").arg(quint32(scene.first)) : why));
-            notice(tr("The selected file is invalid!"));
+        const SceneImport scene = checkSceneImport(fileName, {inputCount(), outputCount()});
+        if (!scene.accepted()) {
+            qDebug("importScene(): %s refused: %s", qPrintable(fileName), qPrintable(scene.refusal));
+            notice(refusalText(fileName, scene.refusal));
             return false;
         }
+        if (!scene.countQuestion.isEmpty() && !agreeToCounts(fileName, scene.countQuestion))
+            return false;
         notice(tr("Importing scene file ..."));
         pause(kBeforeWriteMs);
-        const bool ok = model->writeScene(scene.second, -1);
+        const bool ok = model->writeScene(scene.data, -1);
         pause(kAfterWriteMs);
         notice(ok ? tr("Scene file imported successfully!") : tr("Scene file imported failed!"));
         return ok;
@@ -269,6 +298,8 @@ bool ConfigManger::importScene()
         return false;
     const QList<QPair<int, UCharBuffer>> chosen = m_sceneChooser->chooseSceneFiles(tr("Select scene file ..."), slot);
     if (chosen.isEmpty())
+        return false;
+    if (!acceptedValues(chosen.first().second, slot))
         return false;
     notice(tr("Write data to scene %1 ...").arg(slotNumber(slot)));
     pause(kBeforeWriteMs);
@@ -304,6 +335,10 @@ bool ConfigManger::importAllScene()
             break;
         // A unit pulled out meanwhile takes no more scenes.
         if (!unitConnected()) {
+            failed.append(slot);
+            continue;
+        }
+        if (!acceptedValues(scene.second, slot)) {
             failed.append(slot);
             continue;
         }

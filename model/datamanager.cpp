@@ -10,6 +10,7 @@
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
+#include "unitdata/paramlimits.h"
 #include "model/speakertypes.h"
 
 namespace {
@@ -143,7 +144,7 @@ OutputChannel *DataManager::channel(int index) const
 
 double DataManager::mainVolume() const
 {
-    return live().mainVolume();
+    return ParamLimits::limitedVolume(live().mainVolume());
 }
 
 bool DataManager::mainOn() const
@@ -153,17 +154,18 @@ bool DataManager::mainOn() const
 
 double DataManager::channelVolume(int ch) const
 {
-    return validChannel(ch) ? live().volume(ch) : 0.0;
+    // A block read from a unit is shown as the unit would take it back.
+    return validChannel(ch) ? ParamLimits::limitedVolume(live().volume(ch)) : 0.0;
 }
 
 double DataManager::channelDelay(int ch) const
 {
-    return validChannel(ch) ? live().delay(ch) : 0.0;
+    return validChannel(ch) ? ParamLimits::limitedDelay(live().delay(ch)) : 0.0;
 }
 
 double DataManager::channelPhase(int ch) const
 {
-    return validChannel(ch) ? live().phase(ch) : 0.0;
+    return validChannel(ch) ? ParamLimits::limitedPhase(live().phase(ch)) : 0.0;
 }
 
 bool DataManager::channelOn(int ch) const
@@ -180,21 +182,21 @@ double DataManager::bandGain(int ch, int band) const
 {
     if (!validChannel(ch) || !validBand(band))
         return 0.0;
-    return flatViewBand(live(), flat(), ch, band).gain;
+    return ParamLimits::limited(band, flatViewBand(live(), flat(), ch, band)).gain;
 }
 
 double DataManager::bandQ(int ch, int band) const
 {
     if (!validChannel(ch) || !validBand(band))
         return 0.0;
-    return flatViewBand(live(), flat(), ch, band).q;
+    return ParamLimits::limited(band, flatViewBand(live(), flat(), ch, band)).q;
 }
 
 int DataManager::bandFreq(int ch, int band) const
 {
     if (!validChannel(ch) || !validBand(band))
         return 0;
-    return wholeHz(flatViewBand(live(), flat(), ch, band).freq);
+    return wholeHz(ParamLimits::limited(band, flatViewBand(live(), flat(), ch, band)).freq);
 }
 
 int DataManager::bandKind(int ch, int band) const
@@ -208,7 +210,7 @@ double DataManager::bandEnable(int ch, int band) const
 {
     if (!validChannel(ch) || !validBand(band))
         return 0.0;
-    return live().band(ch, band).enable;
+    return ParamLimits::limited(band, live().band(ch, band)).enable;
 }
 
 bool DataManager::isRouted(int ch, int input) const
@@ -264,7 +266,9 @@ void DataManager::setMainVolume(int dB, bool on)
     if (!device || dB < kMainVolumeMin || dB > kMainVolumeMax)
         return;
     const DspConfig &block = live();
-    device->writeMain(block.mainWord0(), dB, block.mainWord2() != 0.0f, on);
+    // The record's first word is carried as it is, unless it is no number.
+    const float word0 = std::isfinite(block.mainWord0()) ? block.mainWord0() : 0.0f;
+    device->writeMain(word0, dB, block.mainWord2() != 0.0f, on);
 }
 
 void DataManager::setChannelVolume(int ch, double dB, bool on)

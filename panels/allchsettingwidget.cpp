@@ -145,6 +145,9 @@ AllCHSettingWidget::AllCHSettingWidget(QWidget *parent)
     if (!chWidgets.isEmpty())
         connect(chWidgets.first(), &CHSettingWidget::layoutRequest, this, &AllCHSettingWidget::doLayoutChanged);
     doDevChanged();
+    // Without a unit no load comes to show the model's values (its main
+    // output starts muted): they are shown from the start.
+    syncDisplay();
 }
 
 void AllCHSettingWidget::resizeContents()

@@ -52,7 +52,7 @@ AutoDelayPanel::AutoDelayPanel(QWidget *parent)
     calcBtn = new QPushButton(tr("start"), this);
     calcBtn->setObjectName(QStringLiteral("functionBytton"));
     calcBtn->setAccessibleName(QStringLiteral("Auto delay start"));
-    noteLabel = new QLabel(tr("Enter the measure distance(cm) for each \r\n spearker to the listener's position"), this);
+    noteLabel = new QLabel(tr("Enter the measure distance(cm) for each \r\n speaker to the listener's position"), this);
     noteLabel->setAlignment(Qt::AlignCenter);
 
     const DevManager *registry = DevManager::instance();

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 
 #include "app/sysmanager.h"
@@ -47,6 +46,25 @@ const char *const kFileItemTexts[TitleBar::FileItemCount] = {
     QT_TRANSLATE_NOOP("TitleBar", "Load Whole Preset"),
     QT_TRANSLATE_NOOP("TitleBar", "Save Whole Preset"),
 };
+
+// Alt with this letter opens a menu of the bar, or picks an item of an open
+// menu. A translation without the letter gets it in brackets, "文件(&F)", as
+// programs in that language show it.
+const char kFileKeys[TitleBar::FileItemCount] = {'F', 'R', 'D', 'A', 'E', 'L', 'S', 'W', 'H'};
+
+QString withMnemonic(const QString &text, QChar key)
+{
+    const int at = text.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        return QString(text).insert(at, QLatin1Char('&'));
+    return text + QStringLiteral("(&") + key + QLatin1Char(')');
+}
+
+// Setting this on a menu's item keeps the text it shows and says.
+void setItemText(QAction *action, const QString &text, QChar key)
+{
+    action->setText(withMnemonic(text, key));
+}
 
 QFont menuFont()
 {
@@ -107,6 +125,7 @@ TitleBar::TitleBar(QWidget *parent)
     }
 
     shownConnected = unitConnected();
+    updateUnitActions();
     retranslate();
     resizeContents();
 }
@@ -288,6 +307,19 @@ void TitleBar::setDeviceState(bool connected)
 void TitleBar::updateConnectState()
 {
     setDeviceState(unitConnected());
+    updateUnitActions();
+}
+
+void TitleBar::updateUnitActions()
+{
+    // What only a unit can do is not offered without one.
+    const bool connected = unitConnected();
+    for (int i : {FirmwareUpgradeItem, RemoteFirmwareUpgradeItem}) {
+        if (i < fileActions.size())
+            fileActions[i]->setEnabled(connected);
+    }
+    if (FactoryResetItem < configActions.size())
+        configActions[FactoryResetItem]->setEnabled(connected);
 }
 
 void TitleBar::showDeviceState()
@@ -350,19 +382,23 @@ void TitleBar::hideDefaultSceneItems()
 
 void TitleBar::retranslate()
 {
-    fileButton->setText(tr("File"));
-    configButton->setText(tr("Config"));
-    memoryButton->setText(tr("Memory"));
+    // Alt+F, Alt+C and Alt+M open the bar's menus; the names stay the plain words.
+    fileButton->setText(withMnemonic(tr("File"), QLatin1Char('F')));
+    configButton->setText(withMnemonic(tr("Config"), QLatin1Char('C')));
+    memoryButton->setText(withMnemonic(tr("Memory"), QLatin1Char('M')));
+    fileButton->setAccessibleName(tr("File"));
+    configButton->setAccessibleName(tr("Config"));
+    memoryButton->setAccessibleName(tr("Memory"));
     if (fileActions.size() == FileItemCount) {
         for (int i = 0; i < FileItemCount; ++i)
-            fileActions[i]->setText(tr(kFileItemTexts[i]));
+            setItemText(fileActions[i], tr(kFileItemTexts[i]), QLatin1Char(kFileKeys[i]));
         hideDefaultSceneItems();
     }
     if (languageMenu)
-        languageMenu->setTitle(tr("Language"));
+        languageMenu->setTitle(withMnemonic(tr("Language"), QLatin1Char('L')));
     if (configActions.size() == ConfigItemCount) {
-        configActions[FactoryResetItem]->setText(tr("Factory Reset"));
-        configActions[AboutItem]->setText(tr("About"));
+        setItemText(configActions[FactoryResetItem], tr("Factory Reset"), QLatin1Char('F'));
+        setItemText(configActions[AboutItem], tr("About"), QLatin1Char('A'));
     }
     // Says again what it said about the connection, in the new language
     // (a warning is the business of whoever showed it).

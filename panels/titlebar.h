@@ -73,6 +73,8 @@ private slots:
     void importAllScene();
     void exportAllScene();
     void updateConnectState();
+    // Enables the items that need a unit exactly while one is connected.
+    void updateUnitActions();
     void showDeviceState();
     void showAbout();
 

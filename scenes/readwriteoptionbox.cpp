@@ -13,6 +13,7 @@
 
 #include "link/qeventwaiter.h"
 #include "app/sysmanager.h"
+#include "link/dspdevice.h"
 #include "link/quitwatch.h"
 #include "link/sessionui.h"
 #include "link/waitscale.h"
@@ -57,6 +58,27 @@ SessionUi *ui()
 {
     return SessionUi::current();
 }
+
+bool unitConnected()
+{
+    const DSPDevice *device = DSPDevice::instance();
+    return device && device->isConnected();
+}
+
+// The scene the unit recalls when the current one is deleted: the nearest
+// occupied slot below it, else above it; -1 when none is left.
+int replacementOf(int deleted, const QVector<bool> &used)
+{
+    for (int n = deleted - 1; n >= 0; --n) {
+        if (used.value(n))
+            return n;
+    }
+    for (int n = deleted + 1; n < used.size(); ++n) {
+        if (used.value(n))
+            return n;
+    }
+    return -1;
+}
 }
 
 ReadWriteOptionBox::ReadWriteOptionBox(QWidget *parent)
@@ -73,8 +95,11 @@ ReadWriteOptionBox::ReadWriteOptionBox(QWidget *parent)
     m_pReadBtn->setObjectName(QStringLiteral("RWButton"));
     m_pDelBtn = new QPushButton(this);
     m_pDelBtn->setObjectName(QStringLiteral("DelButton"));
-    for (QPushButton *b : {m_pWriteBtn, m_pReadBtn, m_pDelBtn})
+    for (QPushButton *b : {m_pWriteBtn, m_pReadBtn, m_pDelBtn}) {
         b->setCursor(Qt::PointingHandCursor);
+        // Enter in the dialog must not repeat a save or a delete.
+        b->setAutoDefault(false);
+    }
 
     rw_h_layout = new QHBoxLayout;
     rw_h_layout->setObjectName(QStringLiteral("rw_h_layout"));
@@ -98,6 +123,7 @@ ReadWriteOptionBox::ReadWriteOptionBox(QWidget *parent)
         button->setCursor(Qt::PointingHandCursor);
         // Ten equal buttons, whatever their text and state.
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
         posGroup->addButton(button, slot);
         top_grid->addWidget(button, 1, slot);
         top_grid->setColumnStretch(slot, 1);
@@ -115,6 +141,8 @@ ReadWriteOptionBox::ReadWriteOptionBox(QWidget *parent)
         connect(model, &DataManager::dspParamLoaded, this, &ReadWriteOptionBox::syncDisplay);
         connect(model, &DataManager::paramStateChanged, this, &ReadWriteOptionBox::syncDisplay);
     }
+    if (DSPDevice *device = DSPDevice::instance())
+        connect(device, &DSPDevice::connectStateChanged, this, &ReadWriteOptionBox::doPosBtnClicked);
 
     posButtons.first()->setChecked(true);
     syncDisplay();
@@ -205,7 +233,8 @@ void ReadWriteOptionBox::doPosBtnClicked()
     m_pReadBtn->setEnabled(occupied);
     // The last remaining scene cannot be deleted.
     m_pDelBtn->setEnabled(occupied && used.count(true) >= 2);
-    m_pWriteBtn->setEnabled(true);
+    // Only a unit can save a scene.
+    m_pWriteBtn->setEnabled(unitConnected());
 }
 
 void ReadWriteOptionBox::doBtnClicked()
@@ -214,8 +243,12 @@ void ReadWriteOptionBox::doBtnClicked()
     const int slot = checkedSlot();
     if (slot < 0)
         return;
-    if (button == m_pWriteBtn)
+    if (button == m_pWriteBtn) {
+        // The focus goes back to the slot, so Enter does not save again.
+        if (QPushButton *slotButton = posButtons.value(slot))
+            slotButton->setFocus();
         writeScene(slot);
+    }
     else if (button == m_pReadBtn)
         readScene(slot);
     else if (button == m_pDelBtn)
@@ -230,6 +263,9 @@ void ReadWriteOptionBox::writeScene(int slot)
 {
     DataManager *model = DataManager::instance();
     if (!model)
+        return;
+    if (model->usedSceneSlots().value(slot)
+        && !ui()->askQuestion(tr("Slot %1 holds a scene. Write the settings on screen over it?").arg(slot + 1)))
         return;
     if (!model->saveScene(slot)) {
         ui()->showNotice(tr("Failed to save current configuration !"), QString(), true);
@@ -271,17 +307,31 @@ void ReadWriteOptionBox::readScene(int slot)
         model->loadDspConfigs();
 }
 
+QString ReadWriteOptionBox::deleteQuestion(int slot) const
+{
+    const DataManager *model = DataManager::instance();
+    const int replacement = model ? replacementOf(slot, model->usedSceneSlots()) : -1;
+    if (!model || slot != model->currentScene() || replacement < 0)
+        return tr("Delete scene %1?").arg(slot + 1);
+    return tr("Scene %1 is the current scene. Deleting it recalls scene %2 in its place: the settings on "
+              "screen, unsaved edits included, will be replaced by scene %2.\nDelete scene %1?")
+        .arg(slot + 1)
+        .arg(replacement + 1);
+}
+
 void ReadWriteOptionBox::deleteScene(int slot)
 {
     DataManager *model = DataManager::instance();
     if (!model)
         return;
     const QPointer<ReadWriteOptionBox> self(this);
-    ui()->showNotice(tr("Delete sence %1 ...").arg(slot + 1), QString(), true);
+    if (!ui()->askQuestion(deleteQuestion(slot)))
+        return;
+    ui()->showNotice(tr("Delete scene %1 ...").arg(slot + 1), QString(), true);
     pause(kDeleteMs);
     const bool ok = model->deleteScene(slot);
-    ui()->showNotice(ok ? tr("Delete sence %1 successfully !").arg(slot + 1)
-                        : tr("Delete sence %1 failed !").arg(slot + 1),
+    ui()->showNotice(ok ? tr("Delete scene %1 successfully !").arg(slot + 1)
+                        : tr("Delete scene %1 failed !").arg(slot + 1),
                      QString(), true);
     if (!self)
         return;

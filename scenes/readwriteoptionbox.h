@@ -45,6 +45,9 @@ private:
     void writeScene(int slot);
     void readScene(int slot);
     void deleteScene(int slot);
+    // What deleting the slot is asked as; for the current scene it names the
+    // scene that takes its place.
+    QString deleteQuestion(int slot) const;
 
     QGridLayout *top_grid = nullptr;
     QHBoxLayout *rw_h_layout = nullptr;

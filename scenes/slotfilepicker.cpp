@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,8 @@
 
 #include "app/sysmanager.h"
 #include "link/sessionui.h"
+#include "model/configmanger.h"
+#include "model/devmanager.h"
 #include "unitdata/scenefile.h"
 
 namespace {
@@ -22,6 +25,17 @@ constexpr int kGridTopMargin = 20;
 constexpr int kGridBottomMargin = 9;
 
 const char *const kFileFilter = "*.dspcfg";
+
+SceneFileCounts unitCounts()
+{
+    const DevManager *registry = DevManager::instance();
+    return registry ? SceneFileCounts{registry->inputCount(), registry->outputCount()} : SceneFileCounts{8, 12};
+}
+
+QString shortName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
 }
 
 SceneFileSelctor::SceneFileSelctor(int onlySlot, QWidget *parent)
@@ -98,10 +112,10 @@ QList<QPair<int, UCharBuffer>> SceneFileSelctor::chosenScenes() const
         const QString path = rows[n].path->text();
         if (path.isEmpty())
             continue;
-        // Read again now: the file may have changed since it was picked.
-        const QPair<int, UCharBuffer> scene = readSceneFile(path);
-        if (isImportableSceneSlot(scene.first))
-            scenes.append(qMakePair(n, scene.second));
+        // Checked again now: the file may have changed since it was picked.
+        const SceneImport scene = checkSceneImport(path, unitCounts());
+        if (scene.accepted() && (scene.countQuestion.isEmpty() || rows[n].countsAgreed))
+            scenes.append(qMakePair(n, scene.data));
     }
     return scenes;
 }
@@ -117,16 +131,40 @@ QStringList SceneFileSelctor::askForFiles(const QString &caption, bool several) 
     return path.isEmpty() ? QStringList() : QStringList{path};
 }
 
+bool SceneFileSelctor::takeFile(int n, const QString &path, const SceneImport &scene)
+{
+    if (!scene.countQuestion.isEmpty() && !ConfigManger::agreeToCounts(path, scene.countQuestion))
+        return false;
+    rows[n].path->setText(path);
+    rows[n].countsAgreed = !scene.countQuestion.isEmpty();
+    return true;
+}
+
 void SceneFileSelctor::doSelBtnClicked()
 {
     const QStringList paths = askForFiles(tr("Select scene files ..."), true);
+    QStringList dropped;
+    QVector<QString> placed(rows.size());
     for (const QString &path : paths) {
-        const int fileSlot = readSceneFile(path).first;
-        // Files that name no slot are left out; a later file for a slot
-        // replaces an earlier one.
-        if (isImportableSceneSlot(fileSlot))
-            rows[fileSlot].path->setText(path);
+        const SceneImport scene = checkSceneImport(path, unitCounts());
+        if (!scene.accepted()) {
+            dropped << tr("%1: %2").arg(shortName(path), scene.refusal);
+            continue;
+        }
+        if (!takeFile(scene.slot, path, scene)) {
+            dropped << tr("%1: not imported into a unit with other input/output counts").arg(shortName(path));
+            continue;
+        }
+        // A later file for a slot replaces an earlier one.
+        if (!placed[scene.slot].isEmpty())
+            dropped << tr("%1: replaced by %2 for slot %3").arg(shortName(placed[scene.slot]), shortName(path))
+                           .arg(scene.slot + 1);
+        placed[scene.slot] = path;
     }
+    if (!dropped.isEmpty())
+        SessionUi::current()->showNotice(tr("These files were left out:") + QLatin1Char('\n')
+                                             + dropped.join(QLatin1Char('\n')),
+                                         QString(), true);
 }
 
 void SceneFileSelctor::doLookupBtnClicked()
@@ -140,10 +178,12 @@ void SceneFileSelctor::doLookupBtnClicked()
     if (paths.isEmpty() || paths.first().isEmpty())
         return;
     // The row decides the slot; the file's own slot word only has to be valid.
-    if (isImportableSceneSlot(readSceneFile(paths.first()).first))
-        rows[n].path->setText(paths.first());
+    const SceneImport scene = checkSceneImport(paths.first(), unitCounts());
+    if (scene.accepted())
+        takeFile(n, paths.first(), scene);
     else
-        SessionUi::current()->showNotice(tr("Invalid scene file !"), QString(), true);
+        SessionUi::current()->showNotice(tr("%1 is refused: %2").arg(shortName(paths.first()), scene.refusal),
+                                         QString(), true);
 }
 
 void SceneFileSelctor::doOkBtnClicked()
@@ -158,7 +198,7 @@ void SceneFileSelctor::doCancelBtnClicked()
 
 void SceneFileSelctor::retranslate()
 {
-    selectFilesButton->setText(tr("Select sence files ..."));
+    selectFilesButton->setText(tr("Select scene files ..."));
     selectFilesButton->setAccessibleName(tr("Select scene files"));
     okButton->setText(tr("OK"));
     cancelButton->setText(tr("Cancel"));

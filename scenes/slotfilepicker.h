@@ -12,12 +12,14 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct SceneImport;
 
 // The file picker for scene imports: one row per memory slot ("POS1" …
 // "POS10") with the chosen file's path and a "Look up ..." button, and, when
-// it serves all slots, "Select sence files ..." that places several files by
-// the slot named in each file's header. With one slot only that slot's row
-// is shown.
+// it serves all slots, "Select scene files ..." that places several files by
+// the slot named in each file's header and lists those it leaves out, and
+// why. With one slot only that slot's row is shown. A file written for other
+// input/output counts than the unit's is taken only when the user agrees.
 class SceneFileSelctor : public DialogContent
 {
     Q_OBJECT
@@ -61,10 +63,13 @@ private:
         QLabel *label = nullptr;
         QLineEdit *path = nullptr;
         QPushButton *lookUp = nullptr;
+        bool countsAgreed = false;   // the user took the file despite other counts
     };
 
     void retranslate();
     QStringList askForFiles(const QString &caption, bool several) const;
+    // Puts an accepted file into row n, asking first when its counts differ.
+    bool takeFile(int n, const QString &path, const SceneImport &scene);
 
     QVector<Row> rows;
     QPushButton *selectFilesButton = nullptr;

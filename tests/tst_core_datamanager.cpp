@@ -899,21 +899,25 @@ void TestDataManager::storedFrequencyOfAnySize_data()
 {
     QTest::addColumn<float>("stored");
     QTest::addColumn<int>("shown");
-    QTest::newRow("19.5 Hz") << 19.5f << 20;
-    QTest::newRow("-19.5 Hz") << -19.5f << -20;
-    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 0;
-    QTest::newRow("infinity") << std::numeric_limits<float>::infinity() << 0;
-    QTest::newRow("3e9 Hz") << 3e9f << std::numeric_limits<int>::max();
-    QTest::newRow("-3e9 Hz") << -3e9f << std::numeric_limits<int>::min();
-    QTest::newRow("largest float") << std::numeric_limits<float>::max() << std::numeric_limits<int>::max();
+    QTest::addColumn<int>("shownLowPass");
+    QTest::newRow("19.5 Hz") << 19.5f << 20 << 20;
+    QTest::newRow("-19.5 Hz") << -19.5f << 20 << 20;
+    // No number at all: the band's own default, the low-pass's open end.
+    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 40 << 20000;
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity() << 20000 << 20000;
+    QTest::newRow("3e9 Hz") << 3e9f << 20000 << 20000;
+    QTest::newRow("-3e9 Hz") << -3e9f << 20 << 20;
+    QTest::newRow("largest float") << std::numeric_limits<float>::max() << 20000 << 20000;
 }
 
 void TestDataManager::storedFrequencyOfAnySize()
 {
-    // A block from a unit or a file is taken as it comes: whatever a
-    // frequency word holds reads as a frequency of the same sign.
+    // A block from a unit or a file is taken as it comes, and shown as the
+    // unit would take it back: whatever a frequency word holds reads as a
+    // frequency of 20 ... 20000 Hz.
     QFETCH(float, stored);
     QFETCH(int, shown);
+    QFETCH(int, shownLowPass);
     DspConfig scene;
     makeDefaultConfig(scene, 12, 8);
     scene.setFloatAt(DspLayout::bandOffset(1, 3) + DspLayout::kBandFreq, stored);
@@ -921,7 +925,7 @@ void TestDataManager::storedFrequencyOfAnySize()
     const QByteArray data = scene.sceneData();
     QVERIFY(rig->model.writeScene(UCharBuffer(data.cbegin(), data.cend()), -1));
     QCOMPARE(rig->model.bandFreq(1, 3), shown);
-    QCOMPARE(ch(1)->freq(DspLayout::kBandLowPass), shown);
+    QCOMPARE(ch(1)->freq(DspLayout::kBandLowPass), shownLowPass);
 }
 
 void TestDataManager::scenesWithoutUnit()

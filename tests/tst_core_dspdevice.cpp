@@ -671,7 +671,7 @@ private slots:
             return;
         }
         QCOMPARE(ui->notices.size(), 2);
-        QCOMPARE(ui->notices[0].text, QStringLiteral("Factory reseting, please wait ..."));
+        QCOMPARE(ui->notices[0].text, QStringLiteral("Factory resetting, please wait ..."));
         QVERIFY(!ui->notices[0].withButton);
         QCOMPARE(ui->notices[1].text, QStringLiteral("Factory reset success !"));
         QVERIFY(ui->notices[1].withButton);

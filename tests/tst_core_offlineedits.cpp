@@ -63,6 +63,7 @@ private slots:
     void writesNotOnTheUnitAreOfflineEdits_data();
     void writesNotOnTheUnitAreOfflineEdits();
     void writesTheUnitTookUnansweredAskNothing();
+    void editsAfterTheUnitCameBackAskNothing();
 
 private:
     // A session without a unit, with edits made on it.
@@ -302,6 +303,32 @@ void TestOfflineEdits::writesTheUnitTookUnansweredAskNothing()
     QCOMPARE(session->notOnUnitCount(), 0);
     QCOMPARE(model->channelDelay(2), 3.0);
     QCOMPARE(unit->config().delay(2), 3.0f);
+}
+
+// The unit comes back (after a firmware upgrade it restarts twice) and the
+// user edits before its block is read: the unit takes the edit, so nothing
+// was changed without it and no question comes.
+void TestOfflineEdits::editsAfterTheUnitCameBackAskNothing()
+{
+    startOffline();
+    QVERIFY(arrive());
+    QSignalSpy state(session.get(), &DSPDevice::connectStateChanged);
+    unit->pullOut();
+    QVERIFY(state.wait(kLoadWaitMs));
+    QVERIFY(!offline->hasEdits());
+
+    // The edit follows the connection at once, before the block is read.
+    const auto connection = connect(session.get(), &DSPDevice::connectStateChanged, model.get(), [this] {
+        if (session->isConnected())
+            model->setChannelDelay(2, 3.5);
+    });
+    QVERIFY(arrive());
+    disconnect(connection);
+    barrier();
+    QVERIFY(ui->questions.isEmpty());
+    QVERIFY(!offline->hasEdits());
+    QCOMPARE(model->channelDelay(2), 3.5);
+    QCOMPARE(unit->config().delay(2), 3.5f);
 }
 
 QTEST_GUILESS_MAIN(TestOfflineEdits)

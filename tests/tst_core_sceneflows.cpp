@@ -6,6 +6,7 @@
 #include <QQueue>
 #include <QSettings>
 #include <QSignalSpy>
+#include <limits>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <QtEndian>
 #include "link/waitscale.h"
 #include "model/configmanger.h"
+#include "unitdata/paramlimits.h"
 #include "model/scenechooser.h"
 #include "unitdata/scenefile.h"
 #include "support/sceneunit.h"
@@ -349,10 +351,10 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("accepted");
         const QByteArray scene = SceneUnit::pattern(77);
-        const QByteArray good = sceneFileBytes(SceneUnit::toBuffer(scene), 0, 8, 8);
+        const QByteArray good = sceneFileBytes(SceneUnit::toBuffer(scene), 0, 8, 12);
         QTest::newRow("from the current parameters (slot 0)") << good << true;
         QTest::newRow("100 bytes appended") << good + QByteArray(100, '\x5a') << true;
-        QTest::newRow("slot 9") << sceneFileBytes(SceneUnit::toBuffer(scene), 9, 4, 6) << true;
+        QTest::newRow("slot 9") << sceneFileBytes(SceneUnit::toBuffer(scene), 9, 8, 12) << true;
         QTest::newRow("slot word 10") << sceneFileBytes(SceneUnit::toBuffer(scene), 10, 8, 12) << false;
         QTest::newRow("slot word -1") << sceneFileBytes(SceneUnit::toBuffer(scene), -1, 8, 12) << false;
         QByteArray shortLength = good;
@@ -388,8 +390,69 @@ private slots:
         } else {
             QCOMPARE(rig.session->config().sceneData(), before);
             QCOMPARE(loaded.count(), 0);
-            QCOMPARE(ui->noticeTexts(), QStringList({"The selected file is invalid!"}));
+            QCOMPARE(ui->noticeTexts().size(), 1);
+            // The reason follows, the one dsplink gives for the same file.
+            QVERIFY2(ui->lastText().startsWith(QStringLiteral("The selected file is invalid!\nin.dspcfg is refused: ")),
+                     qPrintable(ui->lastText()));
         }
+    }
+
+    // A scene with a value the unit would not take is refused, named, and
+    // nothing of it reaches the live parameters.
+    void importRefusesValuesTheUnitDoesNotTake()
+    {
+        SceneUnit rig(false);
+        DspConfig block;
+        block.setSceneData(SceneUnit::pattern(5));
+        block.setVolume(0, std::numeric_limits<float>::quiet_NaN());
+        block.setDelay(0, 1e9f);
+        const QString path = filePath(QStringLiteral("nan.dspcfg"));
+        QVERIFY(writeSceneFile(path, SceneUnit::toBuffer(block.sceneData()), 0, 8, 12));
+        chooser->pathAnswers << path;
+        const QByteArray before = rig.session->config().sceneData();
+
+        QVERIFY(!config->importScene());
+        QCOMPARE(rig.session->config().sceneData(), before);
+        QVERIFY2(ui->lastText().contains(QStringLiteral("nan.dspcfg is refused: CH1 volume is not a number; "
+                                                        "CH1 delay 1e9 ms is outside 0 … 10 ms")),
+                 qPrintable(ui->lastText()));
+    }
+
+    // A file written for other counts goes in only when the user agrees;
+    // channels it does not know start from the defaults, silent.
+    void importOfOtherCountsAsksFirst_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("declined") << false;
+        QTest::newRow("agreed") << true;
+    }
+
+    void importOfOtherCountsAsksFirst()
+    {
+        QFETCH(bool, agree);
+        SceneUnit rig(false);
+        DspConfig six;
+        makeDefaultConfig(six, 6, 4);
+        six.setVolume(5, -9.0f);
+        const QString path = filePath(QStringLiteral("six.dspcfg"));
+        QVERIFY(writeSceneFile(path, SceneUnit::toBuffer(six.sceneData()), 0, 4, 6));
+        chooser->pathAnswers << path;
+        ui->answers << agree;
+        const QByteArray before = rig.session->config().sceneData();
+
+        QCOMPARE(config->importScene(), agree);
+        QCOMPARE(ui->questions.size(), 1);
+        QVERIFY2(ui->questions.first().contains(QStringLiteral("4 inputs and 6 outputs; this unit has 8 inputs and 12 outputs")),
+                 qPrintable(ui->questions.first()));
+        const DspConfig &live = rig.session->config();
+        if (!agree) {
+            QCOMPARE(live.sceneData(), before);
+            return;
+        }
+        QCOMPARE(live.volume(5), -9.0f);
+        QCOMPARE(live.outputOn(6), 0.0f);
+        QCOMPARE(live.band(11, 0).freq, 20.0f);
+        QVERIFY(ParamLimits::problems(live, 8, 12).isEmpty());
     }
 
     void exportTheCurrentParametersNamesSlot0()
@@ -435,13 +498,13 @@ private slots:
         // Deleting the default scene 6 leaves slot 3, which becomes current.
         QVERIFY(config->delDefaultScene());
         QCOMPARE(rig.slotsSent(CMD_SCENE_DELETE), QList<int>({5}));
-        QCOMPARE(ui->lastText(), QStringLiteral("Delete default sence successfully !"));
+        QCOMPARE(ui->lastText(), QStringLiteral("Delete default scene successfully !"));
         QCOMPARE(rig.session->config().sceneMask(), 0x04u);
 
         // The last scene stays.
         rig.unit.clearReceivedPackets();
         QVERIFY(!config->delDefaultScene());
-        QCOMPARE(ui->lastText(), QStringLiteral("Delete default sence failed !"));
+        QCOMPARE(ui->lastText(), QStringLiteral("Delete default scene failed !"));
         QVERIFY(rig.slotsSent(CMD_SCENE_DELETE).isEmpty());
     }
 };

@@ -359,7 +359,7 @@ private slots:
         const quint32 sum = imageWordSum(imageOf(1001));
         QTest::newRow("wrong checksum")
             << VirtualUnit::LoaderFault::WrongChecksum << UpgradeOutcome::ChecksumMismatch
-            << QStringLiteral("Upgrade failed, recived crc(%1), need(%2) !\n"
+            << QStringLiteral("Upgrade failed, received crc(%1), need(%2) !\n"
                               "The device is still waiting in its upgrade mode: run the upgrade again.")
                    .arg(qint32(sum ^ 0x00010000u))
                    .arg(qint32(sum))
@@ -539,7 +539,8 @@ private slots:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<UpgradeOutcome>("outcome");
         QTest::addColumn<QString>("message"); // empty: none after the question
-        const QString invalid = QStringLiteral("Invaid package ! Please select the correct upgrade file");
+        // Each refusal goes on with the file's name and why it is refused.
+        const QString invalid = QStringLiteral("Invalid package! Please select the correct upgrade file\n");
         const QByteArray image = imageOf(64);
         QTest::newRow("nothing chosen") << UpgradeTarget::Main << "" << image << true << UpgradeOutcome::NoFile << "";
         QTest::newRow("missing file") << UpgradeTarget::Main << "-" << image << true << UpgradeOutcome::EmptyFile
@@ -547,13 +548,15 @@ private slots:
         QTest::newRow("unreadable") << UpgradeTarget::Main << "/" << image << true << UpgradeOutcome::EmptyFile
                                     << invalid;
         QTest::newRow("empty local") << UpgradeTarget::Main << kLocalName << QByteArray() << true
-                                     << UpgradeOutcome::EmptyFile << invalid;
+                                     << UpgradeOutcome::EmptyFile << invalid + kLocalName + ": the file holds 0 bytes";
         QTest::newRow("empty remote") << UpgradeTarget::Remote << kRemoteName << QByteArray() << true
                                       << UpgradeOutcome::EmptyFile << "Null package !";
         QTest::newRow("other version") << UpgradeTarget::Main << "KESTRIN-M_APP_V1.3.bin" << image << true
-                                       << UpgradeOutcome::BadName << invalid;
+                                       << UpgradeOutcome::BadName
+                                       << invalid + "KESTRIN-M_APP_V1.3.bin: its name must hold KESTRIN-M_APP_V1.2";
         QTest::newRow("not remote") << UpgradeTarget::Remote << "remote_v2.bin" << image << true
-                                    << UpgradeOutcome::BadName << invalid;
+                                    << UpgradeOutcome::BadName
+                                    << invalid + "remote_v2.bin: its name must start with Remote and hold .bin";
         QTest::newRow("declined") << UpgradeTarget::Main << kLocalName << image << false << UpgradeOutcome::Declined
                                   << "";
     }
@@ -588,7 +591,8 @@ private slots:
         if (message.isEmpty()) {
             QVERIFY(ui->notices.isEmpty());
         } else {
-            QCOMPARE(ui->noticeTexts(), QStringList(message));
+            QCOMPARE(ui->notices.size(), 1);
+            QVERIFY2(ui->notices.last().text.startsWith(message), qPrintable(ui->notices.last().text));
             QVERIFY(ui->notices.last().withButton);
         }
         if (file == QLatin1String("/"))

@@ -52,6 +52,7 @@ private slots:
     void refusedSceneFilesWriteNothing_data();
     void refusedSceneFilesWriteNothing();
     void importAllSkipsRefusedFiles();
+    void sceneValuesAndCountsAreChecked();
     void simStateLastsAcrossRuns();
     void infoAndShowFollowTheFamily();
     void showOfABlockHoldingAnything();
@@ -181,6 +182,51 @@ void TestDsplink::importAllSkipsRefusedFiles()
     QVERIFY2(info.out.contains(QStringLiteral("occupied slots: 1, 7\n")), qPrintable(info.out));
 }
 
+// A file with a value the unit does not take is refused by name and sends
+// nothing; one written for other counts goes only with --force.
+void TestDsplink::sceneValuesAndCountsAreChecked()
+{
+    const QString state = path("values.state");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    const QString good = path("good.dspcfg");
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "current", good}).status, 0);
+    const QByteArray bytes = readAll(good);
+    QCOMPARE(bytes.size(), 11932);
+    const auto variant = [&](const QString &name, int offset, const QByteArray &word) {
+        QByteArray changed = bytes;
+        changed.replace(offset, 4, word);
+        QFile f(path(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(changed);
+        return path(name);
+    };
+    const QString trace = path("values-trace.txt");
+
+    // CH1's delay is the second word of the scene data.
+    const QString far = variant("far.dspcfg", 24 + 4, f32(1e9f));
+    Result run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", far, "3"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(far + QStringLiteral(" is refused: CH1 delay 1e9 ms is outside 0 … 10 ms")), qPrintable(run.err));
+    QCOMPARE(sentCommands(trace), QStringList {});
+
+    const QString six = variant("six.dspcfg", 12, i32(6));
+    QFile::remove(trace);
+    run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", six, "3"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("8 inputs and 6 outputs; this unit has 8 inputs and 12 outputs")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("--force")), qPrintable(run.err));
+    QCOMPARE(sentCommands(trace), QStringList {});
+
+    QFile::remove(trace);
+    run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", six, "3", "--force"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(2)), chunks(kSceneWrite, 298),
+                                               packet(kSceneRecall, i32(2))}));
+    // The help names the option.
+    QVERIFY(runDsplink({"--help"}).out.contains(QStringLiteral("scene import FILE SLOT|current [--force]")));
+}
+
 void TestDsplink::simStateLastsAcrossRuns()
 {
     const QString state = path("persist.state");
@@ -250,7 +296,8 @@ void TestDsplink::infoAndShowFollowTheFamily()
 void TestDsplink::showOfABlockHoldingAnything()
 {
     // A unit's block is taken as it comes; whatever its words hold, show
-    // reads them as the window does and its JSON stays valid.
+    // reads them as the window does (limited to what the unit accepts) and
+    // its JSON stays valid.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     VirtualUnit unit;
     DspConfig block = unit.config();
@@ -273,16 +320,16 @@ void TestDsplink::showOfABlockHoldingAnything()
     QCOMPARE(ch1.value("highPass").toObject().value("slope").toInt(-1), 0);
     QCOMPARE(ch1.value("highPass").toObject().value("type").toString(), QStringLiteral("butterworth"));
     QCOMPARE(ch1.value("lowPass").toObject().value("slope").toInt(), 48);
-    QCOMPARE(ch1.value("lowPass").toObject().value("frequency").toInt(), std::numeric_limits<int>::max());
+    QCOMPARE(ch1.value("lowPass").toObject().value("frequency").toInt(), 20000);
     QCOMPARE(ch1.value("lowPass").toObject().value("type").toString(), QStringLiteral("linkwitz"));
-    QCOMPARE(ch1.value("bands").toArray().at(1).toObject().value("frequency").toInt(), std::numeric_limits<int>::min());
+    QCOMPARE(ch1.value("bands").toArray().at(1).toObject().value("frequency").toInt(), 20);
     QCOMPARE(ch1.value("speaker").toString(), QStringLiteral("NOTUSED"));
     QCOMPARE(channels.at(1).toObject().value("speaker").toString(), QStringLiteral("NOTUSED"));
 
     const Result text = runDsplink({"--simulate", "--sim-state", state, "show"});
     QCOMPARE(text.status, 0);
     QVERIFY2(text.out.contains(QStringLiteral("\n  high-pass: 80 Hz, off, butterworth\n")), qPrintable(text.out));
-    QVERIFY2(text.out.contains(QStringLiteral("\n  low-pass: 2147483647 Hz, 48 dB/oct, linkwitz\n")), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("\n  low-pass: 20000 Hz, 48 dB/oct, linkwitz\n")), qPrintable(text.out));
 
     // The response of such a channel is finite at every point.
     const Result response = runDsplink({"--simulate", "--sim-state", state, "response", "1", "--points", "20"});

@@ -147,7 +147,7 @@ void TestDsplinkUpgrade::failures_data()
     QTest::newRow("loader stops answering") << loader + QStringList {"stops-answering"} + upgradeGood << QByteArray()
                                             << 1 << "Upgrade (failed|timeout), please re-plug" << true;
     QTest::newRow("wrong checksum") << loader + QStringList {"wrong-checksum"} + upgradeGood << QByteArray() << 1
-                                    << "Upgrade failed, recived crc\\(-?\\d+\\), need\\(-?\\d+\\) !" << true;
+                                    << "Upgrade failed, received crc\\(-?\\d+\\), need\\(-?\\d+\\) !" << true;
     QTest::newRow("unit pulled out") << loader + QStringList {"pulled-out"} + upgradeGood << QByteArray() << 1
                                      << "Upgrade failed, please re-plug the USB" << true;
 }

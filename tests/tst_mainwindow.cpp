@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/sysmanager.h"
@@ -121,6 +122,8 @@ private slots:
     void sceneItemsReachTheirOperations();
     void captionDoesNotMoveMaximisedWindow();
     void loadLeavesVisibleWindowWhereItIs();
+    void altLetterOpensItsMenu();
+    void unitItemsFollowTheConnection();
 
 private:
     QTemporaryDir settingsDir;
@@ -316,7 +319,7 @@ void TestMainWindow::defaultSceneItemsStayHidden()
     else {
         QEvent change(QEvent::LanguageChange);
         QApplication::sendEvent(menuBar(), &change);
-        QCOMPARE(menuBar()->button(0)->text(), QStringLiteral("File"));
+        QCOMPARE(menuBar()->button(0)->accessibleName(), QStringLiteral("File"));
     }
     for (TitleBar::FileItem item : defaults)
         QVERIFY(!menuBar()->fileAction(item)->isVisible());
@@ -338,11 +341,11 @@ void TestMainWindow::indicatorFollowsConnection()
 
     // A language switch says the same thing in the same words.
     menuBar()->configAction(TitleBar::ChineseItem)->trigger();
-    QTRY_COMPARE(menuBar()->button(0)->text(), QString::fromUtf8("文件"));
+    QTRY_COMPARE(menuBar()->button(0)->accessibleName(), QString::fromUtf8("文件"));
     QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
     QVERIFY(indicator->isChecked());
     menuBar()->configAction(TitleBar::EnglishItem)->trigger();
-    QTRY_COMPARE(menuBar()->button(0)->text(), QStringLiteral("File"));
+    QTRY_COMPARE(menuBar()->button(0)->accessibleName(), QStringLiteral("File"));
     QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
 
     menuBar()->setDeviceState(false);
@@ -398,9 +401,11 @@ void TestMainWindow::languageItemsSwitchTheTexts()
     QVERIFY(chinese->isChecked());
     QVERIFY(!english->isChecked());
     // The language change reaches the widgets as a posted event.
-    QTRY_COMPARE(menuBar()->button(0)->text(), QString::fromUtf8("文件"));
-    QCOMPARE(menuBar()->configAction(TitleBar::AboutItem)->text(), QString::fromUtf8("关于"));
-    QCOMPARE(menuBar()->fileAction(TitleBar::FirmwareUpgradeItem)->text(), QString::fromUtf8("固件更新"));
+    QTRY_COMPARE(menuBar()->button(0)->accessibleName(), QString::fromUtf8("文件"));
+    // A text without the Latin letter shows it in brackets.
+    QCOMPARE(menuBar()->button(0)->text(), QString::fromUtf8("文件(&F)"));
+    QCOMPARE(menuBar()->configAction(TitleBar::AboutItem)->text(), QString::fromUtf8("关于(&A)"));
+    QCOMPARE(menuBar()->fileAction(TitleBar::FirmwareUpgradeItem)->text(), QString::fromUtf8("固件更新(&F)"));
     QVERIFY(!menuBar()->fileAction(TitleBar::LoadDefaultSceneItem)->isVisible());
     // The language names themselves are never translated.
     QCOMPARE(english->text(), QStringLiteral("English"));
@@ -409,14 +414,55 @@ void TestMainWindow::languageItemsSwitchTheTexts()
     QCOMPARE(ConfigManger::instance()->language(), 0);
     QVERIFY(english->isChecked());
     QVERIFY(!chinese->isChecked());
-    QTRY_COMPARE(menuBar()->button(0)->text(), QStringLiteral("File"));
-    QCOMPARE(menuBar()->fileAction(TitleBar::FirmwareUpgradeItem)->text(), QStringLiteral("Firmware Upgrade"));
+    QTRY_COMPARE(menuBar()->button(0)->accessibleName(), QStringLiteral("File"));
+    QCOMPARE(menuBar()->button(0)->text(), QStringLiteral("&File"));
+    QCOMPARE(menuBar()->fileAction(TitleBar::FirmwareUpgradeItem)->text(), QStringLiteral("&Firmware Upgrade"));
+}
+
+void TestMainWindow::altLetterOpensItsMenu()
+{
+    showMainWindow();
+    mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+    QCOMPARE(menuBar()->button(1)->text(), QStringLiteral("&Config"));
+    QCOMPARE(menuBar()->button(2)->text(), QStringLiteral("&Memory"));
+    // The menu runs its own loop once it opens: it is closed from there.
+    QMenu *menu = TitleBar::fileMenu();
+    bool opened = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, menu, [&] {
+        if (menu->isVisible()) {
+            opened = true;
+            menu->close();
+        }
+    });
+    poll.start(10);
+    QTest::keyClick(mainWindow(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(opened);
+}
+
+// Upgrades and the factory reset need a unit; without one they are not offered.
+void TestMainWindow::unitItemsFollowTheConnection()
+{
+    QVERIFY(!DSPDevice::instance()->isConnected());
+    QAction *upgrade = menuBar()->fileAction(TitleBar::FirmwareUpgradeItem);
+    QAction *reset = menuBar()->configAction(TitleBar::FactoryResetItem);
+    QVERIFY(!upgrade->isEnabled());
+    QVERIFY(!reset->isEnabled());
+    unit->plugIn();
+    QTRY_VERIFY(DSPDevice::instance()->isConnected());
+    QVERIFY(upgrade->isEnabled());
+    QVERIFY(reset->isEnabled());
+    unit->pullOut();
+    QTRY_VERIFY(!DSPDevice::instance()->isConnected());
+    QVERIFY(!upgrade->isEnabled());
+    closeSharedBox();
 }
 
 void TestMainWindow::oneAboutBoxAtATime()
 {
     QAction *about = menuBar()->configAction(TitleBar::AboutItem);
-    QCOMPARE(about->text(), QStringLiteral("About"));
+    QCOMPARE(about->text(), QStringLiteral("&About"));
     about->trigger();
     QVERIFY(AboutDialog::instance());
     about->trigger();

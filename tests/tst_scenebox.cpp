@@ -198,12 +198,46 @@ private slots:
         QVERIFY(!box.slotButton(0)->isFlat());
         QVERIFY(box.deleteButton()->isEnabled());
 
-        // Without the unit the save fails and says so.
+        // Without the unit there is nothing to save into.
         rig->unit.pullOut();
         QTRY_VERIFY(!rig->session->isConnected());
+        QVERIFY(!box.writeButton()->isEnabled());
+        // Back again, the unit is read anew before the next case loads its own state.
+        QSignalSpy reloaded(rig->session.get(), &DSPDevice::dspParaLoaded);
+        rig->unit.plugIn();
+        QVERIFY(reloaded.wait(10000));
+        QVERIFY(box.writeButton()->isEnabled());
+    }
+
+    // Writing over a scene and deleting one are asked first; declined, they
+    // send nothing. After Write the focus is on the slot, so Enter does not
+    // save again.
+    void overwriteAndDeleteAskFirst()
+    {
+        QVERIFY(rig->load(0x06, 1));
         ui->clear();
+        ReadWriteOptionBox box;
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.slotButton(2)->click();
+        box.writeButton()->setFocus();
+        QVERIFY(box.writeButton()->hasFocus());
         box.writeButton()->click();
-        QCOMPARE(ui->noticeTexts(), QStringList({"Failed to save current configuration !"}));
+        QCOMPARE(ui->questions, QStringList({"Slot 3 holds a scene. Write the settings on screen over it?"}));
+        QVERIFY(box.deleteButton()->isEnabled());
+        box.deleteButton()->click();
+        QCOMPARE(ui->questions.size(), 2);
+        QVERIFY(rig->codesSent().isEmpty());
+        QVERIFY(ui->notices.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), box.slotButton(2));
+        QVERIFY(!box.writeButton()->autoDefault());
+
+        // Into an empty slot nothing is asked.
+        box.slotButton(4)->click();
+        box.writeButton()->click();
+        QCOMPARE(ui->questions.size(), 2);
+        QCOMPARE(rig->slotsSent(CMD_SCENE_SAVE), QList<int>({4}));
     }
 
     void readRecallsAndReloads()
@@ -246,10 +280,19 @@ private slots:
         box.slotButton(deleted)->click();
         QVERIFY(box.deleteButton()->isEnabled());
         QSignalSpy loaded(rig->session.get(), &DSPDevice::dspParaLoaded);
+        ui->answers << true;
         box.deleteButton()->click();
 
-        QCOMPARE(ui->noticeTexts(), QStringList({QStringLiteral("Delete sence %1 ...").arg(deleted + 1),
-                                                 QStringLiteral("Delete sence %1 successfully !").arg(deleted + 1)}));
+        // Asked first; for the current scene the question names its successor.
+        QCOMPARE(ui->questions.size(), 1);
+        if (deleted == current)
+            QVERIFY2(ui->questions.first().startsWith(QStringLiteral("Scene %1 is the current scene. Deleting it recalls "
+                                                                     "scene %2 in its place").arg(deleted + 1).arg(newCurrent + 1)),
+                     qPrintable(ui->questions.first()));
+        else
+            QCOMPARE(ui->questions.first(), QStringLiteral("Delete scene %1?").arg(deleted + 1));
+        QCOMPARE(ui->noticeTexts(), QStringList({QStringLiteral("Delete scene %1 ...").arg(deleted + 1),
+                                                 QStringLiteral("Delete scene %1 successfully !").arg(deleted + 1)}));
         QCOMPARE(rig->slotsSent(CMD_SCENE_DELETE), QList<int>({deleted}));
         QCOMPARE(rig->session->config().sceneMask(), mask & ~(1u << deleted));
         QCOMPARE(rig->session->config().currentScene(), newCurrent);
@@ -294,6 +337,7 @@ private slots:
             unit->setReplyLatencyMs(0);
         });
         QSignalSpy loaded(rig->session.get(), &DSPDevice::dspParaLoaded);
+        ui->answers << true; // slot 2 holds a scene: write over it
         (write ? box->writeButton() : box->readButton())->click();
 
         QTRY_VERIFY(!dialog);
@@ -406,7 +450,7 @@ private slots:
         QCOMPARE(scenes.first().second, SceneUnit::toBuffer(SceneUnit::pattern(31)));
     }
 
-    // "Select sence files ..." places each file by the slot in its header;
+    // "Select scene files ..." places each file by the slot in its header;
     // a later file for a slot wins and files that name no slot are left out.
     void selectFilesPlacesByHeaderSlot()
     {
@@ -429,7 +473,11 @@ private slots:
         QCOMPARE(scenes[0].first, 2);
         QCOMPARE(scenes[0].second, SceneUnit::toBuffer(SceneUnit::pattern(2)));
         QCOMPARE(scenes[1].first, 5);
-        QVERIFY(ui->notices.isEmpty());
+        // Every file left out is named, with the reason.
+        QCOMPARE(ui->noticeTexts(),
+                 QStringList({"These files were left out:\n"
+                              "first.dspcfg: replaced by second.dspcfg for slot 3\n"
+                              "no-slot.dspcfg: its slot word 10 names no slot 1 … 10"}));
     }
 
     // "Look up ..." fills its own row whatever slot the file names, and
@@ -459,7 +507,8 @@ private slots:
         junk.write(QByteArray(SceneFile::fileSize, '\x01'));
         junk.close();
         picker.lookUpButton(4)->click();
-        QCOMPARE(ui->noticeTexts(), QStringList({"Invalid scene file !"}));
+        QCOMPARE(ui->noticeTexts(),
+                 QStringList({"junk.dspcfg is refused: the format mark is 0x01010101, not 0x20180104"}));
         QCOMPARE(picker.rowPath(4), good);
 
         answer.clear();
@@ -470,6 +519,36 @@ private slots:
         // A file that went bad after it was picked is left out.
         QVERIFY(QFile::resize(good, 100));
         QVERIFY(picker.chosenScenes().isEmpty());
+    }
+
+    // A file written for other counts is taken only when the user agrees,
+    // and then fitted to the unit.
+    void pickerAsksAboutOtherCounts()
+    {
+        SceneFileSelctor picker(SceneFileSelctor::kAllSlots);
+        const QString path = QDir(files->path()).filePath(QStringLiteral("six.dspcfg"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sceneFileBytes(SceneUnit::toBuffer(SceneUnit::pattern(4)), 1, 6, 8));
+        }
+        picker.setFileChooser([path](const QString &, bool) { return QStringList{path}; });
+        ui->answers << false;
+        picker.lookUpButton(1)->click();
+        QCOMPARE(ui->questions.size(), 1);
+        QVERIFY2(ui->questions.first().contains(QStringLiteral("6 inputs and 8 outputs")), qPrintable(ui->questions.first()));
+        QCOMPARE(picker.rowPath(1), QString());
+
+        ui->answers << true;
+        picker.lookUpButton(1)->click();
+        QCOMPARE(picker.rowPath(1), path);
+        const auto scenes = picker.chosenScenes();
+        QCOMPARE(scenes.size(), 1);
+        DspConfig fitted;
+        fitted.setSceneData(QByteArray(reinterpret_cast<const char *>(scenes.first().second.constData()),
+                                       int(scenes.first().second.size())));
+        QCOMPARE(fitted.volume(0), -28.0f); // CH1 of pattern(4), as the file holds it
+        QCOMPARE(fitted.outputOn(9), 0.0f);
     }
 
     void onePickerShowsOnlyItsRow()

@@ -1,15 +1,14 @@
-// Only one copy of the program runs for each user: a second start shows its
-// warning and ends, another user's start is not turned away, and a socket
+// Only one copy of the program runs for each user: a second start asks the
+// first to come to the front and ends, another user's start is not turned away, and a socket
 // file left behind by a crashed copy does not block the next start. Each
 // case runs real processes (this program started again in a helper role),
 // each group with its own temporary and runtime folder so that the instance
 // socket never meets a copy of the program that is really running. A user is
 // stood for by a runtime folder (XDG_RUNTIME_DIR) of their own.
 
-#include <QAbstractButton>
 #include <QLocalSocket>
-#include <QMessageBox>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -18,14 +17,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/delaycloser.h"
 #include "app/qsingleapplication.h"
 
 namespace {
 const char *const kSecondRole = "--second-start";
 const char *const kProbeRole = "--probe-start";
 constexpr int kProcessTimeoutMs = 20000;
-constexpr int kWarningPollMs = 20;
 
 // Whether something answers on the instance socket of the current
 // XDG_RUNTIME_DIR and TMPDIR.
@@ -36,31 +33,14 @@ bool instanceAnswers()
     return socket.waitForConnected(500);
 }
 
-// A second start: reports what the program would show, closes the warning
-// like a user would, and returns the program's own exit code.
+// A second start as the program makes it: the application object sends its
+// message to the first copy, and the program ends at once (no window, no box).
 int runSecondStart(int argc, char **argv)
 {
     QSingleApplication app(argc, argv);
     std::printf("running=%d\n", app.isRunning() ? 1 : 0);
     std::fflush(stdout);
-    if (!app.isRunning())
-        return 3;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
-        std::printf("after=%lld\ntitle=%s\ntext=%s\n", static_cast<long long>(sinceStart.elapsed()),
-                    qPrintable(box->windowTitle()), qPrintable(box->text()));
-        std::fflush(stdout);
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start(kWarningPollMs);
-    DelayCloser closer;
-    return app.exec();
+    return app.isRunning() ? 0 : 3;
 }
 
 // A start that reports whether it became the first instance and serves the
@@ -132,7 +112,7 @@ private slots:
     void serverNameIsPerUser_data();
     void serverNameIsPerUser();
     void firstStartServesTheInstanceSocket();
-    void secondStartOnlyWarnsAndEnds();
+    void secondStartRaisesTheFirstAndEnds();
     void anotherUsersStartIsNotTurnedAway();
     void staleSocketFileIsReplaced();
 
@@ -180,22 +160,21 @@ void TestSingleInstance::firstStartServesTheInstanceSocket()
     QVERIFY(instanceAnswers());
 }
 
-void TestSingleInstance::secondStartOnlyWarnsAndEnds()
+void TestSingleInstance::secondStartRaisesTheFirstAndEnds()
 {
+    auto *app = qobject_cast<QSingleApplication *>(QCoreApplication::instance());
+    QSignalSpy raised(app, &QSingleApplication::raiseRequested);
     const HelperResult second = runHelper(kSecondRole, tmpDir, tmpDir);
     QCOMPARE(second.exitCode, 0);
     QVERIFY2(second.output.contains(QLatin1String("running=1")), qPrintable(second.output));
-    QVERIFY2(second.output.contains(QLatin1String("title=Warning!!!")), qPrintable(second.output));
-    QVERIFY2(second.output.contains(QLatin1String("text=The program has been opened, please check!")),
-             qPrintable(second.output));
-    // The warning waits a moment instead of appearing during start-up.
-    const qsizetype at = second.output.indexOf(QLatin1String("after="));
-    QVERIFY(at >= 0);
-    QVERIFY(second.output.mid(at + 6).section(QLatin1Char('\n'), 0, 0).toLongLong() >= 100);
+    // The first copy is asked once to bring its window forward.
+    QTRY_COMPARE(raised.count(), 1);
 
-    // The first copy is untouched and still answers.
+    // It still answers, and a probe that sends nothing raises nothing.
     QVERIFY(instanceAnswers());
-    QVERIFY(!qobject_cast<QSingleApplication *>(QCoreApplication::instance())->isRunning());
+    QTest::qWait(50);
+    QCOMPARE(raised.count(), 1);
+    QVERIFY(!app->isRunning());
 }
 
 void TestSingleInstance::anotherUsersStartIsNotTurnedAway()

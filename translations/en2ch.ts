@@ -251,11 +251,11 @@
 <context>
     <name>ConfigManger</name>
     <message>
-        <source>Delete default sence failed !</source>
+        <source>Delete default scene failed !</source>
         <translation>删除默认场景失败！</translation>
     </message>
     <message>
-        <source>Delete default sence successfully !</source>
+        <source>Delete default scene successfully !</source>
         <translation>删除默认场景成功！</translation>
     </message>
     <message>
@@ -402,6 +402,24 @@
         <source>Writing current scene configuration to file...</source>
         <translation>正在将当前场景配置写入文件 ...</translation>
     </message>
+    <message>
+        <source>%1 is refused: %2</source>
+        <translation>%1 被拒绝：%2</translation>
+    </message>
+    <message>
+        <source>%1: %2.
+Import it all the same?</source>
+        <translation>%1：%2。
+仍然导入吗？</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>DSPDevice</name>
@@ -438,7 +456,7 @@
         <translation>恢复出厂设置成功！</translation>
     </message>
     <message>
-        <source>Factory reseting, please wait ...</source>
+        <source>Factory resetting, please wait ...</source>
         <translation>正在恢复出厂设置，请稍候 ...</translation>
     </message>
     <message>
@@ -450,7 +468,7 @@
         <translation>扫频完成！</translation>
     </message>
     <message>
-        <source>Invaid package ! Please select the correct upgrade file</source>
+        <source>Invalid package! Please select the correct upgrade file</source>
         <translation>无效的升级包！请选择正确的升级文件</translation>
     </message>
     <message>
@@ -486,7 +504,7 @@
         <translation>远程升级失败，请重新插拔 USB 后再试！</translation>
     </message>
     <message>
-        <source>Remote upgrade failed, recived crc(%1), need(%2) !</source>
+        <source>Remote upgrade failed, received crc(%1), need(%2) !</source>
         <translation>远程升级失败，收到的校验码(%1)，应为(%2)！</translation>
     </message>
     <message>
@@ -542,7 +560,7 @@
         <translation>升级失败，请重新插拔 USB 后再试！</translation>
     </message>
     <message>
-        <source>Upgrade failed, recived crc(%1), need(%2) !</source>
+        <source>Upgrade failed, received crc(%1), need(%2) !</source>
         <translation>升级失败，收到的校验码(%1)，应为(%2)！</translation>
     </message>
     <message>
@@ -577,23 +595,16 @@
         <source>disconnected</source>
         <translation>未连接</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
 </context>
 <context>
     <name>DataManager</name>
     <message>
         <source>No unit is connected. Connect the unit and try again.</source>
         <translation>未连接设备。请连接设备后再试。</translation>
-    </message>
-</context>
-<context>
-    <name>DelayCloser</name>
-    <message>
-        <source>The program has been opened, please check!</source>
-        <translation>程序已经打开，请检查！</translation>
-    </message>
-    <message>
-        <source>Warning!!!</source>
-        <translation>警告！！！</translation>
     </message>
 </context>
 <context>
@@ -759,6 +770,21 @@
     </message>
 </context>
 <context>
+    <name>FirmwarePackage</name>
+    <message>
+        <source>its name must hold %1%2</source>
+        <translation>文件名必须包含 %1%2</translation>
+    </message>
+    <message>
+        <source>its name must start with Remote and hold .bin</source>
+        <translation>文件名必须以 Remote 开头并包含 .bin</translation>
+    </message>
+    <message>
+        <source>the file holds %1 bytes</source>
+        <translation>文件只有 %1 字节</translation>
+    </message>
+</context>
+<context>
     <name>HistoryControls</name>
     <message>
         <source>Redo</source>
@@ -822,17 +848,116 @@
     </message>
 </context>
 <context>
+    <name>ParamLimits</name>
+    <message>
+        <source>%1 is not a number</source>
+        <translation>%1 不是数字</translation>
+    </message>
+    <message>
+        <source>%1 %2 is outside %3 … %4</source>
+        <translation>%1 %2 超出 %3 … %4</translation>
+    </message>
+    <message>
+        <source>%1 %2 is neither %3 nor %4</source>
+        <translation>%1 %2 既不是 %3 也不是 %4</translation>
+    </message>
+    <message>
+        <source>%1 %2 is not a whole number from %3 to %4</source>
+        <translation>%1 %2 不是 %3 到 %4 之间的整数</translation>
+    </message>
+    <message>
+        <source>CH%1 high-pass</source>
+        <translation>CH%1 高通</translation>
+    </message>
+    <message>
+        <source>CH%1 low-pass</source>
+        <translation>CH%1 低通</translation>
+    </message>
+    <message>
+        <source>CH%1 band %2</source>
+        <translation>CH%1 第 %2 段</translation>
+    </message>
+    <message>
+        <source>%1 frequency</source>
+        <translation>%1 频率</translation>
+    </message>
+    <message>
+        <source>%1 slope index</source>
+        <translation>%1 斜率档</translation>
+    </message>
+    <message>
+        <source>%1 type word (Q) %2 names none of BUTTER_W, BESSEL, LINKWITZ</source>
+        <translation>%1 类型字 (Q) %2 不是 BUTTER_W、BESSEL、LINKWITZ 中的任何一种</translation>
+    </message>
+    <message>
+        <source>%1 gain</source>
+        <translation>%1 增益</translation>
+    </message>
+    <message>
+        <source>%1 on/off</source>
+        <translation>%1 开关</translation>
+    </message>
+    <message>
+        <source>%1 Q</source>
+        <translation>%1 Q 值</translation>
+    </message>
+    <message>
+        <source>%1 kind</source>
+        <translation>%1 类别</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 input %3</source>
+        <translation>CH%1 %2 输入 %3</translation>
+    </message>
+    <message>
+        <source>%1 routing</source>
+        <translation>%1 路由</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 left</source>
+        <translation>CH%1 %2 左</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 right</source>
+        <translation>CH%1 %2 右</translation>
+    </message>
+    <message>
+        <source>CH%1 volume</source>
+        <translation>CH%1 音量</translation>
+    </message>
+    <message>
+        <source>CH%1 delay</source>
+        <translation>CH%1 延时</translation>
+    </message>
+    <message>
+        <source>CH%1 phase</source>
+        <translation>CH%1 相位</translation>
+    </message>
+    <message>
+        <source>CH%1 sound on</source>
+        <translation>CH%1 发声</translation>
+    </message>
+    <message>
+        <source>CH%1 EQ bypass</source>
+        <translation>CH%1 EQ 直通</translation>
+    </message>
+    <message>
+        <source>CH%1 speaker type</source>
+        <translation>CH%1 扬声器类型</translation>
+    </message>
+</context>
+<context>
     <name>ReadWriteOptionBox</name>
     <message>
-        <source>Delete sence %1 ...</source>
+        <source>Delete scene %1 ...</source>
         <translation>删除场景 %1 ...</translation>
     </message>
     <message>
-        <source>Delete sence %1 failed !</source>
+        <source>Delete scene %1 failed !</source>
         <translation>删除场景 %1 失败！</translation>
     </message>
     <message>
-        <source>Delete sence %1 successfully !</source>
+        <source>Delete scene %1 successfully !</source>
         <translation>删除场景 %1 成功！</translation>
     </message>
     <message>
@@ -850,6 +975,20 @@
     <message>
         <source>Saving ... %1%</source>
         <translation>保存中 ... %1%</translation>
+    </message>
+    <message>
+        <source>Delete scene %1?</source>
+        <translation>删除场景 %1？</translation>
+    </message>
+    <message>
+        <source>Scene %1 is the current scene. Deleting it recalls scene %2 in its place: the settings on screen, unsaved edits included, will be replaced by scene %2.
+Delete scene %1?</source>
+        <translation>场景 %1 是当前场景。删除后将调用场景 %2 代替它：屏幕上的设置（包括未保存的修改）将被场景 %2 替换。
+删除场景 %1？</translation>
+    </message>
+    <message>
+        <source>Slot %1 holds a scene. Write the settings on screen over it?</source>
+        <translation>位置 %1 已有场景。用屏幕上的设置覆盖它吗？</translation>
     </message>
 </context>
 <context>
@@ -879,14 +1018,41 @@
     </message>
 </context>
 <context>
+    <name>SceneFile</name>
+    <message>
+        <source>the file holds %1 bytes, a scene file %2</source>
+        <translation>文件有 %1 字节，场景文件应有 %2 字节</translation>
+    </message>
+    <message>
+        <source>the format mark is 0x%1, not 0x%2</source>
+        <translation>格式标记为 0x%1，而不是 0x%2</translation>
+    </message>
+    <message>
+        <source>the scene data length is %1, not %2</source>
+        <translation>场景数据长度为 %1，而不是 %2</translation>
+    </message>
+    <message>
+        <source>only %1 bytes of scene data, %2 needed</source>
+        <translation>场景数据只有 %1 字节，需要 %2 字节</translation>
+    </message>
+    <message>
+        <source>its slot word %1 names no slot 1 … %2</source>
+        <translation>其位置字 %1 不对应位置 1 … %2</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>另有 %1 项</translation>
+    </message>
+    <message>
+        <source>it was written for a unit with %1 inputs and %2 outputs; this unit has %3 inputs and %4 outputs</source>
+        <translation>它是为 %1 路输入、%2 路输出的设备保存的；本机有 %3 路输入、%4 路输出</translation>
+    </message>
+</context>
+<context>
     <name>SceneFileSelctor</name>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
-    </message>
-    <message>
-        <source>Invalid scene file !</source>
-        <translation>无效的场景文件！</translation>
     </message>
     <message>
         <source>Look up ...</source>
@@ -921,8 +1087,24 @@
         <translation>选择多个场景文件</translation>
     </message>
     <message>
-        <source>Select sence files ...</source>
-        <translation>选择多个场景文件 ...</translation>
+        <source>%1 is refused: %2</source>
+        <translation>%1 被拒绝：%2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1: not imported into a unit with other input/output counts</source>
+        <translation>%1：输入/输出数量与本机不同，未导入</translation>
+    </message>
+    <message>
+        <source>%1: replaced by %2 for slot %3</source>
+        <translation>%1：位置 %3 已改用 %2</translation>
+    </message>
+    <message>
+        <source>These files were left out:</source>
+        <translation>以下文件未被采用：</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // Scene files ("*.dspcfg"): one scene, the channel part of a parameter block,
 // behind a 24-byte header of little-endian words (format mark, reserved 0,
@@ -45,6 +46,42 @@ bool writeSceneFile(const QString &fileName, const UCharBuffer &sceneData, int s
 // and any bytes after the first 11932 are not looked at, and the slot word is
 // passed on as it stands (see isImportableSceneSlot()).
 QPair<int, UCharBuffer> readSceneFile(const QString &fileName, QString *reason = nullptr);
+
+// Input and output count: a unit's, or those a scene file's header names.
+struct SceneFileCounts
+{
+    int inputs = 0;
+    int outputs = 0;
+};
+
+// The same, also giving the counts the header names when the file is accepted.
+QPair<int, UCharBuffer> readSceneFile(const QString &fileName, QString *reason, SceneFileCounts *counts);
+
+// A scene written for other counts, made to fit a unit: channel records the
+// unit does not have are emptied, those the file does not have take the
+// default record with the sound off.
+UCharBuffer fitSceneToUnit(const UCharBuffer &sceneData, SceneFileCounts file, SceneFileCounts unit);
+
+// The values of the unit's channels that it would not accept, one line each
+// naming the field (see ParamLimits::problems); empty when all are accepted.
+QStringList sceneValueProblems(const UCharBuffer &sceneData, SceneFileCounts unit);
+
+// What an import makes of a scene file for a unit with the given counts.
+// The window and dsplink both import through this, so both refuse the same
+// files for the same reasons.
+struct SceneImport
+{
+    int slot = -1;               // the header's slot word, -1 when refused
+    UCharBuffer data;            // the scene data to send, fitted to the unit
+    QString refusal;             // why the file is refused; empty when it is not
+    QStringList problems;        // every refused value, one line each
+    // Not empty when the header names other counts than the unit's: the
+    // import goes on only when the user agrees to it.
+    QString countQuestion;
+    SceneFileCounts fileCounts;
+    bool accepted() const { return refusal.isEmpty(); }
+};
+SceneImport checkSceneImport(const QString &fileName, SceneFileCounts unit);
 
 // Imports take only files whose slot word, read as unsigned, names one of the
 // ten memory slots.

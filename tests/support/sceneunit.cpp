@@ -71,8 +71,18 @@ QList<CmdCode> SceneUnit::codesSent() const
 
 QByteArray SceneUnit::pattern(int seed)
 {
-    QByteArray bytes(DspLayout::kSceneDataSize, '\0');
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 13 + seed * 29 + 1) & 0xff);
-    return bytes;
+    // Imports refuse values a unit does not take, so the scenes vary only
+    // inside the limits: volume, delay and every band's gain by seed.
+    DspConfig block;
+    makeDefaultConfig(block, 12, 8);
+    for (int ch = 0; ch < DspLayout::kChannelCount; ++ch) {
+        block.setVolume(ch, float(-((seed * 7 + ch) % 41)));
+        block.setDelay(ch, float((seed * 3 + ch) % 101) / 10.0f);
+        for (int band = 0; band < DspLayout::kEqBandCount; ++band) {
+            EqBand b = block.band(ch, band);
+            b.gain = float((seed * 5 + ch + band) % 31 - 18);
+            block.setBand(ch, band, b);
+        }
+    }
+    return block.sceneData();
 }

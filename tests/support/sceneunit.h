@@ -28,7 +28,7 @@ public:
     QList<int> slotsSent(CmdCode cmd) const;
     QList<CmdCode> codesSent() const;
 
-    // 11908 bytes that differ from slot to slot.
+    // 11908 bytes that differ from slot to slot: a scene of valid values.
     static QByteArray pattern(int seed);
     static UCharBuffer toBuffer(const QByteArray &bytes) { return UCharBuffer(bytes.cbegin(), bytes.cend()); }
 
