@@ -164,6 +164,7 @@ void AutoDelayPanel::showNotMeasured(const QList<int> &channels)
     if (channels.isEmpty()) {
         measuredLabel->clear();
         measuredLabel->hide();
+        adjustSize();
         return;
     }
     QStringList names;
@@ -171,6 +172,8 @@ void AutoDelayPanel::showNotMeasured(const QList<int> &channels)
         names << QStringLiteral("CH%1").arg(ch + 1);
     measuredLabel->setText(tr("Not measured, delay left as it was: %1").arg(names.join(QStringLiteral(", "))));
     measuredLabel->show();
+    // The panel grows by the note's lines instead of squeezing the rows.
+    adjustSize();
 }
 
 void AutoDelayPanel::doResetBtnClicked()
