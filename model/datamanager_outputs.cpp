@@ -62,7 +62,7 @@ void DataManager::setDelayLinked(int ch, double ms)
     const EditScope scope(this, {EditKey::ChannelDelay, ch});
     if (!validChannel(ch) || !std::isfinite(ms))
         return;
-    if (isLinked(ch)) {
+    if (isLinked(ch) && linked.size() > 1) {
         // The step is taken in the unit the strips show, and each partner's
         // delay lands on a value its strip can show, within its limits.
         const QVector<delayUnitConver *> &converters = delayConverters();
