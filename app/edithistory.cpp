@@ -84,6 +84,8 @@ public:
         return true;
     }
 
+    const QList<ConfigRecord> &changedRecords() const { return records; }
+
     void undo() override { history->restore(before, records); }
 
     void redo() override
@@ -112,6 +114,11 @@ EditHistory::EditHistory(DataManager *dataModel, DSPDevice *session, QObject *pa
     : QObject(parent), model(dataModel), device(session), undoStack(new QUndoStack(this))
 {
     undoStack->setUndoLimit(kUndoLimit);
+    connect(undoStack, &QUndoStack::indexChanged, this, &EditHistory::stateChanged);
+    connect(undoStack, &QUndoStack::canUndoChanged, this, &EditHistory::stateChanged);
+    connect(undoStack, &QUndoStack::canRedoChanged, this, &EditHistory::stateChanged);
+    connect(undoStack, &QUndoStack::undoTextChanged, this, &EditHistory::stateChanged);
+    connect(undoStack, &QUndoStack::redoTextChanged, this, &EditHistory::stateChanged);
     clock.start();
     if (model) {
         connect(model, &DataManager::editStarted, this, &EditHistory::doEditStarted);
@@ -144,13 +151,47 @@ int EditHistory::count() const { return undoStack->count(); }
 void EditHistory::undo()
 {
     ++gesture;
-    undoStack->undo();
+    if (undoLockedReason().isEmpty())
+        undoStack->undo();
 }
 
 void EditHistory::redo()
 {
     ++gesture;
-    undoStack->redo();
+    if (redoLockedReason().isEmpty())
+        undoStack->redo();
+}
+
+void EditHistory::setLocked(Lock lock, bool on)
+{
+    const int was = locks;
+    locks = on ? (locks | lock) : (locks & ~lock);
+    if (locks != was)
+        emit stateChanged();
+}
+
+QString EditHistory::undoLockedReason() const
+{
+    return lockedReason(undoStack->index() - 1);
+}
+
+QString EditHistory::redoLockedReason() const
+{
+    return lockedReason(undoStack->index());
+}
+
+QString EditHistory::lockedReason(int stepIndex) const
+{
+    if (locks == 0 || stepIndex < 0 || stepIndex >= undoStack->count())
+        return QString();
+    const auto *step = static_cast<const EditStep *>(undoStack->command(stepIndex));
+    for (const ConfigRecord &record : step->changedRecords()) {
+        if (locks & OutputLock)
+            return tr("Locked: \"Lock Output\" is on");
+        if (record.kind != ConfigRecord::Band && record.kind != ConfigRecord::Source)
+            return tr("Locked: the channel strips are locked");
+    }
+    return QString();
 }
 
 void EditHistory::clear()
@@ -294,6 +335,12 @@ QString EditHistory::describe(const EditKey &key, const DspConfig &before, const
         return tr("reset all EQ");
     case EditKey::ResetAll:
         return tr("reset all");
+    case EditKey::AutoDelay:
+        return tr("auto delay %1").arg(who);
+    case EditKey::ClearDelays:
+        return tr("reset delays");
+    case EditKey::CopyChannel:
+        return tr("copy CH%1 to %2").arg(key.index + 1).arg(who);
     case EditKey::Group:
         return key.text;
     }

@@ -21,7 +21,9 @@ class QUndoStack;
 // themselves. Loading the unit's block starts a new history, and so does a
 // scene recall (also of an import) or a factory reset as soon as the unit
 // has taken it: the steps before it would write old values over the new
-// settings, even when the block showing those never arrives.
+// settings, even when the block showing those never arrives. A part of the
+// window the user locked is not changed by undo or redo either: a step that
+// would write one of its records is held back until the lock is released.
 class EditHistory : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,11 @@ public:
     // Calls of the same control this close together are one gesture.
     static constexpr int kMergeWindowMs = 800;
     static constexpr int kUndoLimit = 200;
+
+    // The window's locks, each covering the records its controls edit:
+    // "Lock Output" every record, the strips' lock the main output, the
+    // output stage, the speaker types and the routing.
+    enum Lock { OutputLock = 0x1, StripLock = 0x2 };
 
     EditHistory(DataManager *model, DSPDevice *device, QObject *parent = nullptr);
     ~EditHistory() override;
@@ -43,9 +50,19 @@ public:
     QString redoText() const;
     int count() const;
 
+    void setLocked(Lock lock, bool on);
+    bool isLocked(Lock lock) const { return (locks & lock) != 0; }
+    // Why the next undo or redo is held back ("Locked: ..."); empty when it may run.
+    QString undoLockedReason() const;
+    QString redoLockedReason() const;
+
     void setMergeWindow(int milliseconds) { mergeWindowMs = milliseconds; }
     // The next edit starts a new step even on the same control.
     void closeGesture() { ++gesture; }
+
+signals:
+    // What undo or redo would do, or whether they may, has changed.
+    void stateChanged();
 
 public slots:
     void undo();
@@ -67,6 +84,7 @@ private:
     // Writes the values `target` holds for the records and lets the panels redraw.
     void restore(const DspConfig &target, const QList<ConfigRecord> &records);
     QList<ConfigRecord> differing(const DspConfig &a, const DspConfig &b) const;
+    QString lockedReason(int stepIndex) const;
     QString describe(const EditKey &key, const DspConfig &before, const DspConfig &after,
                      const QList<ConfigRecord> &records) const;
     bool mergeable(const EditKey &key, const DspConfig &before, const DspConfig &after) const;
@@ -82,5 +100,6 @@ private:
     bool restoring = false;
     bool keepNextLoad = false;
     int gesture = 0;
+    int locks = 0;
     int mergeWindowMs = kMergeWindowMs;
 };

@@ -29,8 +29,9 @@ QString quoted(const QString &text)
 
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
-const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force"};
-const QStringList kLocalFlags = {"json", "on", "off", "remote", "force"};
+const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
+                                   "eq", "crossover", "delay", "all"};
+const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -58,6 +59,7 @@ private:
     bool parseBandOptions(bool crossover);
     bool parseScene();
     bool parseResponse();
+    bool parseCopy();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -333,6 +335,10 @@ bool Parser::parseCommand()
         request.command = Command::Set;
         return parseSet();
     }
+    if (cmd == QLatin1String("copy")) {
+        request.command = Command::Copy;
+        return parseCopy();
+    }
     if (cmd == QLatin1String("scene")) {
         request.command = Command::Scene;
         const bool import = positional.size() >= 2 && positional.at(1) == QLatin1String("import");
@@ -544,6 +550,46 @@ bool Parser::parseResponse()
     return true;
 }
 
+bool Parser::parseCopy()
+{
+    CopyRequest &c = request.copy;
+    const QString usage = QStringLiteral("copy CH CH...|mirror [--eq] [--crossover] [--delay] [--all]");
+    if (!onlyWith({"eq", "crossover", "delay", "all"}, QStringLiteral("copy")))
+        return false;
+    if (positional.size() < 3)
+        return fail(QStringLiteral("usage: dsplink %1").arg(usage));
+    if (!channel(positional.at(1), c.from))
+        return false;
+    if (positional.at(2) == QLatin1String("mirror")) {
+        c.mirror = true;
+        if (!argCount(3, usage))
+            return false;
+    } else {
+        for (int i = 2; i < positional.size(); ++i) {
+            int target = 0;
+            if (!channel(positional.at(i), target))
+                return false;
+            if (target == c.from)
+                return fail(QStringLiteral("channel %1 cannot be copied onto itself").arg(target + 1));
+            if (c.to.contains(target))
+                return fail(QStringLiteral("channel %1 is named twice").arg(target + 1));
+            c.to << target;
+        }
+    }
+    // No part named, or --all: everything.
+    int parts = 0;
+    if (local.contains(QStringLiteral("eq")))
+        parts |= kCopyEq;
+    if (local.contains(QStringLiteral("crossover")))
+        parts |= kCopyCrossover;
+    if (local.contains(QStringLiteral("delay")))
+        parts |= kCopyDelay;
+    if (local.contains(QStringLiteral("all")) || parts == 0)
+        parts = kCopyAll;
+    c.parts = parts;
+    return true;
+}
+
 bool Parser::parseScene()
 {
     SceneRequest &s = request.scene;
@@ -641,6 +687,12 @@ QString usageText()
         "  set highpass|lowpass CH [--freq HZ] [--slope DB_PER_OCTAVE]\n"
         "                         [--type butterworth|bessel|linkwitz]\n"
         "                                    slope 0 (off), 6, 12 \u2026 48\n"
+        "  copy CH CH...|mirror [--eq] [--crossover] [--delay] [--all]\n"
+        "                                    copy the first channel's EQ bands, crossovers\n"
+        "                                    and delay with polarity (all without an option)\n"
+        "                                    to the other channels, or to the channel of its\n"
+        "                                    mirrored speaker type (FL TW to FR TW, RR WF to\n"
+        "                                    RL WF ...)\n"
         "  scene save|recall|delete|select SLOT\n"
         "  scene export SLOT|current FILE\n"
         "  scene export all DIR              every occupied slot as scene-N.dspcfg\n"

@@ -39,7 +39,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Show, Response, Set, Scene, FactoryReset, Upgrade };
+enum class Command { None, Info, Dump, Show, Response, Set, Copy, Scene, FactoryReset, Upgrade };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -68,6 +68,20 @@ struct SetRequest
     std::optional<bool> enable;
     std::optional<int> slopeIndex;
     std::optional<int> filterType;
+};
+
+// What `dsplink copy` copies (the parameter model's copy parts).
+constexpr int kCopyEq = 0x1;
+constexpr int kCopyCrossover = 0x2;
+constexpr int kCopyDelay = 0x4;         // delay and polarity
+constexpr int kCopyAll = kCopyEq | kCopyCrossover | kCopyDelay;
+
+struct CopyRequest
+{
+    int from = -1;             // 0-based
+    QList<int> to;             // 0-based, in the order given, no repeats; empty with `mirror`
+    bool mirror = false;       // to the channel of the mirrored speaker type
+    int parts = kCopyAll;
 };
 
 // Limits of `dsplink response`.
@@ -111,6 +125,7 @@ struct Request
     Command command = Command::None;
     QString dumpFile;
     SetRequest set;
+    CopyRequest copy;
     ResponseRequest response;
     SceneRequest scene;
     QString upgradeFile;

@@ -14,6 +14,7 @@
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
 #include "model/response.h"
+#include "model/speakertypes.h"
 #include "unitdata/scenefile.h"
 
 #include <QDeadlineTimer>
@@ -41,10 +42,6 @@ constexpr int kLoadLimitMs = 60000;
 
 const QString kEllipsis = QStringLiteral("\u2026");
 
-constexpr double kRoutedGainDb = 0.0;
-constexpr double kDigitalRoutedGainDb = -15.0;
-constexpr double kUnroutedGainDb = -40.0;
-
 void printLine(FILE *stream, const QString &text)
 {
     std::fprintf(stream, "%s\n", qPrintable(text));
@@ -54,6 +51,16 @@ void printLine(FILE *stream, const QString &text)
 QString slotText(int slot)
 {
     return QString::number(slot + 1);
+}
+
+// The inputs named on the command line (checked in range before) as the
+// model's routing bits.
+quint32 inputBits(const QList<int> &inputs)
+{
+    quint32 bits = 0;
+    for (int input : inputs)
+        bits |= 1u << input;
+    return bits;
 }
 
 QString hexCode(quint32 code)
@@ -190,10 +197,8 @@ bool LinkTool::waitForParameters()
     disconnect(connection);
     if (!loaded)
         return false;
-    // What the main panel does after every load: size everything to the family.
-    const int family = DevManager::familyOfModel(session->modelId());
-    if (family != DevManager::kNoFamily)
-        devices->setFamily(family);
+    // What the window does after every load: size everything to the family.
+    model->adoptUnitFamily();
     return true;
 }
 
@@ -214,6 +219,7 @@ int LinkTool::runCommand()
     case Command::Show: return show();
     case Command::Response: return response();
     case Command::Set: return set();
+    case Command::Copy: return copy();
     case Command::Scene: return scene();
     case Command::FactoryReset: return factoryReset();
     case Command::Upgrade: return upgrade();
@@ -387,16 +393,16 @@ int LinkTool::set()
         model->setMainVolume(mainVolume, !s.flag);
         break;
     case SetTarget::Volume:
-        model->setChannelVolume(ch, s.value, model->channelOn(ch));
+        model->setVolumeLinked(ch, s.value, model->channelOn(ch));
         break;
     case SetTarget::Mute:
         model->setChannelVolume(ch, model->channelVolume(ch), !s.flag);
         break;
     case SetTarget::Delay:
-        model->setChannelDelay(ch, s.value);
+        model->setDelayLinked(ch, s.value);
         break;
     case SetTarget::Phase:
-        model->setChannelPhase(ch, s.value);
+        model->setPhaseLinked(ch, s.value);
         break;
     case SetTarget::Bypass:
         model->setEqBypass(ch, s.flag);
@@ -408,7 +414,7 @@ int LinkTool::set()
         model->setSpeakerType(ch, speakerType, 0);
         break;
     case SetTarget::Route:
-        applyRouting(ch, s.inputs);
+        model->setRoutedInputs(ch, inputBits(s.inputs));
         break;
     case SetTarget::Band:
     case SetTarget::HighPass:
@@ -432,29 +438,34 @@ int LinkTool::set()
     return kExitOk;
 }
 
-// What a channel strip does for its input buttons: the routing mask, and the
-// routing gains that go with it (analog: 0 dB routed, -40 dB not, written for
-// the inputs whose state changes; digital: -15 dB or -40 dB for left and right).
-void LinkTool::applyRouting(int ch, const QList<int> &inputs)
+int LinkTool::copy()
 {
-    const int source = model->source();
-    quint32 mask = 0;
-    if (source <= 1) {
-        for (int input = 0; input < devices->inputCount(); ++input) {
-            const bool routed = inputs.contains(input);
-            if (routed)
-                mask |= 1u << input;
-            if (routed != model->isRouted(ch, input))
-                model->setRoutingGain(ch, input, routed ? kRoutedGainDb : kUnroutedGainDb);
-        }
-    } else {
-        const bool left = inputs.contains(0);
-        const bool right = inputs.contains(1);
-        model->setRoutingGain(ch, 0, left ? kDigitalRoutedGainDb : kUnroutedGainDb);
-        model->setRoutingGain(ch, 1, right ? kDigitalRoutedGainDb : kUnroutedGainDb);
-        mask = (left ? 1u << (2 * source) : 0u) | (right ? 1u << (2 * source + 1) : 0u);
+    const CopyRequest &c = request.copy;
+    if (!checkChannel(c.from))
+        return kExitUsage;
+    for (int target : c.to) {
+        if (!checkChannel(target))
+            return kExitUsage;
     }
-    model->setRoutingMask(ch, mask);
+    if (!servedOrFail())
+        return kExitFailed;
+    QList<int> targets = c.to;
+    if (c.mirror) {
+        const int mirror = model->mirrorChannel(c.from);
+        if (mirror < 0)
+            return failure(QStringLiteral("channel %1 (%2) has no mirror: no channel has the speaker type on the other "
+                                          "side; nothing was changed")
+                               .arg(c.from + 1).arg(QString::fromLatin1(SpeakerTypes::name(model->speakerType(c.from)))));
+        targets = {mirror};
+    }
+    model->copyChannel(c.from, targets, c.parts);
+    if (!waitForWrites())
+        return linkFailure(QStringLiteral("the unit did not take the copy"));
+    QStringList names;
+    for (int target : targets)
+        names << QStringLiteral("CH%1").arg(target + 1);
+    printLine(stdout, QStringLiteral("CH%1 copied to %2").arg(c.from + 1).arg(names.join(QStringLiteral(", "))));
+    return kExitOk;
 }
 
 int LinkTool::scene()

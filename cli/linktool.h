@@ -43,6 +43,7 @@ private:
     int show();
     int response();
     int set();
+    int copy();
     int scene();
     int factoryReset();
     int upgrade();
@@ -61,7 +62,6 @@ private:
     bool checkRouteInputs(const QList<int> &inputs);
     bool servedOrFail();
     bool occupiedOrFail(int slot);
-    void applyRouting(int channel, const QList<int> &inputs);
 
     // Reports a failed exchange with the unit: the command that got no answer
     // when the link knows it, else `fallback`.

@@ -1,4 +1,5 @@
 #include "model/datamanager.h"
+#include "model/datamanager_editscope.h"
 
 #include <cmath>
 #include <limits>
@@ -46,28 +47,6 @@ int wholeHz(double f)
     return int(whole);
 }
 }
-
-// Announces one edit operation; only the outermost of nested ones counts.
-class DataManager::EditScope
-{
-public:
-    EditScope(DataManager *model, EditKey key)
-        : model(model)
-    {
-        if (model->editDepth++ == 0)
-            emit model->editStarted(key);
-    }
-    ~EditScope()
-    {
-        if (--model->editDepth == 0)
-            emit model->editFinished();
-    }
-    EditScope(const EditScope &) = delete;
-    EditScope &operator=(const EditScope &) = delete;
-
-private:
-    DataManager *model;
-};
 
 DataManager::DataManager(DSPDevice *session, QObject *parent)
     : QObject(parent), device(session)
@@ -278,7 +257,8 @@ void DataManager::setChannelVolume(int ch, double dB, bool on)
         return;
     // The unit's output stage takes -40 ... +6 dB, as the strips' knobs do.
     device->writeChannelVolume(ch, qBound(double(kChannelVolumeMin), dB, double(kChannelVolumeMax)), on);
-    emit eqParamChanged();
+    // The output stage is no part of the EQ: the EQ panels and graph stay as they are.
+    emit outputVolumeChanged(ch);
 }
 
 void DataManager::setChannelDelay(int ch, double ms)
@@ -678,6 +658,7 @@ void DataManager::announceRestored()
     emit sourceChanged();
     emit speakerTypeChanged();
     for (const OutputChannel *c : qAsConst(channels)) {
+        emit outputVolumeChanged(c->index());
         emit outputDelayChanged(c->index());
         emit outputPhaseChanged(c->index());
     }

@@ -98,6 +98,44 @@ public:
     void setBandKind(int band, int kind);
     void setBandFromGraph(int ch, int band, int freq, double gain, double q);
 
+    // Output-channel edits of one channel that spread over the linked set
+    // when the channel is in it: the other linked channels move by the same
+    // step, each within its own limits (the delay in the unit and to the
+    // hundredth the strips show), and a polarity edit turns each linked
+    // channel's polarity over. One edit, whatever number of channels.
+    void setVolumeLinked(int ch, double dB, bool on);
+    void setDelayLinked(int ch, double ms);
+    void setPhaseLinked(int ch, double degrees);
+    // Routes exactly the inputs whose bits are set, as a strip's input
+    // buttons do: an analog source writes the gain of each input whose
+    // state changes (0 dB routed, -40 dB not), a digital one the gains of
+    // its left and right (bits 0 and 1: -15 dB or -40 dB); then the mask.
+    void setRoutedInputs(int ch, quint32 inputs);
+    // After a load: sizes everything to the family of the unit's model id.
+    // A model id of no known family leaves the family as it was.
+    void adoptUnitFamily();
+
+    // The automatic delay from the distances (cm) of the speakers to the
+    // listener: every measured channel is delayed so that all arrive with
+    // the farthest. A distance of 0 (or below, or not a number) is "not
+    // measured": that channel's delay is left alone. One edit; returns the
+    // channels not measured.
+    QList<int> setDelaysFromDistances(const QVector<double> &distancesCm);
+    // Every channel's delay back to 0 ms, as one edit.
+    void clearDelays();
+    // The delay (ms) a distance difference in centimetres gives, 0 ... 10 ms.
+    static double msOfCentimetres(double cm);
+
+    // What copyChannel copies: the 31 EQ bands, the two crossover filters,
+    // and the time alignment (delay and polarity).
+    enum CopyPart { CopyEq = 0x1, CopyCrossover = 0x2, CopyDelay = 0x4, CopyAll = 0x7 };
+    // Copies the parts of channel `from` to each channel of `to` (the channel
+    // itself and channels beyond the unit's outputs are skipped), as one edit.
+    void copyChannel(int from, const QList<int> &to, int parts);
+    // The channel on the other side of the car: the lowest-numbered channel
+    // whose speaker type mirrors that of `ch`; -1 when there is none.
+    int mirrorChannel(int ch) const;
+
     void crossoversOffAll();
     void resetEq(int ch);
     void resetAllEq();
@@ -145,6 +183,7 @@ signals:
     void freqSweepChanged();
     void speakerStateChanged();
     void selectedChannelChanged(OutputChannel *channel);
+    void outputVolumeChanged(int channel);
     void outputDelayChanged(int channel);
     void outputPhaseChanged(int channel);
     void allEqReset();

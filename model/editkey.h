@@ -27,6 +27,9 @@ struct EditKey
         ResetEq,
         ResetAllEq,
         ResetAll,
+        AutoDelay,      // the delays of the automatic delay calculator
+        ClearDelays,    // every channel's delay back to 0
+        CopyChannel,    // one channel's settings copied to others (index = the source channel)
         Group,          // several edits a panel bundles under its own description
     };
 

@@ -37,3 +37,13 @@ const char *SpeakerTypes::name(int code)
 {
     return row(code).name;
 }
+
+int SpeakerTypes::mirror(int code)
+{
+    // Left and right types stand in pairs, left first: 1/2 ... 7/8 and 11/12 ... 15/16.
+    const bool front = code >= 1 && code <= 8;
+    const bool rear = code >= 11 && code <= 16;
+    if (!front && !rear)
+        return -1;
+    return code % 2 == 1 ? code + 1 : code - 1;
+}

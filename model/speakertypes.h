@@ -22,4 +22,7 @@ constexpr int kOffSlope = 0;
 const SpeakerTypeRow &row(int code);
 // The untranslated name; "NOTUSED" for codes outside the table.
 const char *name(int code);
+// The same speaker on the other side of the car (FL TW <-> FR TW, RL WF <->
+// RR WF); -1 for a type that has no side (centre, subwoofers, not used).
+int mirror(int code);
 }

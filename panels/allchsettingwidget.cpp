@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/edithistory.h"
 #include "app/sysmanager.h"
 #include "model/datamanager.h"
-#include "model/delayunitconver.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
 #include "panels/chsettingwidget.h"
@@ -40,15 +40,6 @@ constexpr int kLockWidth = 25;
 constexpr int kLockHeight = 28;
 constexpr int kSourceGap = 4;
 constexpr int kLabelLeft = 3;
-
-double delayInUnit(double ms, int unit)
-{
-    if (unit == delayUnitConver::Centimetres)
-        return ms * delayUnitConver::kCmPerMs;
-    if (unit == delayUnitConver::Inches)
-        return ms * delayUnitConver::kInchPerMs;
-    return ms;
-}
 
 QLabel *whiteLabel(QWidget *parent, Qt::Alignment alignment)
 {
@@ -125,9 +116,6 @@ AllCHSettingWidget::AllCHSettingWidget(QWidget *parent)
 
     for (CHSettingWidget *strip : qAsConst(chWidgets)) {
         connect(strip, &CHSettingWidget::linkChanged, this, &AllCHSettingWidget::doLinkChanged);
-        connect(strip, &CHSettingWidget::phaseChanged, this, &AllCHSettingWidget::doPhaseChanged);
-        connect(strip, &CHSettingWidget::delayChanged, this, &AllCHSettingWidget::doDelayChanged);
-        connect(strip, &CHSettingWidget::volumeChanged, this, &AllCHSettingWidget::doChVolChanged);
     }
     connect(chButtons, &QButtonGroup::idClicked, this, &AllCHSettingWidget::doChBtnGroupClicked);
     connect(mainMuteBtn, &QPushButton::clicked, this, &AllCHSettingWidget::mainVolMuteClicked);
@@ -270,56 +258,6 @@ void AllCHSettingWidget::doEqChannelChanged()
         strip->setLinkChecked(linked.contains(strip->channel()));
 }
 
-QList<CHSettingWidget *> AllCHSettingWidget::linkedPartners(int channel) const
-{
-    QList<CHSettingWidget *> partners;
-    const DataManager *model = DataManager::instance();
-    if (!model)
-        return partners;
-    const QList<OutputChannel *> linked = model->linkedSet();
-    if (!linked.contains(model->channel(channel)))
-        return partners;
-    for (const OutputChannel *c : linked) {
-        CHSettingWidget *strip = chWidgets.value(c->index());
-        if (c->index() != channel && strip)
-            partners.append(strip);
-    }
-    return partners;
-}
-
-void AllCHSettingWidget::doChVolChanged(int channel, qreal dB)
-{
-    const DataManager *model = DataManager::instance();
-    const QList<CHSettingWidget *> partners = linkedPartners(channel);
-    if (partners.isEmpty())
-        return;
-    // The edited channel's strip writes after this, so the model still holds
-    // its old value: the step is measured against it.
-    const double step = dB - model->channelVolume(channel);
-    for (CHSettingWidget *strip : partners)
-        strip->followVolume(model->channelVolume(strip->index()) + step);
-}
-
-void AllCHSettingWidget::doDelayChanged(int channel, qreal valueInUnit)
-{
-    const DataManager *model = DataManager::instance();
-    const QList<CHSettingWidget *> partners = linkedPartners(channel);
-    if (partners.isEmpty())
-        return;
-    const QVector<delayUnitConver *> &converters = delayConverters();
-    const int unit = channel < converters.size() ? converters.at(channel)->currentUnit() : 0;
-    const double step = valueInUnit - delayInUnit(model->channelDelay(channel), unit);
-    for (CHSettingWidget *strip : partners)
-        strip->followDelay(delayInUnit(model->channelDelay(strip->index()), unit) + step);
-}
-
-void AllCHSettingWidget::doPhaseChanged(int channel, qreal)
-{
-    // Each linked channel turns its own polarity over; none copies the value.
-    for (CHSettingWidget *strip : linkedPartners(channel))
-        strip->togglePhase();
-}
-
 void AllCHSettingWidget::writeMainVolume(double value)
 {
     DataManager *model = DataManager::instance();
@@ -343,6 +281,8 @@ void AllCHSettingWidget::mainVolMuteClicked()
 
 void AllCHSettingWidget::lockClicked(bool locked)
 {
+    if (EditHistory *history = EditHistory::instance())
+        history->setLocked(EditHistory::StripLock, locked);
     for (CHSettingWidget *strip : qAsConst(chWidgets))
         strip->setEnabled(!locked);
     mainVolKnob->setEnabled(!locked);

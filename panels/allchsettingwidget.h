@@ -16,8 +16,8 @@ class SourSelWidget;
 // The mixer row: the main volume, mute and lock on the left, one channel
 // strip per output of the unit in a horizontally scrolling row, and the
 // input source selector on the right. It also decides which channels are
-// linked: volume, delay and phase edits of one linked channel move the
-// others by the same step.
+// linked; the parameter model spreads an edit of one linked channel's
+// volume, delay or phase over the others.
 class AllCHSettingWidget : public QFrame
 {
     Q_OBJECT
@@ -47,17 +47,12 @@ private slots:
     void doChBtnGroupClicked(int id);
     void doDataManagerSelectCHChanged(OutputChannel *channel);
     void syncDisplay();
-    void doChVolChanged(int channel, qreal dB);
-    void doPhaseChanged(int channel, qreal degrees);
-    void doDelayChanged(int channel, qreal valueInUnit);
     void doLayoutChanged();
     void doEqChannelChanged();
     void doDevChanged();
 
 private:
     QList<OutputChannel *> linkCheckedChannels() const;
-    // The other members of the linked set, when channel is one of them.
-    QList<CHSettingWidget *> linkedPartners(int channel) const;
     void writeMainVolume(double value);
     void retranslate();
 

@@ -54,6 +54,12 @@ AutoDelayPanel::AutoDelayPanel(QWidget *parent)
     calcBtn->setAccessibleName(QStringLiteral("Auto delay start"));
     noteLabel = new QLabel(tr("Enter the measure distance(cm) for each \r\n speaker to the listener's position"), this);
     noteLabel->setAlignment(Qt::AlignCenter);
+    // After "start": the channels given no distance, whose delays were left alone.
+    measuredLabel = new QLabel(this);
+    measuredLabel->setObjectName(QStringLiteral("notMeasuredNote"));
+    measuredLabel->setAlignment(Qt::AlignCenter);
+    measuredLabel->setWordWrap(true);
+    measuredLabel->hide();
 
     const DevManager *registry = DevManager::instance();
     const int outputs = registry ? registry->outputCount() : 12;
@@ -106,6 +112,7 @@ AutoDelayPanel::AutoDelayPanel(QWidget *parent)
     functionRow->addStretch(1);
     box->addLayout(functionRow);
     box->addWidget(noteLabel);
+    box->addWidget(measuredLabel);
 
     closeBtn->setFixedSize(SysManager::scaledWidth(kCloseWidth), SysManager::scaledHeight(kCloseHeight));
     for (QPushButton *button : {resetBtn, calcBtn}) {
@@ -136,37 +143,45 @@ AutoDelayPanel::AutoDelayPanel(QWidget *parent)
 
 double AutoDelayPanel::msOfCentimetres(double cm)
 {
-    if (cm > delayUnitConver::kMaxCm)
-        return delayUnitConver::kMaxMs;
-    if (cm < 0.0)
-        return 0.0;
-    return cm / delayUnitConver::kCmPerMs;
+    return DataManager::msOfCentimetres(cm);
 }
 
 void AutoDelayPanel::doCalcBtnClicked()
 {
     DataManager *model = DataManager::instance();
-    const QVector<delayUnitConver *> &converters = delayConverters();
-    float farthest = 0.0f;
-    for (const DoubleSpinBox *edit : qAsConst(spinBoxes))
-        farthest = qMax(farthest, float(edit->value()));
+    if (!model)
+        return;
+    QVector<double> distances(spinBoxes.size(), 0.0);
     for (const DoubleSpinBox *edit : qAsConst(spinBoxes)) {
-        const int ch = edit->index();
-        if (ch >= converters.size())
-            continue;
-        const float difference = farthest - float(edit->value());
-        converters.at(ch)->setMs(msOfCentimetres(difference));
-        if (model)
-            model->setChannelDelay(ch, converters.at(ch)->ms());
+        if (edit->index() >= 0 && edit->index() < distances.size())
+            distances[edit->index()] = edit->value();
     }
+    showNotMeasured(model->setDelaysFromDistances(distances));
+}
+
+void AutoDelayPanel::showNotMeasured(const QList<int> &channels)
+{
+    if (channels.isEmpty()) {
+        measuredLabel->clear();
+        measuredLabel->hide();
+        adjustSize();
+        return;
+    }
+    QStringList names;
+    for (int ch : channels)
+        names << QStringLiteral("CH%1").arg(ch + 1);
+    measuredLabel->setText(tr("Not measured, delay left as it was: %1").arg(names.join(QStringLiteral(", "))));
+    measuredLabel->show();
+    // The panel grows by the note's lines instead of squeezing the rows.
+    adjustSize();
 }
 
 void AutoDelayPanel::doResetBtnClicked()
 {
-    DataManager *model = DataManager::instance();
+    if (DataManager *model = DataManager::instance())
+        model->clearDelays();
+    showNotMeasured({});
     for (DoubleSpinBox *edit : qAsConst(spinBoxes)) {
-        if (model)
-            model->setChannelDelay(edit->index(), 0.0);
         const QSignalBlocker blocker(edit);
         edit->setValue(0.0);
     }

@@ -10,7 +10,9 @@ class QPushButton;
 
 // The distance calculator of "AUTO DELAY": for every output channel the
 // distance in centimetres from its speaker to the listener; "start" delays
-// every nearer speaker so that all arrive together with the farthest one.
+// every nearer speaker so that all arrive together with the farthest one,
+// and leaves the delay of a channel given no distance (0) as it was, naming
+// those channels below. "start" and "reset" are one edit each.
 // A frameless window of its own, deleted when closed; dragged by its title band.
 class AutoDelayPanel : public QFrame
 {
@@ -24,6 +26,8 @@ public:
     QPushButton *startButton() const { return calcBtn; }
     QPushButton *resetButton() const { return resetBtn; }
     QPushButton *closeButton() const { return closeBtn; }
+    // Names the channels "start" found without a distance; hidden when none.
+    QLabel *notMeasuredNote() const { return measuredLabel; }
 
     // The delay (ms) that a distance difference in centimetres gives.
     static double msOfCentimetres(double cm);
@@ -42,9 +46,11 @@ private slots:
 
 private:
     QRect titleBand() const;
+    void showNotMeasured(const QList<int> &channels);
 
     QLabel *titleLabel = nullptr;
     QLabel *noteLabel = nullptr;
+    QLabel *measuredLabel = nullptr;
     QPushButton *closeBtn = nullptr;
     QPushButton *resetBtn = nullptr;
     QPushButton *calcBtn = nullptr;

@@ -1,5 +1,6 @@
 #include "panels/chsettingwidget.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
 #include "model/speakertypes.h"
+#include "panels/channelcopymenu.h"
 #include "widgets/combobox.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/knob.h"
@@ -41,9 +43,6 @@ constexpr double kNormal = 0.0;
 // Per-input sources route each input; the digital ones carry a left and a
 // right signal on inputs 0 and 1.
 constexpr int kLastPerInputSource = 1;
-constexpr double kRoutedGain = 0.0;
-constexpr double kDigitalRoutedGain = -15.0;
-constexpr double kUnroutedGain = -40.0;
 
 constexpr int kWideWidth = 120; // units with more than six inputs
 constexpr int kNarrowWidth = 96;
@@ -157,6 +156,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
         connect(model, &DataManager::outputDelayChanged, this, &CHSettingWidget::doOutputDelayChaned);
         connect(model, &DataManager::outputPhaseChanged, this, &CHSettingWidget::doOutputPhaseChanged);
         connect(model, &DataManager::eqParamChanged, this, &CHSettingWidget::doVolumeChanged);
+        connect(model, &DataManager::outputVolumeChanged, this, &CHSettingWidget::doOutputVolumeChanged);
     }
     if (DevManager *registry = DevManager::instance())
         connect(registry, &DevManager::DspDevChanged, this, &CHSettingWidget::doDevChanged);
@@ -292,25 +292,6 @@ void CHSettingWidget::setLinkChecked(bool checked)
     linkBtn->setChecked(checked);
 }
 
-void CHSettingWidget::followVolume(double dB)
-{
-    const QSignalBlocker blocker(this);
-    volKnob->setValue(dB);
-}
-
-void CHSettingWidget::followDelay(double valueInUnit)
-{
-    const QSignalBlocker blocker(this);
-    // The edit limits the value to its range, as a typed one would be.
-    delaySpinBox->setValue(valueInUnit);
-}
-
-void CHSettingWidget::togglePhase()
-{
-    const QSignalBlocker blocker(this);
-    phaseBtn->click();
-}
-
 void CHSettingWidget::doBtnClicked()
 {
     DataManager *model = DataManager::instance();
@@ -328,37 +309,24 @@ void CHSettingWidget::doBtnClicked()
     } else if (button == phaseBtn) {
         const double degrees = phaseBtn->isChecked() ? kInverted : kNormal;
         emit phaseChanged(channelIndex, degrees);
-        model->setChannelPhase(channelIndex, degrees);
+        model->setPhaseLinked(channelIndex, degrees);
     } else {
         const int input = int(inputBtns.indexOf(qobject_cast<QPushButton *>(button)));
         if (input >= 0)
-            writeRouting(input);
+            writeRouting();
     }
 }
 
-void CHSettingWidget::writeRouting(int clickedInput)
+void CHSettingWidget::writeRouting()
 {
-    DataManager *model = DataManager::instance();
-    const int s = model->source();
-    quint32 mask = 0;
-    if (s <= kLastPerInputSource) {
-        for (int j = 0; j < inputBtns.size(); ++j) {
-            if (inputBtns.at(j)->isChecked())
-                mask |= 1u << j;
-        }
-        const bool routed = inputBtns.at(clickedInput)->isChecked();
-        model->setRoutingGain(channelIndex, clickedInput, routed ? kRoutedGain : kUnroutedGain);
-    } else {
-        const bool left = inputBtns.at(0)->isChecked();
-        const bool right = inputBtns.at(1)->isChecked();
-        model->setRoutingGain(channelIndex, 0, left ? kDigitalRoutedGain : kUnroutedGain);
-        model->setRoutingGain(channelIndex, 1, right ? kDigitalRoutedGain : kUnroutedGain);
-        if (left)
-            mask |= 1u << (2 * s);
-        if (right)
-            mask |= 1u << (2 * s + 1);
+    // The buttons show the wanted routing; the model knows what it means
+    // for the source that plays (digital sources: buttons 1 and 2 are left and right).
+    quint32 inputs = 0;
+    for (int j = 0; j < inputBtns.size(); ++j) {
+        if (inputBtns.at(j)->isChecked())
+            inputs |= 1u << j;
     }
-    model->setRoutingMask(channelIndex, mask);
+    DataManager::instance()->setRoutedInputs(channelIndex, inputs);
 }
 
 void CHSettingWidget::loadRouting()
@@ -379,7 +347,7 @@ void CHSettingWidget::doVolKonbChanged(qreal value)
 {
     emit volumeChanged(channelIndex, value);
     if (DataManager *model = DataManager::instance())
-        model->setChannelVolume(channelIndex, value, !muteBtn->isChecked());
+        model->setVolumeLinked(channelIndex, value, !muteBtn->isChecked());
 }
 
 void CHSettingWidget::doSpeakerTypeChanged()
@@ -399,7 +367,7 @@ void CHSettingWidget::doDelaySpinBoxChanged(double value)
     if (!conv || !model)
         return;
     conv->setFromUnit(value);
-    model->setChannelDelay(channelIndex, conv->ms());
+    model->setDelayLinked(channelIndex, conv->ms());
 }
 
 void CHSettingWidget::doDelayUnitChanged(int)
@@ -455,6 +423,12 @@ void CHSettingWidget::doVolumeChanged()
         showMute(!model->channelOn(channelIndex));
 }
 
+void CHSettingWidget::doOutputVolumeChanged(int channel)
+{
+    if (channel == channelIndex)
+        doVolumeChanged();
+}
+
 void CHSettingWidget::doDevChanged()
 {
     const DevManager *registry = DevManager::instance();
@@ -470,6 +444,13 @@ bool CHSettingWidget::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest)
         emit layoutRequest();
     return handled;
+}
+
+void CHSettingWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    ChannelCopyMenu menu(channelIndex, this);
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 void CHSettingWidget::retranslate()

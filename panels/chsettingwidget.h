@@ -13,8 +13,9 @@ class delayUnitConver;
 
 // One channel strip of the mixer row: volume, mute, phase, delay in the
 // chosen unit, speaker type, input routing, channel selection and linking
-// for one output channel. Edits go straight to the parameter model; the strip
-// redraws from the model's signals with its controls' signals blocked.
+// for one output channel. Edits go straight to the parameter model, which
+// spreads them over linked channels; the strip redraws from the model's
+// signals with its controls' signals blocked.
 class CHSettingWidget : public QFrame
 {
     Q_OBJECT
@@ -33,12 +34,6 @@ public:
     void setInputVisible(int input, bool visible);
     bool isLinkChecked() const;
     void setLinkChecked(bool checked);
-
-    // Edits of a linked channel, made on behalf of the panel: they write this
-    // channel as a user's edit would, but the strip announces nothing.
-    void followVolume(double dB);
-    void followDelay(double valueInUnit);
-    void togglePhase();
 
     Knob *volumeKnob() const { return volKnob; }
     QPushButton *muteButton() const { return muteBtn; }
@@ -61,6 +56,8 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // The copy menu (to the mirror channel or another one).
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private slots:
     void doBtnClicked();
@@ -72,6 +69,7 @@ private slots:
     void doOutputDelayChaned(int channel);
     void doOutputPhaseChanged(int channel);
     void doVolumeChanged();
+    void doOutputVolumeChanged(int channel);
     void doDevChanged();
 
 private:
@@ -79,7 +77,7 @@ private:
     delayUnitConver *converter() const;
     void showMute(bool muted);
     void showPhase(bool inverted);
-    void writeRouting(int clickedInput);
+    void writeRouting();
     void loadRouting();
     void updateInputVisibility();
     void retranslate();

@@ -19,10 +19,15 @@ bool isHistoryKey(const QKeyEvent *event)
 }
 
 HistoryControls::HistoryControls(EditHistory *history, QWidget *mainWindow)
-    : QObject(mainWindow), window(mainWindow)
+    : QObject(mainWindow), window(mainWindow), history(history)
 {
-    undo = history->stack()->createUndoAction(window, tr("Undo"));
-    redo = history->stack()->createRedoAction(window, tr("Redo"));
+    // Not the stack's own actions: undo and redo go through the history,
+    // which holds back a step that would change a locked part.
+    undo = new QAction(window);
+    redo = new QAction(window);
+    connect(undo, &QAction::triggered, history, &EditHistory::undo);
+    connect(redo, &QAction::triggered, history, &EditHistory::redo);
+    connect(history, &EditHistory::stateChanged, this, &HistoryControls::updateActions);
     undo->setObjectName(QStringLiteral("UndoAction"));
     redo->setObjectName(QStringLiteral("RedoAction"));
     undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
@@ -32,6 +37,21 @@ HistoryControls::HistoryControls(EditHistory *history, QWidget *mainWindow)
         window->addAction(action);
     }
     qApp->installEventFilter(this);
+    updateActions();
+}
+
+void HistoryControls::updateActions()
+{
+    const auto show = [](QAction *action, const QString &prefix, const QString &what, bool possible,
+                         const QString &locked) {
+        const QString text = what.isEmpty() ? prefix : prefix + QLatin1Char(' ') + what;
+        action->setText(text);
+        action->setEnabled(possible && locked.isEmpty());
+        // A disabled button says why, when a lock is the reason.
+        action->setToolTip(possible && !locked.isEmpty() ? locked : text);
+    };
+    show(undo, tr("Undo"), history->undoText(), history->canUndo(), history->undoLockedReason());
+    show(redo, tr("Redo"), history->redoText(), history->canRedo(), history->redoLockedReason());
 }
 
 HistoryControls::~HistoryControls()

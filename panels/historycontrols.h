@@ -9,7 +9,8 @@ class QWidget;
 // The window's side of the undo history: the "Undo ..." and "Redo ..."
 // actions with their keys (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y), which work
 // wherever the focus is in the window, also in a value editor that would
-// otherwise keep the keys for its own text.
+// otherwise keep the keys for its own text. An action whose step would
+// change a locked part is disabled and its tooltip says why.
 class HistoryControls : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,12 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    void updateActions();
+
 private:
     QWidget *window = nullptr;
+    EditHistory *history = nullptr;
     QAction *undo = nullptr;
     QAction *redo = nullptr;
 };

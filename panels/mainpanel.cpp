@@ -1,5 +1,6 @@
 #include "panels/mainpanel.h"
 
+#include "app/edithistory.h"
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
 #include "model/configmanger.h"
@@ -108,13 +109,8 @@ void MainPanel::resizeContents()
 
 void MainPanel::syncDisplay()
 {
-    DSPDevice *device = DSPDevice::instance();
-    DevManager *registry = DevManager::instance();
-    if (!device || !registry)
-        return;
-    const int family = DevManager::familyOfModel(device->modelId());
-    if (family != DevManager::kNoFamily)
-        registry->setFamily(family);
+    if (DataManager *model = DataManager::instance())
+        model->adoptUnitFamily();
 }
 
 bool MainPanel::isLockable(PanelPlace place)
@@ -125,6 +121,8 @@ bool MainPanel::isLockable(PanelPlace place)
 void MainPanel::lockOutput(bool enabled)
 {
     outputLocked = !enabled;
+    if (EditHistory *history = EditHistory::instance())
+        history->setLocked(EditHistory::OutputLock, outputLocked);
     for (int p = 0; p < PlaceCount; ++p) {
         if (panels[p] && isLockable(PanelPlace(p)))
             panels[p]->setEnabled(enabled && matched);

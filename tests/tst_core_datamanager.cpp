@@ -36,6 +36,7 @@ public:
         connect(m, &DataManager::freqSweepChanged, this, rec("freqSweepChanged"));
         connect(m, &DataManager::speakerStateChanged, this, rec("speakerStateChanged"));
         connect(m, &DataManager::selectedChannelChanged, this, rec("selectedChannelChanged"));
+        connect(m, &DataManager::outputVolumeChanged, this, rec("outputVolumeChanged"));
         connect(m, &DataManager::outputDelayChanged, this, rec("outputDelayChanged"));
         connect(m, &DataManager::outputPhaseChanged, this, rec("outputPhaseChanged"));
         connect(m, &DataManager::allEqReset, this, rec("allEqReset"));
@@ -687,7 +688,8 @@ void TestDataManager::channelEdits()
     QSignalSpy phaseSpy(&m, &DataManager::outputPhaseChanged);
 
     m.setChannelVolume(3, -12.5, false);
-    QCOMPARE(log->take(), QStringList({"eqParamChanged"}));
+    // The output stage has its own signal: the EQ panels and graph stay put.
+    QCOMPARE(log->take(), QStringList({"outputVolumeChanged"}));
     QCOMPARE(m.channelVolume(3), -12.5);
     QVERIFY(!m.channelOn(3));
     QCOMPARE(ch(3)->volume(), -12.5);

@@ -11,8 +11,10 @@
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
+#include "unitdata/configrecord.h"
 #include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
+#include "model/speakertypes.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
 
@@ -84,6 +86,9 @@ private slots:
     void edits_data();
     void edits();
     void sceneSlots();
+    void copyChannel_data();
+    void copyChannel();
+    void mirrorPairs();
 
 private:
     QList<Sent> sentSinceInit() const;
@@ -269,6 +274,92 @@ void TestDataManagerWire::sceneSlots()
     QCOMPARE(state.count(), 5);
     QVERIFY(!m.usedSceneSlots().at(4));
     QCOMPARE(m.selectedSlot(), -1);
+}
+
+void TestDataManagerWire::copyChannel_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QList<CmdCode>>("commands");
+    QTest::newRow("all") << int(DataManager::CopyAll)
+                         << QList<CmdCode>{CMD_SET_EQ_BAND, CMD_SET_HIGH_PASS, CMD_SET_OUTPUT};
+    QTest::newRow("EQ") << int(DataManager::CopyEq) << QList<CmdCode>{CMD_SET_EQ_BAND};
+    QTest::newRow("crossovers and delay") << int(DataManager::CopyCrossover | DataManager::CopyDelay)
+                                          << QList<CmdCode>{CMD_SET_HIGH_PASS, CMD_SET_OUTPUT};
+}
+
+// Copying CH7 to CH8: one packet for each record that differs, each carrying
+// the target channel with the source's values; nothing for the source itself
+// or a channel beyond the unit's outputs.
+void TestDataManagerWire::copyChannel()
+{
+    QFETCH(int, parts);
+    QFETCH(QList<CmdCode>, commands);
+    const int from = 6;
+    const int to = 7;
+    session->writeBand(from, 4, 250, 3.5, 2.0, true);
+    session->writeBandFull(from, 31, 80, -3, kXoQ, 4);
+    session->writeChannelDelay(from, 2.5);
+    session->writeChannelPhase(from, 180.0);
+    session->writeChannelVolume(to, -7.0, true);
+    sendMarker();
+    // Writes of one record may merge while they wait: the marker ends them.
+    QTRY_VERIFY(!sentSinceInit().isEmpty() && sentSinceInit().last().cmd == CMD_SET_CURRENT_SCENE);
+    unit->clearReceivedPackets();
+    const DspConfig start = session->config();
+
+    model->copyChannel(from, {to, from, 12}, parts);
+    sendMarker();
+    QTRY_COMPARE(unit->receivedPackets().size(), commands.size() + 1);
+    QList<Sent> sent = sentSinceInit();
+    sent.removeLast();
+    const EqBand eq = start.band(from, 4);
+    const EqBand hp = start.band(from, 31);
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(sent.at(i).cmd, commands.at(i));
+        QByteArray expected;
+        if (commands.at(i) == CMD_SET_EQ_BAND)
+            expected = band(to, 4, eq.enable, eq.freq, eq.gain, eq.q, eq.kind);
+        else if (commands.at(i) == CMD_SET_HIGH_PASS)
+            expected = band(to, 31, hp.enable, hp.freq, hp.gain, hp.q, hp.kind);
+        else  // the target keeps its own volume and mute
+            expected = Payload().i32(to).f32(-7.0f).f32(2.5f).f32(180.0f).f32(1).f32(0).bytes();
+        QCOMPARE(sent.at(i).payload.toHex(' '), expected.toHex(' '));
+    }
+
+    // Back to the loaded defaults for the other cases.
+    DspConfig defaults;
+    makeDefaultConfig(defaults, 12, 8);
+    for (int ch : {from, to}) {
+        session->writeRecord(ConfigRecord(ConfigRecord::Band, ch, 4), defaults);
+        session->writeRecord(ConfigRecord(ConfigRecord::Band, ch, 31), defaults);
+        session->writeRecord(ConfigRecord(ConfigRecord::Output, ch), defaults);
+    }
+}
+
+void TestDataManagerWire::mirrorPairs()
+{
+    // Speaker type -> its mirror; the rest have no side.
+    const QMap<int, int> pairs = {{1, 2}, {2, 1}, {3, 4}, {4, 3}, {5, 6}, {6, 5}, {7, 8}, {8, 7},
+                                  {11, 12}, {12, 11}, {13, 14}, {14, 13}, {15, 16}, {16, 15}};
+    for (int code = -1; code <= SpeakerTypes::kCount; ++code)
+        QVERIFY2(SpeakerTypes::mirror(code) == pairs.value(code, -1), qPrintable(QString::number(code)));
+
+    // The mirror channel is the lowest-numbered one of the mirrored type.
+    DataManager &m = *model;
+    const QList<int> types = {3, 0, 4, 11, 4, 12, 9, 17, 18, 0, 0, 0};
+    for (int ch = 0; ch < types.size(); ++ch)
+        session->writeSpeakerType(ch, types.at(ch), 0);
+    QCOMPARE(m.mirrorChannel(0), 2);   // FL TW -> the first FR TW
+    QCOMPARE(m.mirrorChannel(4), 0);   // FR TW -> FL TW
+    QCOMPARE(m.mirrorChannel(5), 3);   // RR TW -> RL TW
+    QCOMPARE(m.mirrorChannel(6), -1);  // centre
+    QCOMPARE(m.mirrorChannel(7), -1);  // SUB1
+    QCOMPARE(m.mirrorChannel(1), -1);  // not used
+    session->writeSpeakerType(3, 0, 0);
+    QCOMPARE(m.mirrorChannel(5), -1);  // RR TW without an RL TW
+    QCOMPARE(m.mirrorChannel(12), -1);
+    for (int ch = 0; ch < types.size(); ++ch)
+        session->writeSpeakerType(ch, 0, 0);
 }
 
 QTEST_GUILESS_MAIN(TestDataManagerWire)

@@ -54,6 +54,7 @@ private slots:
     void importAllSkipsRefusedFiles();
     void sceneValuesAndCountsAreChecked();
     void simStateLastsAcrossRuns();
+    void copyToTheMirrorAndByPart();
     void infoAndShowFollowTheFamily();
     void showOfABlockHoldingAnything();
     void failures_data();
@@ -265,6 +266,26 @@ void TestDsplink::simStateLastsAcrossRuns()
     QCOMPARE(freshCh2.value("volume").toDouble(), 0.0);
 }
 
+void TestDsplink::copyToTheMirrorAndByPart()
+{
+    const QStringList sim {"--simulate", "--sim-state", path("copy.state")};
+    QCOMPARE(runDsplink(sim + QStringList {"set", "speaker", "1", "FL TW"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "speaker", "4", "FR TW"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "delay", "1", "2.5"}).status, 0);
+    const Result mirror = runDsplink(sim + QStringList {"copy", "1", "mirror", "--delay"});
+    QCOMPARE(mirror.status, 0);
+    QCOMPARE(mirror.out, QStringLiteral("CH1 copied to CH4\n"));
+    // EQ only: CH1's tweeter high-pass and its delay stay behind.
+    QCOMPARE(runDsplink(sim + QStringList {"copy", "1", "3", "--eq"}).status, 0);
+
+    const Result show = runDsplink(sim + QStringList {"show", "--json"});
+    const QJsonArray channels = QJsonDocument::fromJson(show.rawOut).object().value("channels").toArray();
+    QCOMPARE(channels.at(3).toObject().value("delay").toDouble(), 2.5);
+    QCOMPARE(channels.at(2).toObject().value("delay").toDouble(), 0.0);
+    QCOMPARE(channels.at(2).toObject().value("highPass").toObject().value("frequency").toInt(), 20);
+    QCOMPARE(channels.at(0).toObject().value("highPass").toObject().value("frequency").toInt(), 5000);
+}
+
 void TestDsplink::infoAndShowFollowTheFamily()
 {
     const Result info = runDsplink({"--simulate=6800AB01", "info"});
@@ -358,6 +379,10 @@ void TestDsplink::failures_data()
         << "dsplink: channel 9 is out of range 1…8 on this unit\n";
     QTest::newRow("input the unit lacks") << QStringList {"--simulate=6800AB01", "set", "route", "1", "7"} << 2
         << "dsplink: input 7 is out of range 1…6 for source high\n";
+    QTest::newRow("copy to a channel the unit lacks") << QStringList {"--simulate=6800AB01", "copy", "1", "2", "9"} << 2
+        << "dsplink: channel 9 is out of range 1…8 on this unit\n";
+    QTest::newRow("copy to the mirror of an unused channel") << QStringList {"--simulate", "copy", "1", "mirror"} << 1
+        << "dsplink: channel 1 (NOTUSED) has no mirror: no channel has the speaker type on the other side; nothing was changed\n";
     QTest::newRow("unserved model") << QStringList {"--simulate=22EDA101", "set", "volume", "1", "0"} << 1
         << "dsplink: model 0x22eda101 (KESTRIN-A) is not served by this program; nothing was changed\n";
     QTest::newRow("bypassed channel") << QStringList {"--simulate", "--sim-state", "%DIR%/bypassed.state", "set", "band", "1", "3", "--gain", "2"} << 1

@@ -114,6 +114,18 @@ void TestDsplinkUsage::refused_data()
     QTest::newRow("unknown filter type") << QStringList {"set", "lowpass", "1", "--type", "chebyshev"} << "unknown filter type \"chebyshev\"";
     QTest::newRow("gain on a crossover") << QStringList {"set", "highpass", "1", "--gain", "3"} << "option --gain does not go with set highpass";
  
+    // The copy command.
+    QTest::newRow("copy without a target") << QStringList {"copy", "1"} << "usage: dsplink copy CH CH...|mirror";
+    QTest::newRow("copy onto itself") << QStringList {"copy", "2", "3", "2"} << "channel 2 cannot be copied onto itself";
+    QTest::newRow("copy to channel 13") << QStringList {"copy", "1", "13"} << "channel 13 is out of range 1…12";
+    QTest::newRow("copy from channel 0") << QStringList {"copy", "0", "2"} << "channel 0 is out of range 1…12";
+    QTest::newRow("copy to a word") << QStringList {"copy", "1", "left"} << "channel \"left\" is not a number";
+    QTest::newRow("copy target twice") << QStringList {"copy", "1", "2", "ch2"} << "channel 2 is named twice";
+    QTest::newRow("mirror and a channel") << QStringList {"copy", "1", "mirror", "3"} << "usage: dsplink copy CH CH...|mirror";
+    QTest::newRow("gain on copy") << QStringList {"copy", "1", "2", "--gain", "3"} << "option --gain does not go with copy";
+    QTest::newRow("eq on set") << QStringList {"set", "volume", "1", "0", "--eq"} << "option --eq does not go with set volume";
+    QTest::newRow("delay with a value") << QStringList {"copy", "1", "2", "--delay=3"} << "option --delay takes no value";
+
     // The response command.
     QTest::newRow("response without channel") << QStringList {"response"} << "usage: dsplink response CH";
     QTest::newRow("response channel 13") << QStringList {"response", "13"} << "channel 13 is out of range 1…12";

@@ -94,6 +94,34 @@ const QList<StepCase> &stepCases()
                  m.setChannelDelay(ch, 0.25 * ch);
              m.endEditGroup();
          }, 1, "auto delay"},
+        {"linked volume drag", [](DataManager &m, EditHistory &) {
+             m.selectChannel(m.channel(2));
+             m.setLinkedSet({m.channel(1), m.channel(2)});
+             for (int i = 1; i <= 10; ++i)
+                 m.setVolumeLinked(2, -0.5 * i, true);
+         }, 1, "CH2, CH3 volume"},
+        {"linked delay", [](DataManager &m, EditHistory &) {
+             m.setLinkedSet({m.channel(0), m.channel(1)});
+             m.setDelayLinked(0, 2.0);
+         }, 1, "CH1, CH2 delay"},
+        {"linked phase", [](DataManager &m, EditHistory &) {
+             m.setLinkedSet({m.channel(3), m.channel(0)});
+             m.setPhaseLinked(0, 180.0);
+         }, 1, "CH1, CH4 phase"},
+        {"strip routing click", [](DataManager &m, EditHistory &) { m.setRoutedInputs(0, 0x3); }, 1, "CH1 routing"},
+        {"auto delay", [](DataManager &m, EditHistory &) {
+             QVector<double> distances(12, 0.0);
+             distances[0] = 120;
+             distances[1] = 150;
+             distances[2] = 90;
+             m.setDelaysFromDistances(distances);
+         }, 1, "auto delay CH1, CH3"},
+        {"auto delay reset", [](DataManager &m, EditHistory &) {
+             m.setChannelDelay(6, 2.0);
+             m.clearDelays();
+         }, 2, "reset delays"},
+        {"copy a channel", [](DataManager &m, EditHistory &) { m.copyChannel(2, {3, 2}, DataManager::CopyAll); },
+         1, "copy CH3 to CH4"},
         {"unchanged value", [](DataManager &m, EditHistory &) { m.setChannelVolume(1, -6.0, true); }, 0, ""},
         {"drag back to the start", [](DataManager &m, EditHistory &) {
              m.setChannelDelay(0, 2.0);
@@ -116,6 +144,9 @@ private slots:
     void stepsRestoreTheUnitByteForByte();
     void dragUndoSendsOnePacketAndRedoes();
     void linkedEditUndoesOnEveryChannel();
+    void autoDelayLeavesUnmeasuredChannelsAlone();
+    void locksHoldBackUndoAndRedo_data();
+    void locksHoldBackUndoAndRedo();
     void resetsAreOneStep();
     void loadStartsANewHistory();
     void replacedSettingsEndTheHistoryWithoutALoad_data();
@@ -183,6 +214,8 @@ void TestEditHistory::init()
     model->setEqType(DataManager::Parametric);
     model->selectChannel(model->channel(0));
     model->setLinkedSet({model->channel(0)});
+    history->setLocked(EditHistory::OutputLock, false);
+    history->setLocked(EditHistory::StripLock, false);
     unit->clearReceivedPackets();
     ui->clear();
 }
@@ -295,6 +328,89 @@ void TestEditHistory::linkedEditUndoesOnEveryChannel()
     for (int ch = 0; ch < 3; ++ch)
         QCOMPARE(model->bandGain(ch, 4), double(before.band(ch, 4).gain));
     QCOMPARE(unit->config().bytes(), before.bytes());
+}
+
+void TestEditHistory::autoDelayLeavesUnmeasuredChannelsAlone()
+{
+    // Only CH1 ... CH3 measured; CH4 holds 1.5 ms, CH6 is a subwoofer.
+    QVector<double> distances(12, 0.0);
+    distances[0] = 120;
+    distances[1] = 150;
+    distances[2] = 90;
+    const QList<int> notMeasured = model->setDelaysFromDistances(distances);
+    QCOMPARE(notMeasured, QList<int>({3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    barrier();
+    QCOMPARE(unit->config().delay(0), float(DataManager::msOfCentimetres(30)));
+    QCOMPARE(unit->config().delay(1), 0.0f);
+    QCOMPARE(unit->config().delay(2), float(DataManager::msOfCentimetres(60)));
+    QCOMPARE(unit->config().delay(3), 1.5f);
+    for (int ch = 4; ch < 12; ++ch)
+        QCOMPARE(unit->config().delay(ch), 0.0f);
+    // Nothing at all was sent for the channels not measured.
+    for (const UCharBuffer &packet : setterPackets())
+        QVERIFY(QList<qint32>({0, 2}).contains(qint32(qFromLittleEndian<quint32>(packet.constData() + kCommandOffset + 4))));
+
+    // A blank panel measures nothing and changes nothing.
+    QCOMPARE(model->setDelaysFromDistances(QVector<double>(12, 0.0)).size(), 12);
+    QCOMPARE(history->count(), 1);
+}
+
+void TestEditHistory::locksHoldBackUndoAndRedo_data()
+{
+    QTest::addColumn<int>("lock");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("reason");
+    const QString strips = QStringLiteral("Locked: the channel strips are locked");
+    const QString output = QStringLiteral("Locked: \"Lock Output\" is on");
+    QTest::newRow("strips, volume") << int(EditHistory::StripLock) << "volume" << strips;
+    QTest::newRow("strips, speaker type") << int(EditHistory::StripLock) << "speaker" << strips;
+    QTest::newRow("strips, EQ gain") << int(EditHistory::StripLock) << "gain" << QString();
+    QTest::newRow("strips, source") << int(EditHistory::StripLock) << "source" << QString();
+    QTest::newRow("output, EQ gain") << int(EditHistory::OutputLock) << "gain" << output;
+    QTest::newRow("output, volume") << int(EditHistory::OutputLock) << "volume" << output;
+}
+
+void TestEditHistory::locksHoldBackUndoAndRedo()
+{
+    QFETCH(int, lock);
+    QFETCH(QString, edit);
+    QFETCH(QString, reason);
+    const DspConfig before = session->config();
+    if (edit == QLatin1String("volume"))
+        model->setChannelVolume(2, -9.0, true);
+    else if (edit == QLatin1String("speaker"))
+        model->setSpeakerType(2, 7);
+    else if (edit == QLatin1String("gain"))
+        model->setBandGain(4, 5.0);
+    else
+        model->setSource(3);
+    barrier();
+    const DspConfig after = session->config();
+    unit->clearReceivedPackets();
+
+    history->setLocked(EditHistory::Lock(lock), true);
+    QCOMPARE(history->undoLockedReason(), reason);
+    history->undo();
+    barrier();
+    if (!reason.isEmpty()) {
+        QVERIFY(setterPackets().isEmpty());
+        QCOMPARE(session->config().bytes(), after.bytes());
+        QVERIFY(history->canUndo());
+        history->setLocked(EditHistory::Lock(lock), false);
+        QVERIFY(history->undoLockedReason().isEmpty());
+        history->undo();
+        barrier();
+    }
+    QCOMPARE(unit->config().bytes(), before.bytes());
+
+    // Redo is held back the same way.
+    history->setLocked(EditHistory::Lock(lock), true);
+    QCOMPARE(history->redoLockedReason(), reason);
+    unit->clearReceivedPackets();
+    history->redo();
+    barrier();
+    QCOMPARE(setterPackets().isEmpty(), !reason.isEmpty());
+    QCOMPARE(unit->config().bytes(), reason.isEmpty() ? after.bytes() : before.bytes());
 }
 
 void TestEditHistory::resetsAreOneStep()

@@ -401,7 +401,7 @@ void TestLook::catalogueHoldsEveryMessage()
     // (an unfinished or malformed entry would be dropped by the release tool).
     QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
     const QList<Message> messages = sourceCatalogue();
-    QCOMPARE(messages.size(), 289);
+    QCOMPARE(messages.size(), 299);
     QSet<QString> contexts;
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/en2ch.qm")));
@@ -410,7 +410,7 @@ void TestLook::catalogueHoldsEveryMessage()
         QVERIFY2(!m.translation.isEmpty(), qPrintable(m.context + QLatin1Char('/') + m.source));
         QCOMPARE(translator.translate(m.context.toLatin1(), m.source.toUtf8()), m.translation);
     }
-    QCOMPARE(contexts.size(), 26);
+    QCOMPARE(contexts.size(), 28);
 }
 
 void TestLook::catalogueKeepsPlaceholders()

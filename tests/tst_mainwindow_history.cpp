@@ -13,10 +13,14 @@
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
+#include "panels/allchsettingwidget.h"
+#include "panels/chsettingwidget.h"
+#include "panels/eqsettingwidget.h"
 #include "panels/mainpanel.h"
 #include "panels/mainwindow.h"
 #include "panels/titlebar.h"
 #include "sim/virtualunit.h"
+#include "widgets/knob.h"
 #include "panels/loginpanel.h"
 
 namespace {
@@ -34,6 +38,16 @@ DataManager *model()
 {
     return DataManager::instance();
 }
+
+AllCHSettingWidget *strips()
+{
+    return qobject_cast<AllCHSettingWidget *>(MainPanel::instance()->panelAt(MainPanel::AllChannelsPlace));
+}
+
+EqSettingWidget *eqSettings()
+{
+    return qobject_cast<EqSettingWidget *>(MainPanel::instance()->panelAt(MainPanel::EqSettingPlace));
+}
 }
 
 class TestMainWindowHistory : public QObject
@@ -48,6 +62,8 @@ private slots:
     void buttonsSayWhatTheyWouldDo();
     void keysWorkWhereverTheFocusIs_data();
     void keysWorkWhereverTheFocusIs();
+    void locksDisableUndoAndSayWhy();
+    void linkedKnobTurnIsOneStep();
 
 private:
     QTemporaryDir settingsDir;
@@ -137,6 +153,59 @@ void TestMainWindowHistory::keysWorkWhereverTheFocusIs()
     QCOMPARE(model()->channelVolume(2), 0.0);
     QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(model()->channelVolume(2), -7.0);
+}
+
+void TestMainWindowHistory::locksDisableUndoAndSayWhy()
+{
+    QToolButton *undo = historyButton("UndoButton");
+    model()->setChannelVolume(2, -4.0, true);
+    QVERIFY(undo->isEnabled());
+
+    QPushButton *stripLock = strips()->mainLockButton();
+    stripLock->click();
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->toolTip(), QStringLiteral("Locked: the channel strips are locked"));
+    QTest::keyClick(mainWindow(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model()->channelVolume(2), -4.0);
+    stripLock->click();
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->toolTip(), QStringLiteral("Undo CH3 volume"));
+
+    QPushButton *outputLock = eqSettings()->functionButton(EqSettingWidget::LockOutputButton);
+    outputLock->click();
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->toolTip(), QStringLiteral("Locked: \"Lock Output\" is on"));
+    QTest::keyClick(mainWindow(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model()->channelVolume(2), -4.0);
+    outputLock->click();
+    QTest::keyClick(mainWindow(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model()->channelVolume(2), 0.0);
+}
+
+void TestMainWindowHistory::linkedKnobTurnIsOneStep()
+{
+    model()->setChannelVolume(1, -6.0, true);
+    EditHistory::instance()->clear();
+    CHSettingWidget *ch2 = strips()->strip(1);
+    CHSettingWidget *ch3 = strips()->strip(2);
+    ch3->channelButton()->click();
+    ch2->linkButton()->click();
+    ch3->linkButton()->click();
+    QCOMPARE(model()->linkedSet().size(), 2);
+
+    for (int i = 1; i <= 5; ++i)
+        ch3->volumeKnob()->setValue(-1.0 * i);
+    QCOMPARE(model()->channelVolume(1), -11.0);
+    QCOMPARE(ch2->volumeKnob()->value(), -11.0);
+    QCOMPARE(EditHistory::instance()->count(), 1);
+    QCOMPARE(EditHistory::instance()->undoText(), QStringLiteral("CH2, CH3 volume"));
+
+    QTest::keyClick(mainWindow(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model()->channelVolume(2), 0.0);
+    QCOMPARE(model()->channelVolume(1), -6.0);
+    QCOMPARE(ch2->volumeKnob()->value(), -6.0);
+    ch2->linkButton()->click();
+    ch3->linkButton()->click();
 }
 
 QTEST_MAIN(TestMainWindowHistory)

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPushButton>
 #include <QTranslator>
 #include <QtTest>
@@ -437,10 +438,11 @@ void TestStrips::autoDelay_data()
                         << QList<double>{30.0 / 34, 0, 60.0 / 34} << QList<double>{0.88, 0, 1.76};
     QTest::newRow("cm") << int(delayUnitConver::Centimetres) << QList<double>{120, 150, 90}
                         << QList<double>{30.0 / 34, 0, 60.0 / 34} << QList<double>{30, 0, 60};
+    // A channel left at 0 cm is not measured: it keeps its 0.25 ms.
     QTest::newRow("inch") << int(delayUnitConver::Inches) << QList<double>{100, 134, 0}
-                          << QList<double>{1, 0, 134.0 / 34} << QList<double>{13.39, 0, 52.76};
+                          << QList<double>{34.0 / 34, 0, 0.25} << QList<double>{13.39, 0, 3.35};
     QTest::newRow("all zero") << int(delayUnitConver::Milliseconds) << QList<double>{0, 0, 0}
-                              << QList<double>{0, 0, 0} << QList<double>{0, 0, 0};
+                              << QList<double>{0.25, 0.25, 0.25} << QList<double>{0.25, 0.25, 0.25};
 }
 
 void TestStrips::autoDelay()
@@ -449,6 +451,8 @@ void TestStrips::autoDelay()
     QFETCH(QList<double>, distances);
     QFETCH(QList<double>, delaysMs);
     QFETCH(QList<double>, shown);
+    for (int ch = 0; ch < 12; ++ch)
+        model->setChannelDelay(ch, 0.25);
     model->setChannelDelay(5, 3.0);
     carSpeakers->unitButtons()->button(unit)->click();
     carSpeakers->autoDelayButton()->click();
@@ -465,9 +469,18 @@ void TestStrips::autoDelay()
         QCOMPARE(block().delay(ch), float(delaysMs.at(ch)));
         QCOMPARE(strip(ch)->delayEdit()->text(), QString::number(shown.at(ch), 'f', 2));
     }
-    // Channels without a distance count as at the listener.
-    const double farthest = *std::max_element(distances.begin(), distances.end());
-    QCOMPARE(block().delay(5), float(farthest / 34));
+    // Channels without a distance keep their delays, and the panel names them.
+    QCOMPARE(block().delay(5), 3.0f);
+    QStringList notMeasured;
+    for (int ch = 0; ch < 12; ++ch) {
+        if (ch >= distances.size() || distances.at(ch) == 0)
+            notMeasured << QStringLiteral("CH%1").arg(ch + 1);
+    }
+    QVERIFY(panel->notMeasuredNote()->isVisible());
+    QVERIFY2(panel->notMeasuredNote()->text().endsWith(notMeasured.join(QStringLiteral(", "))),
+             qPrintable(panel->notMeasuredNote()->text()));
+    panel->resetButton()->click();
+    QVERIFY(!panel->notMeasuredNote()->isVisible());
     const QPointer<AutoDelayPanel> guard(panel);
     panel->closeButton()->click();
     QTRY_VERIFY(guard.isNull());

@@ -36,6 +36,13 @@
     </message>
 </context>
 <context>
+    <name>AutoDelayPanel</name>
+    <message>
+        <source>Not measured, delay left as it was: %1</source>
+        <translation>未测量，延时保持不变：%1</translation>
+    </message>
+</context>
+<context>
     <name>CHSettingWidget</name>
     <message>
         <source>Delay</source>
@@ -155,6 +162,25 @@
     <message>
         <source>MS</source>
         <translation>毫秒</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCopyMenu</name>
+    <message>
+        <source>Copy to mirror %1</source>
+        <translation>复制到镜像声道 %1</translation>
+    </message>
+    <message>
+        <source>Copy to mirror (none)</source>
+        <translation>复制到镜像声道（无）</translation>
+    </message>
+    <message>
+        <source>Copy CH%1 to</source>
+        <translation>复制 CH%1 到</translation>
+    </message>
+    <message>
+        <source>Copies the EQ, crossovers, delay and polarity</source>
+        <translation>复制 EQ、分频、延时和相位</translation>
     </message>
 </context>
 <context>
@@ -712,6 +738,26 @@ Import it all the same?</source>
     <message>
         <source>reset all EQ</source>
         <translation>复位全部 EQ</translation>
+    </message>
+    <message>
+        <source>auto delay %1</source>
+        <translation>自动延时 %1</translation>
+    </message>
+    <message>
+        <source>reset delays</source>
+        <translation>复位延时</translation>
+    </message>
+    <message>
+        <source>copy CH%1 to %2</source>
+        <translation>复制 CH%1 到 %2</translation>
+    </message>
+    <message>
+        <source>Locked: &quot;Lock Output&quot; is on</source>
+        <translation>已锁定：“锁定输出”已开启</translation>
+    </message>
+    <message>
+        <source>Locked: the channel strips are locked</source>
+        <translation>已锁定：通道条已锁定</translation>
     </message>
 </context>
 <context>
