@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QList>
 
+class ChannelNameLabel;
 class ComboBox;
 class DoubleSpinBox;
 class Knob;
@@ -46,6 +47,7 @@ public:
     DoubleSpinBox *delayEdit() const { return delaySpinBox; }
     ComboBox *speakerTypeBox() const { return typeBox; }
     QPushButton *channelButton() const { return chBtn; }
+    ChannelNameLabel *nameField() const { return nameLabel; }
     QPushButton *linkButton() const { return linkBtn; }
     QFrame *inputFrame() const { return chnFrame; }
     const QList<QPushButton *> &inputButtons() const { return inputBtns; }
@@ -66,6 +68,7 @@ private slots:
     void doBtnClicked();
     void doVolKonbChanged(qreal value);
     void doSpeakerTypeChanged();
+    void showName();
     void doDelaySpinBoxChanged(double value);
     void doDelayUnitChanged(int unit);
     void doSourceChanged();
@@ -92,6 +95,7 @@ private:
     QLabel *delayLabel = nullptr;
     DoubleSpinBox *delaySpinBox = nullptr;
     ComboBox *typeBox = nullptr;
+    ChannelNameLabel *nameLabel = nullptr;
     QFrame *chnFrame = nullptr;
     QList<QPushButton *> inputBtns;
     QList<bool> inputShown;

@@ -4,6 +4,7 @@
 
 class EditHistory;
 class QAction;
+class QUndoStack;
 class QWidget;
 
 // The window's side of the undo history: the "Undo ..." and "Redo ..."
@@ -24,6 +25,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void retranslate();
+
+    QUndoStack *stack = nullptr;
     QWidget *window = nullptr;
     QAction *undo = nullptr;
     QAction *redo = nullptr;
