@@ -146,6 +146,21 @@ QList<TestLook::Message> TestLook::catalogueAt(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return messages;
     QXmlStreamReader xml(&file);
+    // The text of the element just opened; lupdate writes a control
+    // character as <byte value="xd"/> inside it.
+    const auto text = [&xml] {
+        QString t;
+        while (xml.readNext() != QXmlStreamReader::EndElement && !xml.atEnd()) {
+            if (xml.isCharacters())
+                t += xml.text();
+            else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
+                const QString value = xml.attributes().value(QLatin1String("value")).toString();
+                t += QChar(value.startsWith(QLatin1Char('x')) ? value.mid(1).toUInt(nullptr, 16) : value.toUInt());
+                xml.skipCurrentElement();
+            }
+        }
+        return t;
+    };
     QString context;
     Message current;
     while (!xml.atEnd()) {
@@ -153,16 +168,21 @@ QList<TestLook::Message> TestLook::catalogueAt(const QString &path)
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("name"))
-            context = xml.readElementText();
+            context = text();
         else if (xml.name() == QLatin1String("message"))
             current = Message{context, QString(), QString(), false};
         else if (xml.name() == QLatin1String("source"))
-            current.source = xml.readElementText();
+            current.source = text();
         else if (xml.name() == QLatin1String("translation")) {
             current.unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
-            current.translation = xml.readElementText();
+            current.translation = text();
             messages << current;
         }
+    }
+    // A catalogue read only in part would let texts through unchecked.
+    if (xml.hasError()) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
+        messages.clear();
     }
     return messages;
 }
@@ -456,29 +476,39 @@ void TestLook::catalogueCoversEveryTextOfTheCode()
     const auto key = [](const Message &m) { return m.context + QLatin1Char('/') + m.source; };
     QSet<QString> refreshed;
     QStringList untranslated;
-    for (const Message &m : catalogueAt(copy)) {
+    const QList<Message> refreshedMessages = catalogueAt(copy);
+    QVERIFY(!refreshedMessages.isEmpty());
+    for (const Message &m : refreshedMessages) {
         refreshed.insert(key(m));
         if (m.translation.isEmpty() || m.unfinished)
             untranslated << key(m);
     }
+    const QList<Message> kept = sourceCatalogue();
+    QVERIFY(!kept.isEmpty());
     QStringList dropped;
-    for (const Message &m : sourceCatalogue()) {
+    for (const Message &m : kept) {
         if (!refreshed.contains(key(m)))
             dropped << key(m);
     }
-    QVERIFY2(untranslated.isEmpty(), qPrintable(QStringLiteral("texts without a Chinese translation (run "
-                                                               "scripts/catalogue, then translate them):\n")
-                                                + untranslated.join(QLatin1Char('\n'))));
-    QVERIFY2(dropped.isEmpty(), qPrintable(QStringLiteral("catalogue entries the code does not mark (mark them "
-                                                          "where they are shown, or run scripts/catalogue):\n")
-                                           + dropped.join(QLatin1Char('\n'))));
+    QString report;
+    if (!untranslated.isEmpty())
+        report += QStringLiteral("texts without a Chinese translation (run scripts/catalogue, then translate "
+                                 "them):\n")
+            + untranslated.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (!dropped.isEmpty())
+        report += QStringLiteral("catalogue entries the code does not mark (mark them where they are shown, "
+                                 "or run scripts/catalogue):\n")
+            + dropped.join(QLatin1Char('\n'));
+    QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 void TestLook::catalogueKeepsPlaceholders()
 {
     // A translation that loses "%1" would make arg() drop the number.
     QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
-    for (const Message &m : sourceCatalogue())
+    const QList<Message> messages = sourceCatalogue();
+    QVERIFY(!messages.isEmpty());
+    for (const Message &m : messages)
         QVERIFY2(markers(m.source) == markers(m.translation), qPrintable(m.context + QLatin1Char('/') + m.source));
 }
 
