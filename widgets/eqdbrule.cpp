@@ -45,6 +45,7 @@ void EQdBRule::changeEvent(QEvent *event)
     case QEvent::EnabledChange:
     case QEvent::StyleChange:
     case QEvent::PaletteChange:
+    case QEvent::LanguageChange:
         drawn = QPixmap();
         scale.invalidate();
         update();
