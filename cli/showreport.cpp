@@ -96,6 +96,7 @@ QString ShowReport::text(const DataManager &model, const DevManager &devices)
             << "  delay: " << num(model.channelDelay(ch)) << " ms\n"
             << "  phase: " << num(model.channelPhase(ch)) << '\n'
             << "  speaker: " << speakerName(model.speakerType(ch)) << '\n'
+            << "  name: " << model.channelName(ch) << '\n'
             << "  inputs: " << inputsText(routedInputs(model, devices, ch)) << '\n'
             << "  EQ bypass: " << onOff(model.eqBypass(ch)) << '\n';
         const char *labels[] = {"  high-pass: ", "  low-pass: "};
@@ -139,6 +140,7 @@ QString ShowReport::json(const DataManager &model, const DevManager &devices)
                                       {"q", rounded(model.bandQ(ch, band))}});
         }
         channels.append(QJsonObject {{"channel", ch + 1},
+                                     {"name", model.channelName(ch)},
                                      {"volume", rounded(model.channelVolume(ch))},
                                      {"mute", !model.channelOn(ch)},
                                      {"delay", rounded(model.channelDelay(ch))},

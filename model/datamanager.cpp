@@ -7,6 +7,7 @@
 #include "link/dspdevice.h"
 #include "link/dspsessionlimits.h"
 #include "link/sessionui.h"
+#include "model/channelnames.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
@@ -215,6 +216,25 @@ int DataManager::source() const
 int DataManager::speakerType(int ch) const
 {
     return validChannel(ch) ? live().speakerType(ch) : 0;
+}
+
+QString DataManager::channelName(int ch) const
+{
+    const QString own = validChannel(ch) ? ChannelNames::stored(live().modelId(), ch) : QString();
+    return own.isEmpty() ? ChannelNames::defaultName(speakerType(ch)) : own;
+}
+
+bool DataManager::hasOwnChannelName(int ch) const
+{
+    return validChannel(ch) && !ChannelNames::stored(live().modelId(), ch).isEmpty();
+}
+
+void DataManager::setChannelName(int ch, const QString &name)
+{
+    if (!validChannel(ch))
+        return;
+    ChannelNames::store(live().modelId(), ch, name);
+    emit channelNamesChanged();
 }
 
 int DataManager::currentScene() const

@@ -74,6 +74,10 @@ public:
     bool isRouted(int ch, int input) const;
     int source() const;
     int speakerType(int ch) const;
+    // The name shown for output channel ch wherever the channel is named: the
+    // one the user gave it on this unit model, else its speaker type's name.
+    QString channelName(int ch) const;
+    bool hasOwnChannelName(int ch) const;
     int currentScene() const;
     QVector<bool> usedSceneSlots() const;
     int selectedSlot() const;
@@ -89,6 +93,9 @@ public:
     void setSource(int code);
     void setEqType(int type);
     void setSpeakerType(int ch, int type, int aux = 0);
+    // Kept in the program's settings for the unit's model, never sent to the
+    // unit; a blank name gives the channel its speaker type's name back.
+    void setChannelName(int ch, const QString &name);
 
     // Group EQ edits: spread over the linked set (see each for the rules).
     void setBandGain(int band, double gain);
@@ -177,6 +184,7 @@ signals:
     void eqParamChanged();
     void eqTypeChanged();
     void speakerTypeChanged();
+    void channelNamesChanged();
     void sourceChanged();
     void paramStateChanged();
     void micSpectrumChanged();

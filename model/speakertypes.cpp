@@ -3,26 +3,28 @@
 #include <QtGlobal>
 
 namespace {
+// The names are translated where the strips show them, in the strip's
+// context; ChannelNames::defaultName() looks them up there for everyone else.
 const SpeakerTypeRow kRows[SpeakerTypes::kCount] = {
-    {0, QT_TRANSLATE_NOOP("SpeakerType", "NOTUSED"), 20, false, 20000, false},
-    {1, QT_TRANSLATE_NOOP("SpeakerType", "FL FULL"), 20, false, 20000, false},
-    {2, QT_TRANSLATE_NOOP("SpeakerType", "FR FULL"), 20, false, 20000, false},
-    {3, QT_TRANSLATE_NOOP("SpeakerType", "FL TW"), 5000, true, 20000, false},
-    {4, QT_TRANSLATE_NOOP("SpeakerType", "FR TW"), 5000, true, 20000, false},
-    {5, QT_TRANSLATE_NOOP("SpeakerType", "FL MR"), 500, true, 6000, false},
-    {6, QT_TRANSLATE_NOOP("SpeakerType", "FR MR"), 500, true, 6000, false},
-    {7, QT_TRANSLATE_NOOP("SpeakerType", "FL WF"), 60, true, 800, true},
-    {8, QT_TRANSLATE_NOOP("SpeakerType", "FR WF"), 60, true, 800, true},
-    {9, QT_TRANSLATE_NOOP("SpeakerType", "F CENTER FULL"), 20, true, 20000, false},
-    {10, QT_TRANSLATE_NOOP("SpeakerType", "F CENTER HIGH"), 2000, true, 20000, false},
-    {11, QT_TRANSLATE_NOOP("SpeakerType", "RL TW"), 5000, true, 20000, false},
-    {12, QT_TRANSLATE_NOOP("SpeakerType", "RR TW"), 5000, true, 20000, false},
-    {13, QT_TRANSLATE_NOOP("SpeakerType", "RL MR"), 500, true, 6000, false},
-    {14, QT_TRANSLATE_NOOP("SpeakerType", "RR MR"), 500, true, 6000, false},
-    {15, QT_TRANSLATE_NOOP("SpeakerType", "RL WF"), 60, true, 800, true},
-    {16, QT_TRANSLATE_NOOP("SpeakerType", "RR WF"), 60, true, 800, true},
-    {17, QT_TRANSLATE_NOOP("SpeakerType", "SUB1"), 20, false, 150, true},
-    {18, QT_TRANSLATE_NOOP("SpeakerType", "SUB2"), 20, false, 150, true},
+    {0, QT_TRANSLATE_NOOP("CHSettingWidget", "NOTUSED"), 20, false, 20000, false},
+    {1, QT_TRANSLATE_NOOP("CHSettingWidget", "FL FULL"), 20, false, 20000, false},
+    {2, QT_TRANSLATE_NOOP("CHSettingWidget", "FR FULL"), 20, false, 20000, false},
+    {3, QT_TRANSLATE_NOOP("CHSettingWidget", "FL TW"), 5000, true, 20000, false},
+    {4, QT_TRANSLATE_NOOP("CHSettingWidget", "FR TW"), 5000, true, 20000, false},
+    {5, QT_TRANSLATE_NOOP("CHSettingWidget", "FL MR"), 500, true, 6000, false},
+    {6, QT_TRANSLATE_NOOP("CHSettingWidget", "FR MR"), 500, true, 6000, false},
+    {7, QT_TRANSLATE_NOOP("CHSettingWidget", "FL WF"), 60, true, 800, true},
+    {8, QT_TRANSLATE_NOOP("CHSettingWidget", "FR WF"), 60, true, 800, true},
+    {9, QT_TRANSLATE_NOOP("CHSettingWidget", "F CENTER FULL"), 20, true, 20000, false},
+    {10, QT_TRANSLATE_NOOP("CHSettingWidget", "F CENTER HIGH"), 2000, true, 20000, false},
+    {11, QT_TRANSLATE_NOOP("CHSettingWidget", "RL TW"), 5000, true, 20000, false},
+    {12, QT_TRANSLATE_NOOP("CHSettingWidget", "RR TW"), 5000, true, 20000, false},
+    {13, QT_TRANSLATE_NOOP("CHSettingWidget", "RL MR"), 500, true, 6000, false},
+    {14, QT_TRANSLATE_NOOP("CHSettingWidget", "RR MR"), 500, true, 6000, false},
+    {15, QT_TRANSLATE_NOOP("CHSettingWidget", "RL WF"), 60, true, 800, true},
+    {16, QT_TRANSLATE_NOOP("CHSettingWidget", "RR WF"), 60, true, 800, true},
+    {17, QT_TRANSLATE_NOOP("CHSettingWidget", "SUB1"), 20, false, 150, true},
+    {18, QT_TRANSLATE_NOOP("CHSettingWidget", "SUB2"), 20, false, 150, true},
 };
 }
 

@@ -1,10 +1,12 @@
 #include "panels/aboutdialog.h"
 
+#include <QDate>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -99,8 +101,12 @@ QString AboutDialog::versionText() const { return versionLabel->text(); }
 void AboutDialog::retranslate()
 {
     pcVersionLabel->setText(tr("PC SW Version: %1").arg(QLatin1String(kPcVersion)));
-    buildLabel->setText(
-        tr("Built in %1").arg(QLatin1String(kBuildDate) + QLatin1Char(' ') + QLatin1String(kBuildTime)));
+    // The date in the reader's form: the catalogue holds the format
+    // ("yyyy年M月d日"), the month name of the English one is the C locale's.
+    const QDate date = QLocale::c().toDate(QLatin1String(kBuildDate), QStringLiteral("MMM d yyyy"));
+    //: Format of the build date (QDate::toString), shown as "May 26 2022" in English.
+    const QString shown = QLocale::c().toString(date, tr("MMM d yyyy"));
+    buildLabel->setText(tr("Built in %1").arg(shown + QLatin1Char(' ') + QLatin1String(kBuildTime)));
     companyLabel->setText(tr("Corvinta Audio"));
     okButton->setText(tr("OK"));
 }

@@ -11,10 +11,12 @@
 #include <cmath>
 
 #include "app/sysmanager.h"
+#include "model/channelnames.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
+#include "panels/channelnamelabel.h"
 #include "model/speakertypes.h"
 #include "panels/channelcopymenu.h"
 #include "widgets/combobox.h"
@@ -54,6 +56,7 @@ constexpr int kTextPixels = 12;
 constexpr int kButtonPixels = 11;
 constexpr int kRowHeight = 20;
 constexpr int kTypeBoxHeight = 17;
+constexpr int kNameHeight = 15;
 constexpr int kMuteIcon = 20;
 constexpr int kInputWidth = 18;
 constexpr int kInputRightMargin = 5;
@@ -74,6 +77,13 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
 {
     const QString ch = QStringLiteral("CH%1").arg(channelIndex + 1);
     setAccessibleName(ch + QStringLiteral(" strip"));
+
+    nameLabel = new ChannelNameLabel(this);
+    nameLabel->setAccessibleName(ch + QStringLiteral(" name"));
+    connect(nameLabel, &ChannelNameLabel::renamed, this, [this](const QString &name) {
+        if (DataManager *model = DataManager::instance())
+            model->setChannelName(channelIndex, name);
+    });
 
     volKnob = new Knob(this);
     volKnob->setRange(kVolumeMin, kVolumeMax);
@@ -123,6 +133,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
 
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    box->addWidget(nameLabel);
     box->addWidget(volKnob, 0, Qt::AlignHCenter);
     auto *muteRow = new QHBoxLayout;
     muteRow->addWidget(muteBtn, 4);
@@ -151,6 +162,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
         connect(conv, &delayUnitConver::unitChanged, this, &CHSettingWidget::doDelayUnitChanged);
     if (DataManager *model = DataManager::instance()) {
         connect(model, &DataManager::speakerTypeChanged, this, &CHSettingWidget::doSpeakerTypeChanged);
+        connect(model, &DataManager::channelNamesChanged, this, &CHSettingWidget::showName);
         connect(model, &DataManager::dspParamLoaded, this, &CHSettingWidget::doSpeakerTypeChanged);
         connect(model, &DataManager::sourceChanged, this, &CHSettingWidget::doSourceChanged);
         connect(model, &DataManager::outputDelayChanged, this, &CHSettingWidget::doOutputDelayChaned);
@@ -198,6 +210,8 @@ void CHSettingWidget::resizeContents()
     phaseFont.setPixelSize(std::max(1, SysManager::scaledFont(kTextPixels)));
     phaseBtn->setFont(phaseFont);
     typeBox->setFont(fontOfSize(kTextPixels));
+    nameLabel->setFont(fontOfSize(kTextPixels));
+    nameLabel->setFixedHeight(SysManager::scaledHeight(kNameHeight));
     chBtn->setFont(fontOfSize(kButtonPixels));
     linkBtn->setFont(fontOfSize(kButtonPixels));
 
@@ -356,7 +370,15 @@ void CHSettingWidget::doSpeakerTypeChanged()
     const int type = model ? model->speakerType(channelIndex) : 0;
     const QSignalBlocker blocker(typeBox);
     typeBox->clear();
-    typeBox->addItem(QCoreApplication::translate("CHSettingWidget", SpeakerTypes::name(type)));
+    typeBox->addItem(ChannelNames::defaultName(type));
+    showName();
+}
+
+void CHSettingWidget::showName()
+{
+    // The default name follows the speaker type and the language.
+    if (const DataManager *model = DataManager::instance())
+        nameLabel->setName(model->channelName(channelIndex));
 }
 
 void CHSettingWidget::doDelaySpinBoxChanged(double value)

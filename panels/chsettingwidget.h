@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QList>
 
+class ChannelNameLabel;
 class ComboBox;
 class DoubleSpinBox;
 class Knob;
@@ -41,6 +42,7 @@ public:
     DoubleSpinBox *delayEdit() const { return delaySpinBox; }
     ComboBox *speakerTypeBox() const { return typeBox; }
     QPushButton *channelButton() const { return chBtn; }
+    ChannelNameLabel *nameField() const { return nameLabel; }
     QPushButton *linkButton() const { return linkBtn; }
     QFrame *inputFrame() const { return chnFrame; }
     const QList<QPushButton *> &inputButtons() const { return inputBtns; }
@@ -63,6 +65,7 @@ private slots:
     void doBtnClicked();
     void doVolKonbChanged(qreal value);
     void doSpeakerTypeChanged();
+    void showName();
     void doDelaySpinBoxChanged(double value);
     void doDelayUnitChanged(int unit);
     void doSourceChanged();
@@ -90,6 +93,7 @@ private:
     QLabel *delayLabel = nullptr;
     DoubleSpinBox *delaySpinBox = nullptr;
     ComboBox *typeBox = nullptr;
+    ChannelNameLabel *nameLabel = nullptr;
     QFrame *chnFrame = nullptr;
     QList<QPushButton *> inputBtns;
     QList<bool> inputShown;

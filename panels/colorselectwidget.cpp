@@ -1,6 +1,7 @@
 #include "panels/colorselectwidget.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,15 +43,37 @@ ColorSelectWidget::ColorSelectWidget(QWidget *parent)
         applyLook(b, id);
     }
     connect(group, &QButtonGroup::idClicked, this, &ColorSelectWidget::doBtnClicked);
-    if (DataManager *model = DataManager::instance())
+    if (DataManager *model = DataManager::instance()) {
         connect(model, &DataManager::eqChannelChanged, this, &ColorSelectWidget::doEqChannelChanged);
+        for (auto changed : {&DataManager::channelNamesChanged, &DataManager::speakerTypeChanged,
+                             &DataManager::dspParamLoaded})
+            connect(model, changed, this, &ColorSelectWidget::showNames);
+    }
     if (DevManager *registry = DevManager::instance())
         connect(registry, &DevManager::DspDevChanged, this, &ColorSelectWidget::doDevChanged);
     if (SysManager *manager = SysManager::instance())
         connect(manager, &SysManager::windowRatioChanged, this, &ColorSelectWidget::resizeContents);
     doDevChanged();
     doEqChannelChanged();
+    showNames();
     resizeContents();
+}
+
+void ColorSelectWidget::showNames()
+{
+    // The buttons have room for the number only; the name is on the pointer.
+    const DataManager *model = DataManager::instance();
+    for (int id = 0; id < buttons.size(); ++id) {
+        const QString ch = QStringLiteral("CH%1").arg(id + 1);
+        buttons.at(id)->setToolTip(model ? ch + QLatin1Char(' ') + model->channelName(id) : ch);
+    }
+}
+
+void ColorSelectWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        showNames();
+    QFrame::changeEvent(event);
 }
 
 QPushButton *ColorSelectWidget::button(int id) const

@@ -26,10 +26,14 @@ signals:
 public slots:
     void resizeContents();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private slots:
     void doBtnClicked(int id);
     void doEqChannelChanged();
     void doDevChanged();
+    void showNames();
 
 private:
     void applyLook(QPushButton *button, int id);

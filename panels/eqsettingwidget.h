@@ -62,6 +62,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showChannelTitle();
     void retranslate();
     void placeMenu(int which);
 
@@ -76,5 +77,7 @@ private:
     QVector<QVBoxLayout *> buttonColumns;
     QVBoxLayout *rightColumn = nullptr;
     QHBoxLayout *columns = nullptr;
+    // Which channel the panel edits: "CH3 Door left".
+    QLabel *channelTitle = nullptr;
     const QStringList buttonTexts;
 };

@@ -42,16 +42,19 @@ HistoryControls::HistoryControls(EditHistory *history, QWidget *mainWindow)
 
 void HistoryControls::updateActions()
 {
-    const auto show = [](QAction *action, const QString &prefix, const QString &what, bool possible,
-                         const QString &locked) {
-        const QString text = what.isEmpty() ? prefix : prefix + QLatin1Char(' ') + what;
+    // "Undo CH3 volume"; the step's own words are translated where it is named.
+    const auto show = [](QAction *action, const QString &text, bool possible, const QString &locked) {
         action->setText(text);
         action->setEnabled(possible && locked.isEmpty());
         // A disabled button says why, when a lock is the reason.
         action->setToolTip(possible && !locked.isEmpty() ? locked : text);
     };
-    show(undo, tr("Undo"), history->undoText(), history->canUndo(), history->undoLockedReason());
-    show(redo, tr("Redo"), history->redoText(), history->canRedo(), history->redoLockedReason());
+    const QString undoStep = history->undoText();
+    const QString redoStep = history->redoText();
+    show(undo, undoStep.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undoStep), history->canUndo(),
+         history->undoLockedReason());
+    show(redo, redoStep.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoStep), history->canRedo(),
+         history->redoLockedReason());
 }
 
 HistoryControls::~HistoryControls()
@@ -61,6 +64,8 @@ HistoryControls::~HistoryControls()
 
 bool HistoryControls::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == window && event->type() == QEvent::LanguageChange)
+        updateActions();
     // Text editors claim the undo keys for their text; in this window every
     // value is applied as it is typed, so the keys undo parameter edits.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()

@@ -1,6 +1,7 @@
 #include "panels/titlebar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -195,15 +196,19 @@ void TitleBar::buildConfigMenu()
     g_configMenu->setFont(menuFont());
     languageMenu = g_configMenu->addMenu(tr("Language"));
     languageMenu->setFont(menuFont());
+    // Each language is named in its own script, so that a user who cannot
+    // read the current one still finds his own.
     QAction *english = languageMenu->addAction(QStringLiteral("English"), this, &TitleBar::switchToEnglish);
     QAction *chinese = languageMenu->addAction(QString::fromUtf8("中文"), this, &TitleBar::switchToChinese);
-    english->setCheckable(true);
-    chinese->setCheckable(true);
+    auto *languages = new QActionGroup(languageMenu);
+    for (QAction *item : {english, chinese}) {
+        item->setCheckable(true);
+        languages->addAction(item);
+    }
     ConfigManger *config = ConfigManger::instance();
     const int language = config ? config->language() : 0;
     english->setChecked(language == 0);
     chinese->setChecked(language == 1);
-    chinese->setVisible(false);
     QAction *reset = g_configMenu->addAction(tr("Factory Reset"), this, &TitleBar::factoryReset);
     QAction *about = g_configMenu->addAction(tr("About"), this, &TitleBar::showAbout);
     configActions = {english, chinese, reset, about};

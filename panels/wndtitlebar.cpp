@@ -1,6 +1,7 @@
 #include "panels/wndtitlebar.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -62,7 +63,14 @@ WndTitleBar::WndTitleBar(QWidget *parent)
 
 void WndTitleBar::showDebugMark(bool on)
 {
-    debugLabel->setText(on ? QStringLiteral("Debug") : QString());
+    debugLabel->setText(on ? tr("Debug") : QString());
+}
+
+void WndTitleBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        showDebugMark(!debugLabel->text().isEmpty());
+    QFrame::changeEvent(event);
 }
 
 QString WndTitleBar::debugMark() const

@@ -21,8 +21,13 @@
 #include "scenes/sceneposbutton.h"
 
 namespace {
-// The box's fixed texts belong to the form it was designed in.
+// The box's fixed texts belong to the form it was designed in; marked here
+// so that the catalogue tools find them in that context.
 const char *const kFormContext = "ReadWriteOptionBox_Style20";
+const char *const kPosText = QT_TRANSLATE_NOOP("ReadWriteOptionBox_Style20", "POS");
+const char *const kWriteText = QT_TRANSLATE_NOOP("ReadWriteOptionBox_Style20", "Write");
+const char *const kReadText = QT_TRANSLATE_NOOP("ReadWriteOptionBox_Style20", "Read");
+const char *const kDeleteText = QT_TRANSLATE_NOOP("ReadWriteOptionBox_Style20", "Delete");
 
 constexpr int kBoxHeight = 68;
 constexpr int kRwButtonWidth = 66;
@@ -186,14 +191,14 @@ void ReadWriteOptionBox::resizeContents()
 
 void ReadWriteOptionBox::retranslate()
 {
-    m_pPosLabel->setText(formText("POS"));
-    m_pWriteBtn->setText(formText("Write"));
-    m_pReadBtn->setText(formText("Read"));
+    m_pPosLabel->setText(formText(kPosText));
+    m_pWriteBtn->setText(formText(kWriteText));
+    m_pReadBtn->setText(formText(kReadText));
     // The style sheet draws the delete button; it shows no text.
     m_pDelBtn->setText(QString());
-    m_pWriteBtn->setAccessibleName(formText("Write"));
-    m_pReadBtn->setAccessibleName(formText("Read"));
-    m_pDelBtn->setAccessibleName(formText("Delete"));
+    m_pWriteBtn->setAccessibleName(formText(kWriteText));
+    m_pReadBtn->setAccessibleName(formText(kReadText));
+    m_pDelBtn->setAccessibleName(formText(kDeleteText));
     for (int slot = 0; slot < posButtons.size(); ++slot)
         posButtons[slot]->setAccessibleName(tr("Slot %1").arg(slot + 1));
 }

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -57,6 +58,7 @@ private slots:
     void copyToTheMirrorAndByPart();
     void infoAndShowFollowTheFamily();
     void showOfABlockHoldingAnything();
+    void showNamesTheChannels();
     void failures_data();
     void failures();
     void unitComesLaterAndAnswersLate();
@@ -74,6 +76,13 @@ void TestDsplink::initTestCase()
 {
     if (DsplinkRun::program().isEmpty())
         QSKIP("dsplink is not built");
+    // dsplink reads the program's settings (channel names): a store of the
+    // test's own, not the user's.
+    QVERIFY(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(config));
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
 }
 
 void TestDsplink::sceneFilesThroughTheUnit()
@@ -357,6 +366,37 @@ void TestDsplink::showOfABlockHoldingAnything()
     QCOMPARE(response.status, 0);
     QVERIFY2(!response.out.contains(QStringLiteral("nan")) && !response.out.contains(QStringLiteral("inf")),
              qPrintable(response.out));
+}
+
+void TestDsplink::showNamesTheChannels()
+{
+    // Names the window gave the channels, kept per unit model; a channel
+    // without one is named after its speaker type.
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvinta"),
+                        QStringLiteral("ixel"));
+        store.setValue(QStringLiteral("ChannelNames/8CEDAB01/3"), QStringLiteral("Door left"));
+        store.setValue(QStringLiteral("ChannelNames/6800AB01/1"), QString::fromUtf8("低音箱"));
+    }
+    const QString state = path("names.state");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(runDsplink(sim + QStringList {"set", "speaker", "2", "FR TW"}).status, 0);
+    const Result json = runDsplink(sim + QStringList {"show", "--json"});
+    QCOMPARE(json.status, 0);
+    const QJsonArray channels = QJsonDocument::fromJson(json.rawOut).object().value("channels").toArray();
+    QCOMPARE(channels.at(0).toObject().value("name").toString(), QStringLiteral("NOTUSED"));
+    QCOMPARE(channels.at(1).toObject().value("name").toString(), QStringLiteral("FR TW"));
+    QCOMPARE(channels.at(2).toObject().value("name").toString(), QStringLiteral("Door left"));
+    const Result text = runDsplink(sim + QStringList {"show"});
+    QVERIFY2(text.out.contains(QStringLiteral("\nCH3\n")) && text.out.contains(QStringLiteral("  name: Door left\n")),
+             qPrintable(text.out));
+    QVERIFY(text.out.contains(QStringLiteral("  speaker: FR TW\n  name: FR TW\n")));
+
+    // The other model's unit shows its own names, not these.
+    const Result other = runDsplink({"--simulate=6800AB01", "show", "--json"});
+    const QJsonArray its = QJsonDocument::fromJson(other.rawOut).object().value("channels").toArray();
+    QCOMPARE(its.at(0).toObject().value("name").toString(), QString::fromUtf8("低音箱"));
+    QCOMPARE(its.at(2).toObject().value("name").toString(), QStringLiteral("NOTUSED"));
 }
 
 void TestDsplink::failures_data()

@@ -1,8 +1,13 @@
 #include <QtTest>
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QImageReader>
 #include <QListWidget>
 #include <QPainter>
+#include <QProcess>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -14,7 +19,15 @@
 
 #include "app/sysmanager.h"
 #include "model/configmanger.h"
+#include "panels/autodelaypanel.h"
+#include "panels/mainpanel.h"
+#include "panels/mainwindow.h"
 #include "panels/titlebar.h"
+#include "scenes/scenedialog.h"
+#include "panels/aboutdialog.h"
+#include "widgets/dialog.h"
+#include "panels/loginpanel.h"
+#include "widgets/msgbox.h"
 #include "widgets/combobox.h"
 #include "widgets/skinbackground.h"
 
@@ -39,6 +52,7 @@ private slots:
     void pictures_data();
     void pictures();
     void catalogueHoldsEveryMessage();
+    void catalogueCoversEveryTextOfTheCode();
     void catalogueKeepsPlaceholders();
     void givenTranslations_data();
     void givenTranslations();
@@ -48,15 +62,18 @@ private slots:
     void storedLanguageAtStart_data();
     void storedLanguageAtStart();
     void switchingBackToEnglish();
+    void chineseWindowShowsNoEnglish();
     void baseFontRendersChinese();
 
 private:
     struct Message
     {
         QString context, source, translation;
+        bool unfinished;
     };
     static QString sourceCataloguePath();
     static QList<Message> sourceCatalogue();
+    static QList<Message> catalogueAt(const QString &path);
     static QString resourceText(const QString &path);
 
     QScopedPointer<QTemporaryDir> m_store;
@@ -119,11 +136,31 @@ QString TestLook::sourceCataloguePath()
 
 QList<TestLook::Message> TestLook::sourceCatalogue()
 {
+    return catalogueAt(sourceCataloguePath());
+}
+
+QList<TestLook::Message> TestLook::catalogueAt(const QString &path)
+{
     QList<Message> messages;
-    QFile file(sourceCataloguePath());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return messages;
     QXmlStreamReader xml(&file);
+    // The text of the element just opened; lupdate writes a control
+    // character as <byte value="xd"/> inside it.
+    const auto text = [&xml] {
+        QString t;
+        while (xml.readNext() != QXmlStreamReader::EndElement && !xml.atEnd()) {
+            if (xml.isCharacters())
+                t += xml.text();
+            else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
+                const QString value = xml.attributes().value(QLatin1String("value")).toString();
+                t += QChar(value.startsWith(QLatin1Char('x')) ? value.mid(1).toUInt(nullptr, 16) : value.toUInt());
+                xml.skipCurrentElement();
+            }
+        }
+        return t;
+    };
     QString context;
     Message current;
     while (!xml.atEnd()) {
@@ -131,15 +168,21 @@ QList<TestLook::Message> TestLook::sourceCatalogue()
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("name"))
-            context = xml.readElementText();
+            context = text();
         else if (xml.name() == QLatin1String("message"))
-            current = Message{context, QString(), QString()};
+            current = Message{context, QString(), QString(), false};
         else if (xml.name() == QLatin1String("source"))
-            current.source = xml.readElementText();
+            current.source = text();
         else if (xml.name() == QLatin1String("translation")) {
-            current.translation = xml.readElementText();
+            current.unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            current.translation = text();
             messages << current;
         }
+    }
+    // A catalogue read only in part would let texts through unchecked.
+    if (xml.hasError()) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
+        messages.clear();
     }
     return messages;
 }
@@ -401,23 +444,71 @@ void TestLook::catalogueHoldsEveryMessage()
     // (an unfinished or malformed entry would be dropped by the release tool).
     QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
     const QList<Message> messages = sourceCatalogue();
-    QCOMPARE(messages.size(), 299);
-    QSet<QString> contexts;
+    QVERIFY(!messages.isEmpty());
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/en2ch.qm")));
     for (const Message &m : messages) {
-        contexts.insert(m.context);
         QVERIFY2(!m.translation.isEmpty(), qPrintable(m.context + QLatin1Char('/') + m.source));
         QCOMPARE(translator.translate(m.context.toLatin1(), m.source.toUtf8()), m.translation);
     }
-    QCOMPARE(contexts.size(), 28);
+}
+
+void TestLook::catalogueCoversEveryTextOfTheCode()
+{
+    // scripts/catalogue (lupdate) run on a copy of the catalogue: every text
+    // the code marks for translation must come out translated, and no entry
+    // may be dropped as one the code no longer has (a text looked up in a
+    // context the tools cannot see would be). Names every text at fault.
+    const QString source = qEnvironmentVariable("DSP_SOURCE_DIR");
+    const QString lupdate = qEnvironmentVariable("LUPDATE", QStringLiteral("/usr/lib/qt6/bin/lupdate"));
+    if (!QFileInfo(lupdate).isExecutable())
+        QSKIP("lupdate is not installed (Debian: qt6-l10n-tools)");
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString copy = work.filePath(QStringLiteral("en2ch.ts"));
+    QVERIFY(QFile::copy(sourceCataloguePath(), copy));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("/bin/sh"), {source + QStringLiteral("/scripts/catalogue"), copy});
+    QVERIFY(run.waitForFinished(120000));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
+
+    const auto key = [](const Message &m) { return m.context + QLatin1Char('/') + m.source; };
+    QSet<QString> refreshed;
+    QStringList untranslated;
+    const QList<Message> refreshedMessages = catalogueAt(copy);
+    QVERIFY(!refreshedMessages.isEmpty());
+    for (const Message &m : refreshedMessages) {
+        refreshed.insert(key(m));
+        if (m.translation.isEmpty() || m.unfinished)
+            untranslated << key(m);
+    }
+    const QList<Message> kept = sourceCatalogue();
+    QVERIFY(!kept.isEmpty());
+    QStringList dropped;
+    for (const Message &m : kept) {
+        if (!refreshed.contains(key(m)))
+            dropped << key(m);
+    }
+    QString report;
+    if (!untranslated.isEmpty())
+        report += QStringLiteral("texts without a Chinese translation (run scripts/catalogue, then translate "
+                                 "them):\n")
+            + untranslated.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (!dropped.isEmpty())
+        report += QStringLiteral("catalogue entries the code does not mark (mark them where they are shown, "
+                                 "or run scripts/catalogue):\n")
+            + dropped.join(QLatin1Char('\n'));
+    QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 void TestLook::catalogueKeepsPlaceholders()
 {
     // A translation that loses "%1" would make arg() drop the number.
     QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
-    for (const Message &m : sourceCatalogue())
+    const QList<Message> messages = sourceCatalogue();
+    QVERIFY(!messages.isEmpty());
+    for (const Message &m : messages)
         QVERIFY2(markers(m.source) == markers(m.translation), qPrintable(m.context + QLatin1Char('/') + m.source));
 }
 
@@ -433,8 +524,8 @@ void TestLook::givenTranslations_data()
         {"TitleBar", "File", "文件"},
         {"TitleBar", "Config", "配置"},
         {"TitleBar", "Memory", "储存"},
-        {"TitleBar", "Connected", "已连接"},
-        {"TitleBar", "Disconnect", "未连接"},
+        {"TitleBar", "DEVICE CONNECTED", "设备已连接"},
+        {"TitleBar", "DEVICE DISCONNECTED", "设备未连接"},
         {"TitleBar", "Firmware Upgrade", "固件更新"},
         {"TitleBar", "Factory Reset", "恢复出厂设置"},
         {"MainPanel", "Tips", "提示"},
@@ -470,12 +561,8 @@ void TestLook::textsThatStayEnglish_data()
     {
         const char *context, *source;
     } table[] = {
-        {"TitleBar", "Remote Firmware Upgrade"}, {"TitleBar", "Load Preset From File"},
-        {"TitleBar", "Save Preset To File"},     {"TitleBar", "Load Whole Preset"},
-        {"TitleBar", "Save Whole Preset"},       {"TitleBar", "DEVICE CONNECTED"},
-        {"TitleBar", "DEVICE DISCONNECTED"},     {"TitleBar", "English"},
-        {"SourSelWidget", "SOURCE"},             {"MsgBox", "NO"},
-        {"AboutDialog", "Corvinta Audio"},
+        // A language is named in its own script in every language.
+        {"TitleBar", "English"},
         // Lookups use the class context only: a text of one class is not
         // translated under another.
         {"MainPanel", "File"},
@@ -568,6 +655,101 @@ void TestLook::switchingBackToEnglish()
     manager.setLanguage(2);
     QCOMPARE(QCoreApplication::translate("TitleBar", "Memory"), QStringLiteral("Memory"));
     QTRY_VERIFY(languageEvents > 0);
+}
+
+namespace {
+// Latin letters a Chinese screen may show: channel names, units and unit
+// symbols, abbreviations an installer reads as they are, product and model
+// names, and the name of the English language in its own script.
+bool onlyAllowedLatin(QString text)
+{
+    static const QRegularExpression allowed(QStringLiteral(
+        "CH\\d+|\\d+(\\.\\d+)?\\s*(dB|Hz|kHz|K\\d*|ms|cm)\\b|\\b(dB|Hz|kHz|ms|cm|Q|DSP|USB|EQ)\\b|"
+        "\\bV\\d+(\\.\\d+)*\\b|Corvinta DSP Link|Corvinta|English|KESTRIN[-\\w.]*|VANTOR"));
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&\\w\\)|&(?=\\w)"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    text.remove(mnemonic);
+    text.remove(allowed);
+    return !text.contains(latin);
+}
+
+// Every text a user can read on the widget and its children: button and
+// label texts, list and combo box entries, menu titles and items, tooltips.
+void visibleTexts(QWidget *root, QMap<QString, QString> &found)
+{
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : std::as_const(widgets)) {
+        const QString where = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ')
+            + (w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName());
+        QStringList texts {w->toolTip()};
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            texts << b->text();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts << l->text();
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                texts << c->itemText(i);
+        }
+        if (auto *list = qobject_cast<QListWidget *>(w)) {
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+        }
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            texts << spin->text();
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            texts << menu->title();
+        for (QAction *a : w->actions())
+            texts << a->text() << a->toolTip();
+        for (const QString &t : std::as_const(texts)) {
+            if (!onlyAllowedLatin(t))
+                found.insert(where + QStringLiteral(": ") + t, t);
+        }
+    }
+}
+}
+
+void TestLook::chineseWindowShowsNoEnglish()
+{
+    // The whole window in Chinese, with the panels opened from it: any text
+    // in Latin letters beyond the few every installer reads is a text left
+    // untranslated (not marked, marked in another context, or set once and
+    // never again on the language change). The window is built in English
+    // and switched, so texts that miss the change show too.
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvinta"),
+                        QStringLiteral("ixel"));
+        store.setValue(QStringLiteral("Start/Language"), 0);
+    }
+    SysManager manager(qApp);
+    QVERIFY(MainPanel::instance() && MainPanel::instance()->mainWindow);
+    manager.setLanguage(1);
+    // The change reaches the widgets as posted events.
+    QTRY_COMPARE(MainPanel::instance()->menuBar()->button(0)->text(), QString::fromUtf8("文件"));
+    QMap<QString, QString> english;
+    visibleTexts(MainPanel::instance()->mainWindow, english);
+    if (LoginPanel *start = LoginPanel::instance())
+        visibleTexts(start, english);
+    AutoDelayPanel autoDelay;
+    visibleTexts(&autoDelay, english);
+    QScopedPointer<SceneDialog> scenes(new SceneDialog);
+    visibleTexts(scenes.data(), english);
+    QScopedPointer<AboutDialog> about(new AboutDialog);
+    visibleTexts(about.data(), english);
+    showNotice(QStringLiteral("问题"), QString(), true, true);
+    MsgBox *box = MsgBox::shared();
+    QVERIFY(box && box->dialogWidget());
+    visibleTexts(box->dialogWidget(), english);
+    delete box->dialogWidget();
+    QVERIFY2(english.isEmpty(), qPrintable(QStringLiteral("English in the Chinese window:\n")
+                                           + english.keys().join(QLatin1Char('\n'))));
+
+    // And back: the same walk in English finds the source texts again.
+    manager.setLanguage(0);
+    QTRY_COMPARE(MainPanel::instance()->menuBar()->button(0)->text(), QStringLiteral("File"));
+    QMap<QString, QString> latin;
+    visibleTexts(MainPanel::instance()->mainWindow, latin);
+    QVERIFY(!latin.isEmpty());
 }
 
 void TestLook::baseFontRendersChinese()

@@ -339,10 +339,10 @@ void TestMainWindow::indicatorFollowsConnection()
     QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
     QVERIFY(indicator->isChecked());
 
-    // A language switch says the same thing in the same words.
+    // A language switch says the same thing in the new language.
     menuBar()->configAction(TitleBar::ChineseItem)->trigger();
     QTRY_COMPARE(menuBar()->button(0)->accessibleName(), QString::fromUtf8("文件"));
-    QCOMPARE(indicator->text(), QStringLiteral("DEVICE CONNECTED"));
+    QCOMPARE(indicator->text(), QString::fromUtf8("设备已连接"));
     QVERIFY(indicator->isChecked());
     menuBar()->configAction(TitleBar::EnglishItem)->trigger();
     QTRY_COMPARE(menuBar()->button(0)->accessibleName(), QStringLiteral("File"));
@@ -394,7 +394,9 @@ void TestMainWindow::languageItemsSwitchTheTexts()
     QCOMPARE(english->text(), QStringLiteral("English"));
     QVERIFY(english->isChecked());
     QVERIFY(!chinese->isChecked());
-    QVERIFY(!chinese->isVisible());
+    // Both languages are offered, each named in its own script.
+    QVERIFY(chinese->isVisible());
+    QCOMPARE(chinese->text(), QString::fromUtf8("中文"));
 
     chinese->trigger();
     QCOMPARE(ConfigManger::instance()->language(), 1);
@@ -409,6 +411,11 @@ void TestMainWindow::languageItemsSwitchTheTexts()
     QVERIFY(!menuBar()->fileAction(TitleBar::LoadDefaultSceneItem)->isVisible());
     // The language names themselves are never translated.
     QCOMPARE(english->text(), QStringLiteral("English"));
+    QCOMPARE(chinese->text(), QString::fromUtf8("中文"));
+    // Choosing the checked language again leaves it checked.
+    chinese->trigger();
+    QVERIFY(chinese->isChecked());
+    QCOMPARE(ConfigManger::instance()->language(), 1);
 
     english->trigger();
     QCOMPARE(ConfigManger::instance()->language(), 0);

@@ -19,6 +19,15 @@
         <source>PC SW Version: %1</source>
         <translation>电脑软件版本：%1</translation>
     </message>
+    <message>
+        <source>MMM d yyyy</source>
+        <extracomment>Format of the build date (QDate::toString), shown as &quot;May 26 2022&quot; in English.</extracomment>
+        <translation>yyyy年M月d日</translation>
+    </message>
+    <message>
+        <source>Corvinta Audio</source>
+        <translation>Corvinta 音频</translation>
+    </message>
 </context>
 <context>
     <name>AllCHSettingWidget</name>
@@ -41,6 +50,23 @@
         <source>Not measured, delay left as it was: %1</source>
         <translation>未测量，延时保持不变：%1</translation>
     </message>
+    <message>
+        <source>AutoDelay</source>
+        <translation>自动延时</translation>
+    </message>
+    <message>
+        <source>reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Enter the measure distance(cm) for each <byte value="xd"/>
+ speaker to the listener&apos;s position</source>
+        <translation>请输入每个扬声器到聆听位置的测量距离（厘米）</translation>
+    </message>
 </context>
 <context>
     <name>CHSettingWidget</name>
@@ -55,10 +81,6 @@
     <message>
         <source>F CENTER HIGH</source>
         <translation>中置高音</translation>
-    </message>
-    <message>
-        <source>F CENTER LOW</source>
-        <translation>中置低音</translation>
     </message>
     <message>
         <source>FL FULL</source>
@@ -101,10 +123,6 @@
         <translation>空</translation>
     </message>
     <message>
-        <source>RL FULL</source>
-        <translation>左后全频</translation>
-    </message>
-    <message>
         <source>RL MR</source>
         <translation>左后中音</translation>
     </message>
@@ -117,10 +135,6 @@
         <translation>左后低音</translation>
     </message>
     <message>
-        <source>RR FULL</source>
-        <translation>右后全频</translation>
-    </message>
-    <message>
         <source>RR MR</source>
         <translation>右后中音</translation>
     </message>
@@ -131,10 +145,6 @@
     <message>
         <source>RR WF</source>
         <translation>右后低音</translation>
-    </message>
-    <message>
-        <source>SUB FULL</source>
-        <translation>超低音全频</translation>
     </message>
     <message>
         <source>SUB1</source>
@@ -184,6 +194,13 @@
     </message>
 </context>
 <context>
+    <name>ChannelNameLabel</name>
+    <message>
+        <source>Rename…</source>
+        <translation>重命名…</translation>
+    </message>
+</context>
+<context>
     <name>ChnTypeCfgMenu</name>
     <message>
         <source>F CENTER FULL</source>
@@ -192,10 +209,6 @@
     <message>
         <source>F CENTER HIGH</source>
         <translation>中置高音</translation>
-    </message>
-    <message>
-        <source>F CENTER LOW</source>
-        <translation>中置低音</translation>
     </message>
     <message>
         <source>FL FULL</source>
@@ -234,10 +247,6 @@
         <translation>空</translation>
     </message>
     <message>
-        <source>RL FULL</source>
-        <translation>左后全频</translation>
-    </message>
-    <message>
         <source>RL MR</source>
         <translation>左后中音</translation>
     </message>
@@ -248,10 +257,6 @@
     <message>
         <source>RL WF</source>
         <translation>左后低音</translation>
-    </message>
-    <message>
-        <source>RR FULL</source>
-        <translation>右后全频</translation>
     </message>
     <message>
         <source>RR MR</source>
@@ -458,14 +463,6 @@ Import it all the same?</source>
         <translation>DSP 版本：</translation>
     </message>
     <message>
-        <source>Delay and phase testing is complete!</source>
-        <translation>延时与相位测试完成！</translation>
-    </message>
-    <message>
-        <source>Delay and phase testing is in progress ...</source>
-        <translation>正在进行延时与相位测试 ...</translation>
-    </message>
-    <message>
         <source>Device disconnected, waiting connect ...</source>
         <translation>设备已断开，等待连接 ...</translation>
     </message>
@@ -484,14 +481,6 @@ Import it all the same?</source>
     <message>
         <source>Factory resetting, please wait ...</source>
         <translation>正在恢复出厂设置，请稍候 ...</translation>
-    </message>
-    <message>
-        <source>Frequency sweep in progress ...</source>
-        <translation>正在扫频 ...</translation>
-    </message>
-    <message>
-        <source>Frequency sweep is complete!</source>
-        <translation>扫频完成！</translation>
     </message>
     <message>
         <source>Invalid package! Please select the correct upgrade file</source>
@@ -632,6 +621,21 @@ Import it all the same?</source>
         <source>No unit is connected. Connect the unit and try again.</source>
         <translation>未连接设备。请连接设备后再试。</translation>
     </message>
+    <message>
+        <source>Are you sure you want to reset ALL settings to default?</source>
+        <translation>确定要将所有设置恢复为默认值吗？</translation>
+    </message>
+</context>
+<context>
+    <name>EQdBRule</name>
+    <message>
+        <source>band</source>
+        <translation>频段</translation>
+    </message>
+    <message>
+        <source>Freq</source>
+        <translation>频率</translation>
+    </message>
 </context>
 <context>
     <name>EditHistory</name>
@@ -767,10 +771,6 @@ Import it all the same?</source>
         <translation>直通</translation>
     </message>
     <message>
-        <source>Clear Output</source>
-        <translation>清除输出</translation>
-    </message>
-    <message>
         <source>GEQ</source>
         <translation>图示均衡</translation>
     </message>
@@ -807,12 +807,16 @@ Import it all the same?</source>
         <translation>参量均衡</translation>
     </message>
     <message>
-        <source>RESET</source>
-        <translation>重置</translation>
+        <source>Reset ALL</source>
+        <translation>全部重置</translation>
     </message>
     <message>
-        <source>Reset OutPut</source>
-        <translation>重置输出</translation>
+        <source>Reset All EQ</source>
+        <translation>重置全部均衡</translation>
+    </message>
+    <message>
+        <source>Reset EQ</source>
+        <translation>重置均衡</translation>
     </message>
 </context>
 <context>
@@ -840,6 +844,14 @@ Import it all the same?</source>
         <source>Undo</source>
         <translation>撤销</translation>
     </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>撤销 %1</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>重做 %1</translation>
+    </message>
 </context>
 <context>
     <name>MainPanel</name>
@@ -853,6 +865,57 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
+    <name>Menu</name>
+    <message>
+        <source>BUTTER_W</source>
+        <translation>巴特沃斯</translation>
+    </message>
+    <message>
+        <source>BESSEL</source>
+        <translation>贝塞尔</translation>
+    </message>
+    <message>
+        <source>LINKWITZ</source>
+        <translation>林克维茨</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>6dB</source>
+        <translation>6dB</translation>
+    </message>
+    <message>
+        <source>12dB</source>
+        <translation>12dB</translation>
+    </message>
+    <message>
+        <source>18dB</source>
+        <translation>18dB</translation>
+    </message>
+    <message>
+        <source>24dB</source>
+        <translation>24dB</translation>
+    </message>
+    <message>
+        <source>30dB</source>
+        <translation>30dB</translation>
+    </message>
+    <message>
+        <source>36dB</source>
+        <translation>36dB</translation>
+    </message>
+    <message>
+        <source>42dB</source>
+        <translation>42dB</translation>
+    </message>
+    <message>
+        <source>48dB</source>
+        <translation>48dB</translation>
+    </message>
+</context>
+<context>
     <name>MsgBox</name>
     <message>
         <source>Notice</source>
@@ -861,6 +924,14 @@ Import it all the same?</source>
     <message>
         <source>OK</source>
         <translation>确认</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>是</translation>
     </message>
 </context>
 <context>
@@ -895,18 +966,6 @@ Import it all the same?</source>
 </context>
 <context>
     <name>ParamLimits</name>
-    <message>
-        <source>%1 is not a number</source>
-        <translation>%1 不是数字</translation>
-    </message>
-    <message>
-        <source>%1 %2 is outside %3 … %4</source>
-        <translation>%1 %2 超出 %3 … %4</translation>
-    </message>
-    <message>
-        <source>%1 %2 is neither %3 nor %4</source>
-        <translation>%1 %2 既不是 %3 也不是 %4</translation>
-    </message>
     <message>
         <source>%1 %2 is not a whole number from %3 to %4</source>
         <translation>%1 %2 不是 %3 到 %4 之间的整数</translation>
@@ -993,6 +1052,25 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
+    <name>ParamLimits::Checker</name>
+    <message>
+        <source>%1 is not a number</source>
+        <translation>%1 不是数字</translation>
+    </message>
+    <message>
+        <source>%1 %2 is outside %3 … %4</source>
+        <translation>%1 %2 超出 %3 … %4</translation>
+    </message>
+    <message>
+        <source>%1 %2 is neither %3 nor %4</source>
+        <translation>%1 %2 既不是 %3 也不是 %4</translation>
+    </message>
+    <message>
+        <source>%1 %2 is not a whole number from %3 to %4</source>
+        <translation>%1 %2 不是 %3 到 %4 之间的整数</translation>
+    </message>
+</context>
+<context>
     <name>ReadWriteOptionBox</name>
     <message>
         <source>Delete scene %1 ...</source>
@@ -1061,37 +1139,6 @@ Delete scene %1?</source>
     <message>
         <source>Scene</source>
         <translation>场景</translation>
-    </message>
-</context>
-<context>
-    <name>SceneFile</name>
-    <message>
-        <source>the file holds %1 bytes, a scene file %2</source>
-        <translation>文件有 %1 字节，场景文件应有 %2 字节</translation>
-    </message>
-    <message>
-        <source>the format mark is 0x%1, not 0x%2</source>
-        <translation>格式标记为 0x%1，而不是 0x%2</translation>
-    </message>
-    <message>
-        <source>the scene data length is %1, not %2</source>
-        <translation>场景数据长度为 %1，而不是 %2</translation>
-    </message>
-    <message>
-        <source>only %1 bytes of scene data, %2 needed</source>
-        <translation>场景数据只有 %1 字节，需要 %2 字节</translation>
-    </message>
-    <message>
-        <source>its slot word %1 names no slot 1 … %2</source>
-        <translation>其位置字 %1 不对应位置 1 … %2</translation>
-    </message>
-    <message>
-        <source>%1 more</source>
-        <translation>另有 %1 项</translation>
-    </message>
-    <message>
-        <source>it was written for a unit with %1 inputs and %2 outputs; this unit has %3 inputs and %4 outputs</source>
-        <translation>它是为 %1 路输入、%2 路输出的设备保存的；本机有 %3 路输入、%4 路输出</translation>
     </message>
 </context>
 <context>
@@ -1198,6 +1245,10 @@ Delete scene %1?</source>
         <source>SPDIF</source>
         <translation>光纤</translation>
     </message>
+    <message>
+        <source>SOURCE</source>
+        <translation>音源</translation>
+    </message>
 </context>
 <context>
     <name>TitleBar</name>
@@ -1218,20 +1269,12 @@ Delete scene %1?</source>
         <translation>配置</translation>
     </message>
     <message>
-        <source>Connected</source>
-        <translation>已连接</translation>
-    </message>
-    <message>
         <source>Connection state</source>
         <translation>连接状态</translation>
     </message>
     <message>
         <source>Delete Default Scene</source>
         <translation>删除默认场景</translation>
-    </message>
-    <message>
-        <source>Disconnect</source>
-        <translation>未连接</translation>
     </message>
     <message>
         <source>Factory Reset</source>
@@ -1254,14 +1297,6 @@ Delete scene %1?</source>
         <translation>加载默认场景</translation>
     </message>
     <message>
-        <source>Load Scene From File</source>
-        <translation>从文件加载场景</translation>
-    </message>
-    <message>
-        <source>Load Whole Scene</source>
-        <translation>加载全部场景</translation>
-    </message>
-    <message>
         <source>Memory</source>
         <translation>储存</translation>
     </message>
@@ -1270,12 +1305,32 @@ Delete scene %1?</source>
         <translation>保存为默认场景</translation>
     </message>
     <message>
-        <source>Save Scene To File</source>
-        <translation>保存场景到文件</translation>
+        <source>Remote Firmware Upgrade</source>
+        <translation>远程模块固件更新</translation>
     </message>
     <message>
-        <source>Save Whole Scene</source>
-        <translation>保存全部场景</translation>
+        <source>Load Preset From File</source>
+        <translation>从文件加载预设</translation>
+    </message>
+    <message>
+        <source>Save Preset To File</source>
+        <translation>保存预设到文件</translation>
+    </message>
+    <message>
+        <source>Load Whole Preset</source>
+        <translation>加载全部预设</translation>
+    </message>
+    <message>
+        <source>Save Whole Preset</source>
+        <translation>保存全部预设</translation>
+    </message>
+    <message>
+        <source>DEVICE CONNECTED</source>
+        <translation>设备已连接</translation>
+    </message>
+    <message>
+        <source>DEVICE DISCONNECTED</source>
+        <translation>设备未连接</translation>
     </message>
 </context>
 <context>
@@ -1283,6 +1338,17 @@ Delete scene %1?</source>
     <message>
         <source>The unit is in use by another program. Close it there, and this program will take the unit over.</source>
         <translation>设备正被另一个程序使用。请在那里关闭它，本程序随后会接管设备。</translation>
+    </message>
+    <message>
+        <source>A unit is attached, but this user has no permission to open it. Install the udev rule packaging/69-corvinta-dsp.rules into /etc/udev/rules.d/ and plug the unit in again (see README.md).</source>
+        <translation>已连接设备，但当前用户无权打开它。请将 udev 规则 packaging/69-corvinta-dsp.rules 安装到 /etc/udev/rules.d/，然后重新插入设备（见 README.md）。</translation>
+    </message>
+</context>
+<context>
+    <name>WndTitleBar</name>
+    <message>
+        <source>Debug</source>
+        <translation>调试</translation>
     </message>
 </context>
 </TS>

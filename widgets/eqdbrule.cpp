@@ -45,6 +45,7 @@ void EQdBRule::changeEvent(QEvent *event)
     case QEvent::EnabledChange:
     case QEvent::StyleChange:
     case QEvent::PaletteChange:
+    case QEvent::LanguageChange:
         drawn = QPixmap();
         scale.invalidate();
         update();
@@ -63,9 +64,9 @@ void EQdBRule::render(QPainter &painter)
     const int s = Look::scaledHeight(4);
     painter.setPen(Qt::white);
     painter.setFont(font());
-    painter.drawText(QRect(0, 0, w, g), 0, QStringLiteral("band"));
+    painter.drawText(QRect(0, 0, w, g), 0, tr("band"));
     const int rightCentred = Qt::AlignRight | Qt::AlignVCenter;
-    painter.drawText(QRect(0, g + s - 1, w, g), rightCentred, QStringLiteral("Freq"));
+    painter.drawText(QRect(0, g + s - 1, w, g), rightCentred, tr("Freq"));
     painter.drawText(QRect(0, 2 * g + 2 * s - 2, w, g), rightCentred, QStringLiteral("Q"));
     painter.drawText(QRect(0, 3 * g + 3 * s - 3, w, g), rightCentred, QStringLiteral("dB"));
     const QRect scaleRect(0, 4 * g + 6 * s - 4, w, h - 4 * g - 7 * s + 3);

@@ -116,22 +116,18 @@ void MsgBox::comfirm()
 
 void MsgBox::setButtons(bool withButton)
 {
-    // YES and OK are shown as they are in every language.
-    if (askMode) {
-        noButton->show();
-        okButton->setText(QStringLiteral("YES"));
-    } else {
-        noButton->hide();
-        okButton->setText(QStringLiteral("OK"));
-    }
+    noButton->setVisible(askMode);
+    okButton->setText(askMode ? tr("YES") : tr("OK"));
     okButton->setVisible(withButton);
     emit stateChanged();
 }
 
 void MsgBox::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         noButton->setText(tr("NO"));
+        okButton->setText(askMode ? tr("YES") : tr("OK"));
+    }
     DialogContent::changeEvent(event);
 }
 
