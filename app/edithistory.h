@@ -46,6 +46,19 @@ public:
     void setMergeWindow(int milliseconds) { mergeWindowMs = milliseconds; }
     // The next edit starts a new step even on the same control.
     void closeGesture() { ++gesture; }
+    // A press-drag-release on one control: every call between the two merges
+    // into one step however slowly the pointer moves; the next edit after
+    // it starts a new step.
+    void beginHeldGesture()
+    {
+        ++gesture;
+        held = true;
+    }
+    void endHeldGesture()
+    {
+        held = false;
+        ++gesture;
+    }
 
 public slots:
     void undo();
@@ -82,5 +95,6 @@ private:
     bool restoring = false;
     bool keepNextLoad = false;
     int gesture = 0;
+    bool held = false;
     int mergeWindowMs = kMergeWindowMs;
 };

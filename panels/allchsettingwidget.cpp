@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/sysmanager.h"
+#include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
@@ -20,6 +21,7 @@
 #include "widgets/combobox.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/knob.h"
+#include "widgets/lockveil.h"
 
 namespace {
 constexpr int kWidth = 1000;
@@ -115,6 +117,10 @@ AllCHSettingWidget::AllCHSettingWidget(QWidget *parent)
         const QSignalBlocker blocker(mainVolKnob);
         mainVolKnob->setValue(0.0);
     }
+    // A double-click returns the knob to what a factory reset leaves.
+    if (const DSPDevice *session = DSPDevice::instance())
+        mainVolKnob->setDefaultValue(session->defaultConfig().mainVolume());
+    new LockVeil(mainVolKnob);
     mainVolKnob->setAccessibleName(QStringLiteral("Main volume knob"));
     mainVolKnob->spinBox()->setAccessibleName(QStringLiteral("Main volume"));
 

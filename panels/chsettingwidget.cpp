@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/sysmanager.h"
+#include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
@@ -17,7 +18,9 @@
 #include "model/speakertypes.h"
 #include "widgets/combobox.h"
 #include "widgets/doublespinbox.h"
+#include "widgets/fittext.h"
 #include "widgets/knob.h"
+#include "widgets/lockveil.h"
 
 namespace {
 // The delay edit's unit, as its tooltip names it and as it may be typed.
@@ -55,6 +58,7 @@ constexpr int kTextPixels = 12;
 constexpr int kButtonPixels = 11;
 constexpr int kRowHeight = 20;
 constexpr int kTypeBoxHeight = 17;
+constexpr int kTypeArrowWidth = 22;
 constexpr int kMuteIcon = 20;
 constexpr int kInputWidth = 18;
 constexpr int kInputRightMargin = 5;
@@ -80,6 +84,9 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
     volKnob->setRange(kVolumeMin, kVolumeMax);
     volKnob->setSingleStep(kVolumeStep);
     volKnob->setValue(0.0);
+    // A double-click returns the knob to what a factory reset leaves.
+    if (const DSPDevice *session = DSPDevice::instance())
+        volKnob->setDefaultValue(session->defaultConfig().volume(channelIndex));
     volKnob->setAccessibleName(ch + QStringLiteral(" volume knob"));
     volKnob->spinBox()->setAccessibleName(ch + QStringLiteral(" volume"));
 
@@ -142,6 +149,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
 
     showMute(false);
     showPhase(false);
+    new LockVeil(this);
     retranslate();
     resizeContents();
     syncDisplay();
@@ -197,7 +205,6 @@ void CHSettingWidget::resizeContents()
     QFont phaseFont = phaseBtn->font();
     phaseFont.setPixelSize(std::max(1, SysManager::scaledFont(kTextPixels)));
     phaseBtn->setFont(phaseFont);
-    typeBox->setFont(fontOfSize(kTextPixels));
     chBtn->setFont(fontOfSize(kButtonPixels));
     linkBtn->setFont(fontOfSize(kButtonPixels));
 
@@ -223,6 +230,7 @@ void CHSettingWidget::resizeContents()
         button->setFont(fontOfSize(kTextPixels));
     }
     updateInputVisibility();
+    fitTypeText();
 }
 
 void CHSettingWidget::syncDisplay()
@@ -389,6 +397,17 @@ void CHSettingWidget::doSpeakerTypeChanged()
     const QSignalBlocker blocker(typeBox);
     typeBox->clear();
     typeBox->addItem(QCoreApplication::translate("CHSettingWidget", SpeakerTypes::name(type)));
+    fitTypeText();
+}
+
+void CHSettingWidget::fitTypeText()
+{
+    // "F CENTER FULL" is wider than a narrow strip's box: smaller, not cut.
+    // The box spans the strip inside its margins, less its drop-down arrow.
+    const int room = width() - 2 * kMargin - SysManager::scaledWidth(kTypeArrowWidth);
+    const QFont font = FitText::fitted(fontOfSize(kTextPixels), typeBox->currentText(), room);
+    if (typeBox->font() != font)
+        typeBox->setFont(font);
 }
 
 void CHSettingWidget::doDelaySpinBoxChanged(double value)

@@ -82,6 +82,7 @@ private:
     void writeRouting(int clickedInput);
     void loadRouting();
     void updateInputVisibility();
+    void fitTypeText();
     void retranslate();
 
     OutputChannel *const outputChannel;

@@ -62,6 +62,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fitButtonTexts();
     void retranslate();
     void placeMenu(int which);
 
