@@ -16,6 +16,7 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
+#include "model/typednumber.h"
 #include "panels/channelcolors.h"
 #include "panels/filterselmanager.h"
 
@@ -34,13 +35,18 @@ constexpr int kDbLevels = 8;
 const double kGridFrequencies[] = {20,   30,   40,   50,   60,   70,   80,   90,   100,  200,
                                    300,  400,  500,  600,  700,  800,  900,  1000, 2000, 3000,
                                    4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
-struct AxisLabel
+const double kFrequencyLabels[] = {20, 100, 1000, 10000, 20000, 24000};
+
+// A frequency with its unit, exact, in the form the band edits show.
+QString frequencyWithUnit(double hz)
 {
-    double frequency;
-    const char *text;
-};
-const AxisLabel kFrequencyLabels[] = {{20, "20"},      {100, "100"},   {1000, "1K"},
-                                      {10000, "10K"}, {20000, "20K"}, {24000, "24K"}};
+    QString text = TypedNumber::frequencyText(hz);
+    if (text.endsWith(QLatin1Char('k'))) {
+        text.chop(1);
+        return text + QStringLiteral(" kHz");
+    }
+    return text + QStringLiteral(" Hz");
+}
 
 DataManager *model() { return DataManager::instance(); }
 }
@@ -283,19 +289,19 @@ QString eqwin::readoutText(int slot) const
     const double enable = m->bandEnable(ch, slot);
     if (!std::isfinite(enable) || std::fabs(enable) < 0.001)
         return QString();
-    const QString freq = QString::number(m->bandFreq(ch, slot));
+    const QString freq = frequencyWithUnit(m->bandFreq(ch, slot));
     if (slot >= Response::kHighPassSlot) {
         static const char *const kTypes[] = {"BUTTER_W", "BESSEL", "LINKWITZ"};
         const int type = Response::crossoverDisplayType(m->bandQ(ch, slot));
         const int slope = 6 * Response::crossoverOrder(m->bandEnable(ch, slot));
         const QString name = slot == Response::kHighPassSlot ? tr("High-pass") : tr("Low-pass");
-        return tr("%1: %2 Hz, %3, %4 dB/oct")
+        return tr("%1: %2, %3, %4 dB/oct")
             .arg(name, freq, QCoreApplication::translate("Menu", kTypes[type]))
             .arg(slope);
     }
     const double gain = m->bandGain(ch, slot);
     const QString gainText = (gain > 0.0 ? QStringLiteral("+") : QString()) + QString::number(gain, 'f', 1);
-    return tr("Band %1: %2 Hz, %3 dB, Q %4").arg(slot + 1).arg(freq, gainText, QString::number(m->bandQ(ch, slot), 'f', 1));
+    return tr("Band %1: %2, %3 dB, Q %4").arg(slot + 1).arg(freq, gainText, QString::number(m->bandQ(ch, slot), 'f', 1));
 }
 
 bool eqwin::event(QEvent *event)
@@ -427,9 +433,9 @@ void eqwin::drawBackground(QPainter &p)
     // narrow graph) is left out.
     const QFontMetrics metrics(p.font());
     int lastRight = std::numeric_limits<int>::min();
-    for (const AxisLabel &label : kFrequencyLabels) {
-        const double x = mapper.frequencyToX(label.frequency);
-        const QString text = QString::fromLatin1(label.text);
+    for (double frequency : kFrequencyLabels) {
+        const double x = mapper.frequencyToX(frequency);
+        const QString text = TypedNumber::frequencyText(frequency);
         const int half = (metrics.horizontalAdvance(text) + 1) / 2;
         if (int(x) - half < lastRight + metrics.averageCharWidth())
             continue;

@@ -390,14 +390,19 @@ void TestKnob::kiloText_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
 
-    // Written in full: the short kilo form hid the tens and units.
+    // Exact: whole Hz below 10 kHz, kHz with the decimals it takes above.
+    // The short kilo form ("1K9" for 1988) hid the tens and units.
     QTest::newRow("1500") << 1500.0 << QStringLiteral("1500");
-    QTest::newRow("20000") << 20000.0 << QStringLiteral("20000");
     QTest::newRow("999") << 999.0 << QStringLiteral("999");
     QTest::newRow("1099 keeps its tens") << 1099.0 << QStringLiteral("1099");
     QTest::newRow("1988 is not 1K9") << 1988.0 << QStringLiteral("1988");
     QTest::newRow("3150 is not 3K1") << 3150.0 << QStringLiteral("3150");
-    QTest::newRow("12580") << 12580.0 << QStringLiteral("12580");
+    QTest::newRow("9999") << 9999.0 << QStringLiteral("9999");
+    QTest::newRow("10000") << 10000.0 << QStringLiteral("10k");
+    QTest::newRow("12500") << 12500.0 << QStringLiteral("12.5k");
+    QTest::newRow("12580 keeps its tens") << 12580.0 << QStringLiteral("12.58k");
+    QTest::newRow("19999") << 19999.0 << QStringLiteral("19.999k");
+    QTest::newRow("20000") << 20000.0 << QStringLiteral("20k");
     QTest::newRow("-1500") << -1500.0 << QStringLiteral("-1500");
 }
 
@@ -458,11 +463,11 @@ void TestKnob::kiloTyping_data()
     QTest::newRow("a second K is no number") << QStringLiteral("2K3K") << QStringLiteral("500") << 500.0;
     QTest::newRow("lower-case k") << QStringLiteral("2k") << QStringLiteral("2000") << 2000.0;
     QTest::newRow("lower-case k as the decimal mark") << QStringLiteral("2k5") << QStringLiteral("2500") << 2500.0;
-    QTest::newRow("lower-case k above the range is limited") << QStringLiteral("25k") << QStringLiteral("20000") << 20000.0;
+    QTest::newRow("lower-case k above the range is limited") << QStringLiteral("25k") << QStringLiteral("20k") << 20000.0;
     QTest::newRow("not a number") << QStringLiteral("xyz") << QStringLiteral("500") << 500.0;
     QTest::newRow("letters after the K are no number") << QStringLiteral("2Kx3") << QStringLiteral("500") << 500.0;
     QTest::newRow("K alone keeps the value") << QStringLiteral("K") << QStringLiteral("500") << 500.0;
-    QTest::newRow("above the range is clamped") << QStringLiteral("30K") << QStringLiteral("20000") << 20000.0;
+    QTest::newRow("above the range is clamped") << QStringLiteral("30K") << QStringLiteral("20k") << 20000.0;
 }
 
 void TestKnob::kiloTyping()

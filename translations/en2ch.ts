@@ -789,12 +789,12 @@
         <translation>低通</translation>
     </message>
     <message>
-        <source>%1: %2 Hz, %3, %4 dB/oct</source>
-        <translation>%1：%2 Hz，%3，%4 dB/倍频程</translation>
+        <source>%1: %2, %3, %4 dB/oct</source>
+        <translation>%1：%2，%3，%4 dB/倍频程</translation>
     </message>
     <message>
-        <source>Band %1: %2 Hz, %3 dB, Q %4</source>
-        <translation>频段 %1：%2 Hz，%3 dB，Q %4</translation>
+        <source>Band %1: %2, %3 dB, Q %4</source>
+        <translation>频段 %1：%2，%3 dB，Q %4</translation>
     </message>
     <message>
         <source>Drag: frequency 20 … 20000 Hz; wheel: slope 6 … 24 dB/oct</source>

@@ -174,6 +174,10 @@ double DoubleSpinBox::valueFromText(const QString &text) const
 
 QString DoubleSpinBox::textFromValue(double value) const
 {
+    // A frequency (whole numbers typed in kilo form) is written exactly, in
+    // the program's one form for frequencies.
+    if ((kiloFormat || kiloInput) && decimals() == 0)
+        return TypedNumber::frequencyText(value);
     // A value rounded to zero from below is shown as "0", not "-0".
     return QDoubleSpinBox::textFromValue(value + 0.0);
 }

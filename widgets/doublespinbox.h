@@ -3,9 +3,10 @@
 #include <QDoubleSpinBox>
 #include <optional>
 
-// The program's numeric edit. Values are always shown in full (a frequency in
-// whole Hz: "1988", "20000"), since a short kilo form hid the tens and units;
-// with the kilo form on, "1K5", "2k5" or "2.5 kHz" are still read when typed.
+// The program's numeric edit. Values are always shown exactly: a frequency in
+// whole Hz below 10 kHz ("1988") and in kHz above ("12.5k"), since the old
+// short kilo form ("1K9") hid the tens and units; with the kilo form on,
+// "1K5", "2k5" or "2.5 kHz" are read when typed.
 // A text wider than the box is drawn in a smaller font rather than cut. Page
 // Up and Page Down step by one single step instead of ten.
 //
