@@ -67,10 +67,10 @@ bool DoubleSpinBox::eventFilter(QObject *watched, QEvent *event)
 void DoubleSpinBox::fitText()
 {
     QLineEdit *edit = lineEdit();
-    // The line edit keeps a margin of two pixels on each side and one for
-    // the cursor.
+    // The line edit keeps a margin of two pixels on each side, one for the
+    // cursor, and the skin's frame takes some more.
     const QFont fitted = FitText::fitted(hasWantedFont ? wantedFont : font(), edit->text(),
-                                         edit->contentsRect().width() - 5, kSmallestFitPixels);
+                                         edit->contentsRect().width() - kFitMargin, kSmallestFitPixels);
     if (edit->font() != fitted)
         edit->setFont(fitted);
 }
