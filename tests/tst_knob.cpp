@@ -518,7 +518,7 @@ void TestKnob::longTextShrinksInsteadOfBeingCut()
     DoubleSpinBox box(&window);
     box.setDecimals(0);
     box.setRange(20, 20000);
-    box.setGeometry(0, 0, 36, 16);
+    box.setGeometry(0, 0, 40, 16);
     QFont font;
     font.setPixelSize(12);
     box.setEditFont(font);

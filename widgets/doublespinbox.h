@@ -34,7 +34,7 @@ public:
     void setEditFont(const QFont &font);
     // Smallest pixel size a text is shrunk to before it is cut after all.
     static constexpr int kSmallestFitPixels = 6;
-    static constexpr int kFitMargin = 8;
+    static constexpr int kFitMargin = 6;
 
     // The unit of the value when it is not the suffix (a delay's "ms"): typed
     // after a number it is accepted, and the tooltip names it. With
