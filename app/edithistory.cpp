@@ -62,7 +62,7 @@ public:
     EditStep(EditHistory *history, const EditKey &key, const DspConfig &before, const DspConfig &after,
              const QList<ConfigRecord> &records, bool mergeable)
         : history(history), key(key), before(before), after(after), records(records)
-        , mergeable(mergeable), gesture(history->gesture), lastEdit(history->now())
+        , mergeable(mergeable), gesture(history->gesture), held(history->held), lastEdit(history->now())
     {
         setText(history->describe(key, before, after, records));
     }
@@ -72,8 +72,9 @@ public:
     bool mergeWith(const QUndoCommand *other) override
     {
         const auto *next = static_cast<const EditStep *>(other);
-        if (!next->mergeable || next->gesture != gesture || mergeIdentity(next->key) != mergeIdentity(key)
-            || next->lastEdit - lastEdit > history->mergeWindowMs)
+        if (!next->mergeable || next->gesture != gesture || mergeIdentity(next->key) != mergeIdentity(key))
+            return false;
+        if (!(held && next->held) && next->lastEdit - lastEdit > history->mergeWindowMs)
             return false;
         after = next->after;
         lastEdit = next->lastEdit;
@@ -106,6 +107,7 @@ private:
     QList<ConfigRecord> records;
     bool mergeable;
     int gesture;
+    bool held;
     qint64 lastEdit;
     bool applied = false;
 };

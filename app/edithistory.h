@@ -59,6 +59,19 @@ public:
     void setMergeWindow(int milliseconds) { mergeWindowMs = milliseconds; }
     // The next edit starts a new step even on the same control.
     void closeGesture() { ++gesture; }
+    // A press-drag-release on one control: every call between the two merges
+    // into one step however slowly the pointer moves; the next edit after
+    // it starts a new step.
+    void beginHeldGesture()
+    {
+        ++gesture;
+        held = true;
+    }
+    void endHeldGesture()
+    {
+        held = false;
+        ++gesture;
+    }
 
 signals:
     // What undo or redo would do, or whether they may, has changed.
@@ -101,5 +114,6 @@ private:
     bool keepNextLoad = false;
     int gesture = 0;
     int locks = 0;
+    bool held = false;
     int mergeWindowMs = kMergeWindowMs;
 };

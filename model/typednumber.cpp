@@ -6,6 +6,8 @@
 
 namespace {
 constexpr double kKilo = 1000.0;
+// Five digits do not fit a band's edit; "12.5k" is as exact and shorter.
+constexpr double kKiloFrom = 10000.0;
 const QChar kMinusSign(0x2212);
 const QChar kEllipsis(0x2026);
 
@@ -128,6 +130,21 @@ QString rangeText(double minimum, double maximum, int decimals, const QString &u
     if (!unit.trimmed().isEmpty())
         text += QLatin1Char(' ') + unit.trimmed();
     return text;
+}
+
+QString frequencyText(double hz)
+{
+    if (!std::isfinite(hz))
+        return QString();
+    const double whole = std::round(hz) + 0.0;
+    if (std::fabs(whole) < kKiloFrom)
+        return QString::number(qint64(whole));
+    QString text = QString::number(whole / kKilo, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text + QLatin1Char('k');
 }
 
 } // namespace TypedNumber

@@ -29,4 +29,9 @@ double limit(double value, double minimum, double maximum, int decimals);
 // written when the range crosses zero.
 QString rangeText(double minimum, double maximum, int decimals, const QString &unit);
 
+// A frequency as the program writes it, always exact: whole Hz below 10 kHz
+// ("1988", "3150"), kHz from there with the decimals it needs ("10k",
+// "12.5k", "12.58k"), which `read` with `kilo` takes back.
+QString frequencyText(double hz);
+
 } // namespace TypedNumber

@@ -12,6 +12,7 @@
 
 #include "app/edithistory.h"
 #include "app/sysmanager.h"
+#include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
@@ -20,6 +21,7 @@
 #include "widgets/combobox.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/knob.h"
+#include "widgets/lockveil.h"
 
 namespace {
 constexpr int kWidth = 1000;
@@ -97,6 +99,15 @@ AllCHSettingWidget::AllCHSettingWidget(QWidget *parent)
     mainLockBtn->setCursor(Qt::PointingHandCursor);
     mainLockBtn->setAccessibleName(QStringLiteral("Lock channel strips"));
     mainVolKnob = new Knob(this);
+    // A drag of the knob is one undo step however slowly it moves.
+    connect(mainVolKnob, &Knob::gestureStarted, this, [] {
+        if (EditHistory *history = EditHistory::instance())
+            history->beginHeldGesture();
+    });
+    connect(mainVolKnob, &Knob::gestureEnded, this, [] {
+        if (EditHistory *history = EditHistory::instance())
+            history->endHeldGesture();
+    });
     mainVolKnob->setRange(DataManager::kMainVolumeMin, DataManager::kMainVolumeMax);
     // The unit holds the main volume in whole dB: the knob shows and steps
     // through whole dB too, so it never shows a value the unit does not hold.
@@ -106,6 +117,10 @@ AllCHSettingWidget::AllCHSettingWidget(QWidget *parent)
         const QSignalBlocker blocker(mainVolKnob);
         mainVolKnob->setValue(0.0);
     }
+    // A double-click returns the knob to what a factory reset leaves.
+    if (const DSPDevice *session = DSPDevice::instance())
+        mainVolKnob->setDefaultValue(session->defaultConfig().mainVolume());
+    new LockVeil(mainVolKnob);
     mainVolKnob->setAccessibleName(QStringLiteral("Main volume knob"));
     mainVolKnob->spinBox()->setAccessibleName(QStringLiteral("Main volume"));
 

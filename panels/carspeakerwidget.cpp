@@ -120,6 +120,10 @@ void CarSpeakerWidget::retranslate()
     msButton->setText(tr("MS"));
     cmButton->setText(tr("CM"));
     inchButton->setText(tr("INCH"));
+    // The same delay limit in each unit the strips can show.
+    msButton->setToolTip(tr("Delays in milliseconds, 0 … %1 ms").arg(delayUnitConver::kMaxMs));
+    cmButton->setToolTip(tr("Delays as a distance, 0 … %1 cm").arg(delayUnitConver::kMaxCm));
+    inchButton->setToolTip(tr("Delays as a distance, 0 … %1 inch").arg(delayUnitConver::kMaxInchShown));
     autoButton->setText(tr("AUTO DELAY"));
 }
 

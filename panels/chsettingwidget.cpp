@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/edithistory.h"
 #include "app/sysmanager.h"
+#include "link/dspdevice.h"
 #include "model/channelnames.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
@@ -21,7 +23,9 @@
 #include "panels/channelcopymenu.h"
 #include "widgets/combobox.h"
 #include "widgets/doublespinbox.h"
+#include "widgets/fittext.h"
 #include "widgets/knob.h"
+#include "widgets/lockveil.h"
 
 namespace {
 // The delay edit's unit, as its tooltip names it and as it may be typed.
@@ -57,6 +61,7 @@ constexpr int kButtonPixels = 11;
 constexpr int kRowHeight = 20;
 constexpr int kTypeBoxHeight = 17;
 constexpr int kNameHeight = 15;
+constexpr int kTypeArrowWidth = 22;
 constexpr int kMuteIcon = 20;
 constexpr int kInputWidth = 18;
 constexpr int kInputRightMargin = 5;
@@ -89,6 +94,18 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
     volKnob->setRange(kVolumeMin, kVolumeMax);
     volKnob->setSingleStep(kVolumeStep);
     volKnob->setValue(0.0);
+    // A drag of the knob is one undo step however slowly it moves.
+    connect(volKnob, &Knob::gestureStarted, this, [] {
+        if (EditHistory *history = EditHistory::instance())
+            history->beginHeldGesture();
+    });
+    connect(volKnob, &Knob::gestureEnded, this, [] {
+        if (EditHistory *history = EditHistory::instance())
+            history->endHeldGesture();
+    });
+    // A double-click returns the knob to what a factory reset leaves.
+    if (const DSPDevice *session = DSPDevice::instance())
+        volKnob->setDefaultValue(session->defaultConfig().volume(channelIndex));
     volKnob->setAccessibleName(ch + QStringLiteral(" volume knob"));
     volKnob->spinBox()->setAccessibleName(ch + QStringLiteral(" volume"));
 
@@ -152,6 +169,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
 
     showMute(false);
     showPhase(false);
+    new LockVeil(this);
     retranslate();
     resizeContents();
     syncDisplay();
@@ -209,7 +227,6 @@ void CHSettingWidget::resizeContents()
     QFont phaseFont = phaseBtn->font();
     phaseFont.setPixelSize(std::max(1, SysManager::scaledFont(kTextPixels)));
     phaseBtn->setFont(phaseFont);
-    typeBox->setFont(fontOfSize(kTextPixels));
     nameLabel->setFont(fontOfSize(kTextPixels));
     nameLabel->setFixedHeight(SysManager::scaledHeight(kNameHeight));
     chBtn->setFont(fontOfSize(kButtonPixels));
@@ -237,6 +254,7 @@ void CHSettingWidget::resizeContents()
         button->setFont(fontOfSize(kTextPixels));
     }
     updateInputVisibility();
+    fitTypeText();
 }
 
 void CHSettingWidget::syncDisplay()
@@ -371,6 +389,7 @@ void CHSettingWidget::doSpeakerTypeChanged()
     const QSignalBlocker blocker(typeBox);
     typeBox->clear();
     typeBox->addItem(ChannelNames::defaultName(type));
+    fitTypeText();
     showName();
 }
 
@@ -379,6 +398,15 @@ void CHSettingWidget::showName()
     // The default name follows the speaker type and the language.
     if (const DataManager *model = DataManager::instance())
         nameLabel->setName(model->channelName(channelIndex));
+}
+void CHSettingWidget::fitTypeText()
+{
+    // "F CENTER FULL" is wider than a narrow strip's box: smaller, not cut.
+    // The box spans the strip inside its margins, less its drop-down arrow.
+    const int room = width() - 2 * kMargin - SysManager::scaledWidth(kTypeArrowWidth);
+    const QFont font = FitText::fitted(fontOfSize(kTextPixels), typeBox->currentText(), room);
+    if (typeBox->font() != font)
+        typeBox->setFont(font);
 }
 
 void CHSettingWidget::doDelaySpinBoxChanged(double value)

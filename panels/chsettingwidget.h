@@ -83,6 +83,7 @@ private:
     void writeRouting();
     void loadRouting();
     void updateInputVisibility();
+    void fitTypeText();
     void retranslate();
 
     OutputChannel *const outputChannel;

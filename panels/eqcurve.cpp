@@ -13,6 +13,9 @@ constexpr double kHighRate = 192000.0;
 constexpr double kLowRateUpTo = 1000.0;
 // Sums beyond this many pixels are off any screen; keeps every coordinate sane.
 constexpr float kMaxPixels = 100000.0f;
+// The graph's dB axis.
+constexpr double kLowestHandleDb = -20.0;
+constexpr double kHighestHandleDb = 15.0;
 
 bool sameValue(double a, double b)
 {
@@ -120,7 +123,12 @@ void ChannelCurve::recompute(int slot, const ResponseColumns &columns)
 void ChannelCurve::placeHandle(int slot, const AxisMapper &axis)
 {
     const Response::Filter &x = filters[slot];
-    const double gain = slot >= Response::kHighPassSlot ? double(DataManager::kCrossoverGain) : x.gain;
+    double gain = x.gain;
+    if (slot >= Response::kHighPassSlot) {
+        // Its own level at its corner until the sum puts it on the curve.
+        gain = Response::crossoverDb(slot == Response::kHighPassSlot, Response::crossoverDisplayType(x.q),
+                                     Response::crossoverOrder(x.enable), x.freq, x.freq);
+    }
     const float y = axis.dbToY(std::isfinite(gain) ? std::clamp(gain, -1000.0, 1000.0) : 0.0);
     handles[slot] = QPointF(axis.frequencyToX(x.freq), y);
 }
@@ -145,6 +153,19 @@ void ChannelCurve::sum(const ResponseColumns &columns)
             y = 0.0f;
         y = std::clamp(y, -kMaxPixels, kMaxPixels);
         curve[i] = QPointF(i * columns.columnStep, std::trunc(y));
+    }
+    // A crossover handle sits on the curve at its corner: where its own
+    // response (-3 dB Butterworth, -6 dB Linkwitz-Riley) and every other
+    // filter put the channel there. It stays within the drawn levels, where
+    // it can be taken.
+    for (int slot = Response::kHighPassSlot; slot <= Response::kLowPassSlot; ++slot) {
+        if (!hasHandle(slot) || !std::isfinite(filters[slot].freq))
+            continue;
+        double level = Response::channelDb(filters, filters[slot].freq);
+        if (!std::isfinite(level))
+            level = double(DataManager::kCrossoverGain);
+        level = std::clamp(level, kLowestHandleDb, kHighestHandleDb);
+        handles[slot].setY(level * columns.pixelsPerDb);
     }
 }
 

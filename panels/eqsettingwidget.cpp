@@ -20,6 +20,7 @@
 #include "model/outputchannel.h"
 #include "model/response.h"
 #include "widgets/doublespinbox.h"
+#include "widgets/fittext.h"
 #include "widgets/menu.h"
 
 namespace {
@@ -232,6 +233,14 @@ void EqSettingWidget::retranslate()
             text = funcButtons[i]->isChecked() ? kGeqText : kPeqText;
         funcButtons[i]->setText(tr(kButtonTexts[text]));
     }
+    fitButtonTexts();
+    // What each choice means for the curve, and the slopes there are.
+    const QString typeTip = tr("Filter type: BUTTER_W and BESSEL are −3 dB at the corner, LINKWITZ −6 dB");
+    toolButtons[HighPassTypeButton]->setToolTip(typeTip);
+    toolButtons[LowPassTypeButton]->setToolTip(typeTip);
+    const QString slopeTip = tr("Slope: OFF, 6 … 48 dB per octave");
+    toolButtons[HighPassSlopeButton]->setToolTip(slopeTip);
+    toolButtons[LowPassSlopeButton]->setToolTip(slopeTip);
 }
 
 void EqSettingWidget::resizeContents()
@@ -276,6 +285,7 @@ void EqSettingWidget::resizeContents()
         box->setSpacing(spacing);
     showChannelTitle();
     update();
+    fitButtonTexts();
 }
 
 void EqSettingWidget::syncDisplay()
@@ -295,8 +305,24 @@ void EqSettingWidget::syncDisplay()
     toolButtons[LowPassTypeButton]->setText(typeText(model->bandQ(ch, kLowPassBand)));
     toolButtons[HighPassSlopeButton]->setText(slopeText(model->bandEnable(ch, kHighPassBand)));
     toolButtons[LowPassSlopeButton]->setText(slopeText(model->bandEnable(ch, kLowPassBand)));
+    fitButtonTexts();
     const QSignalBlocker blocker(funcButtons[ByPassButton]);
     funcButtons[ByPassButton]->setChecked(model->eqBypass(ch));
+}
+
+void EqSettingWidget::fitButtonTexts()
+{
+    // "BUTTER_W" and the longer function texts of some languages do not fit
+    // their buttons at small window sizes: smaller rather than cut.
+    const int padding = SysManager::scaledWidth(8);
+    QFont small = SysManager::baseFont();
+    small.setPixelSize(std::max(1, SysManager::scaledWidth(11)));
+    for (QToolButton *b : std::as_const(toolButtons))
+        FitText::apply(b, small, b->text(), padding);
+    QFont large = SysManager::baseFont();
+    large.setPixelSize(std::max(1, SysManager::scaledFont(12)));
+    for (QPushButton *b : std::as_const(funcButtons))
+        FitText::apply(b, large, b->text(), padding);
 }
 
 void EqSettingWidget::doTbtnClicked()

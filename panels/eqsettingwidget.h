@@ -63,6 +63,7 @@ protected:
 
 private:
     void showChannelTitle();
+    void fitButtonTexts();
     void retranslate();
     void placeMenu(int which);
 

@@ -1,17 +1,22 @@
 #include "panels/eqwin.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/sysmanager.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
+#include "model/typednumber.h"
 #include "panels/channelcolors.h"
 #include "panels/filterselmanager.h"
 
@@ -30,13 +35,18 @@ constexpr int kDbLevels = 8;
 const double kGridFrequencies[] = {20,   30,   40,   50,   60,   70,   80,   90,   100,  200,
                                    300,  400,  500,  600,  700,  800,  900,  1000, 2000, 3000,
                                    4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
-struct AxisLabel
+const double kFrequencyLabels[] = {20, 100, 1000, 10000, 20000, 24000};
+
+// A frequency with its unit, exact, in the form the band edits show.
+QString frequencyWithUnit(double hz)
 {
-    double frequency;
-    const char *text;
-};
-const AxisLabel kFrequencyLabels[] = {{20, "20"},      {100, "100"},   {1000, "1K"},
-                                      {10000, "10K"}, {20000, "20K"}, {24000, "24K"}};
+    QString text = TypedNumber::frequencyText(hz);
+    if (text.endsWith(QLatin1Char('k'))) {
+        text.chop(1);
+        return text + QStringLiteral(" kHz");
+    }
+    return text + QStringLiteral(" Hz");
+}
 
 DataManager *model() { return DataManager::instance(); }
 }
@@ -233,10 +243,20 @@ void eqwin::mousePressEvent(QMouseEvent *event)
     ChannelCurve *c = currentCurve();
     const int hit = c ? c->hitTest(mapper.toPlot(event->position())) : -1;
     dragSlot = hit;
+    dragging = hit >= 0;
     wheelRemainder = 0;
     if (c)
         c->selectedHandle = hit;
     update();
+}
+
+void eqwin::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The slot stays the wheel's target; only the readout goes.
+    if (event->button() == Qt::LeftButton && dragging) {
+        dragging = false;
+        update();
+    }
 }
 
 void eqwin::mouseMoveEvent(QMouseEvent *event)
@@ -251,7 +271,57 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
             dragTo(dragSlot, plot);
     } else {
         dragSlot = -1;
+        if (dragging) {
+            dragging = false;
+            update();
+        }
     }
+}
+
+QString eqwin::readoutText(int slot) const
+{
+    const ChannelCurve *c = currentCurve();
+    const DataManager *m = model();
+    if (!c || !m || slot < 0 || slot >= ChannelCurve::kSlotCount)
+        return QString();
+    const int ch = c->channel();
+    // What the model holds now, which the curve takes on at its next paint.
+    const double enable = m->bandEnable(ch, slot);
+    if (!std::isfinite(enable) || std::fabs(enable) < 0.001)
+        return QString();
+    const QString freq = frequencyWithUnit(m->bandFreq(ch, slot));
+    if (slot >= Response::kHighPassSlot) {
+        static const char *const kTypes[] = {"BUTTER_W", "BESSEL", "LINKWITZ"};
+        const int type = Response::crossoverDisplayType(m->bandQ(ch, slot));
+        const int slope = 6 * Response::crossoverOrder(m->bandEnable(ch, slot));
+        const QString name = slot == Response::kHighPassSlot ? tr("High-pass") : tr("Low-pass");
+        return tr("%1: %2, %3, %4 dB/oct")
+            .arg(name, freq, QCoreApplication::translate("Menu", kTypes[type]))
+            .arg(slope);
+    }
+    const double gain = m->bandGain(ch, slot);
+    const QString gainText = (gain > 0.0 ? QStringLiteral("+") : QString()) + QString::number(gain, 'f', 1);
+    return tr("Band %1: %2, %3 dB, Q %4").arg(slot + 1).arg(freq, gainText, QString::number(m->bandQ(ch, slot), 'f', 1));
+}
+
+bool eqwin::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const ChannelCurve *c = currentCurve();
+        const int slot = c ? c->hitTest(mapper.toPlot(help->pos())) : -1;
+        QString tip;
+        if (slot >= Response::kHighPassSlot)
+            tip = readoutText(slot) + QLatin1Char('\n') + tr("Drag: frequency 20 … 20000 Hz; wheel: slope 6 … 24 dB/oct");
+        else if (slot >= 0)
+            tip = readoutText(slot) + QLatin1Char('\n')
+                + tr("Drag: frequency 20 … 20000 Hz, gain −18 … +12 dB; wheel: Q 0.7 … 9");
+        else
+            tip = tr("20 Hz … 24 kHz, +15 … −20 dB; drag a handle to move its filter");
+        QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void eqwin::dragTo(int slot, const QPoint &plot)
@@ -359,9 +429,18 @@ void eqwin::drawBackground(QPainter &p)
         p.drawLine(QPointF(x, top), QPointF(x, bottom));
     }
     p.setPen(solid);
-    for (const AxisLabel &label : kFrequencyLabels) {
-        const double x = mapper.frequencyToX(label.frequency);
-        p.drawText(QRect(int(x - 60), int(4.0 * step + 2), 120, 12), Qt::AlignCenter, QString::fromLatin1(label.text));
+    // A label that would run into the one before it (24K beside 20K on a
+    // narrow graph) is left out.
+    const QFontMetrics metrics(p.font());
+    int lastRight = std::numeric_limits<int>::min();
+    for (double frequency : kFrequencyLabels) {
+        const double x = mapper.frequencyToX(frequency);
+        const QString text = TypedNumber::frequencyText(frequency);
+        const int half = (metrics.horizontalAdvance(text) + 1) / 2;
+        if (int(x) - half < lastRight + metrics.averageCharWidth())
+            continue;
+        lastRight = int(x) + half;
+        p.drawText(QRect(int(x - 60), int(4.0 * step + 2), 120, 12), Qt::AlignCenter, text);
     }
 }
 
@@ -441,6 +520,7 @@ void eqwin::paintEvent(QPaintEvent *)
     p.restore();
     if (othersDrawn != 0)
         p.drawPixmap(0, 0, others);
+    drawReadout(p);
     if (!isEnabled())
         p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));
 }
@@ -465,4 +545,34 @@ void eqwin::paintOthers(const QSize &size, qreal dpr)
         if (othersDrawn & (1u << c->channel()))
             drawCurve(p, *c);
     }
+}
+
+void eqwin::drawReadout(QPainter &p)
+{
+    const int slot = readoutSlot();
+    const QString text = readoutText(slot);
+    if (text.isEmpty())
+        return;
+    // Above and right of the handle, turned to the other side where the
+    // graph's edge would cut it.
+    const QFontMetrics metrics(font());
+    const QPoint handle = handlePosition(slot);
+    const int pad = std::max(2, metrics.height() / 4);
+    QRect box(0, 0, metrics.horizontalAdvance(text) + 2 * pad, metrics.height() + pad);
+    const int gap = ChannelCurve::kBandHandleSize;
+    box.moveBottomLeft(handle + QPoint(gap, -gap));
+    if (box.right() >= width())
+        box.moveRight(handle.x() - gap);
+    if (box.top() < 0)
+        box.moveTop(handle.y() + gap);
+    box.moveLeft(std::clamp(box.left(), 0, std::max(0, width() - box.width())));
+    box.moveTop(std::clamp(box.top(), 0, std::max(0, height() - box.height())));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(currentCurve() ? currentCurve()->color() : QColor(Qt::white), 1.0));
+    p.setBrush(QColor(0, 0, 0, 200));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
 }

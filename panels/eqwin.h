@@ -41,6 +41,11 @@ public:
     int paintCount() const { return paints; }
     // Recomputes every filter of every curve now (what a resize costs).
     void recomputeAll();
+    // What the current channel's slot holds, as the readout beside a dragged
+    // handle and the handle's tooltip say it; empty for no such handle.
+    QString readoutText(int slot) const;
+    // The slot whose readout is drawn (the one being dragged), or -1.
+    int readoutSlot() const { return dragSlot >= 0 && dragging ? dragSlot : -1; }
 
 signals:
     void channelchanged(int channel);
@@ -63,8 +68,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     ChannelCurve *currentCurve() const;
@@ -76,6 +83,7 @@ private:
     void wheelSteps(int steps);
     void drawBackground(QPainter &painter);
     void drawCurve(QPainter &painter, ChannelCurve &c);
+    void drawReadout(QPainter &painter);
     void rebuildGeometry();
 
     AxisMapper mapper;
@@ -84,6 +92,7 @@ private:
     QVector<bool> stale;
     int selectedIndex = 0;
     int dragSlot = -1;
+    bool dragging = false;
     bool selectionFromModel = false;
     int wheelRemainder = 0;
     int paints = 0;

@@ -1,10 +1,12 @@
-// The rotary knob and the numeric edit inside it: drag arithmetic, clamping,
-// the signal it sends, the scale it draws, and the kilo form of the edit.
+// The rotary knob and the numeric edit inside it: relative drag, fine mode,
+// wheel and reset, clamping, the signal it sends, the scale it draws, and the
+// kilo form the edit reads.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtMath>
 #include <cmath>
 
@@ -18,10 +20,10 @@ constexpr int kInnerRadius = 39;
 const QColor kActive(38, 188, 213);
 const QColor kInactive(178, 178, 178);
 
-void moveWithButton(QWidget *widget, const QPoint &pos)
+void moveWithButton(QWidget *widget, const QPoint &pos, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(pos), widget->mapToGlobal(QPointF(pos)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+                     Qt::LeftButton, mods);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -47,6 +49,10 @@ class TestKnob : public QObject
 private slots:
     void drag_data();
     void drag();
+    void shiftMidwayDoesNotJump();
+    void wheel_data();
+    void wheel();
+    void doubleClickResets();
     void pressAloneChangesNothing();
     void setValueClamps_data();
     void setValueClamps();
@@ -64,6 +70,7 @@ private slots:
     void kiloTyping_data();
     void kiloTyping();
     void kiloFormSwitch();
+    void longTextShrinksInsteadOfBeingCut();
     void pageKeysStepOnce();
     void indexConstructorKeepsPlainForm();
 };
@@ -74,23 +81,25 @@ void TestKnob::drag_data()
     QTest::addColumn<double>("maximum");
     QTest::addColumn<double>("step");
     QTest::addColumn<double>("start");
-    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<bool>("fine");
     QTest::addColumn<double>("expected");
-    QTest::addColumn<bool>("moves");
 
-    // Cursor points lie 30 px from the centre (44, 44): straight up is dial
-    // angle 135, right 225, left 45, upper right 180, lower left 0.
-    QTest::newRow("-20 dragged to the top reads -17.0") << -40.0 << 6.0 << 0.1 << -20.0 << QPoint(44, 14) << -17.0 << true;
-    QTest::newRow("0 dragged right reads -1.7") << -40.0 << 6.0 << 0.1 << 0.0 << QPoint(74, 44) << -1.7 << true;
-    QTest::newRow("left of the dial") << -40.0 << 6.0 << 0.1 << -30.0 << QPoint(14, 44) << -32.3 << true;
-    QTest::newRow("jump across the dial is ignored") << -40.0 << 6.0 << 0.1 << -40.0 << QPoint(65, 23) << -40.0 << false;
-    QTest::newRow("lower-left end") << -40.0 << 6.0 << 0.1 << -39.0 << QPoint(23, 65) << -40.0 << true;
-    QTest::newRow("bottom left of centre sticks to the minimum") << -40.0 << 6.0 << 0.1 << -38.0 << QPoint(44, 74) << -40.0 << true;
-    QTest::newRow("bottom right of centre sticks to the maximum") << -40.0 << 6.0 << 0.1 << 5.0 << QPoint(45, 74) << 6.0 << true;
-    QTest::newRow("bottom does not carry the minimum to the maximum") << -40.0 << 6.0 << 0.1 << -40.0 << QPoint(45, 74) << -40.0 << false;
-    QTest::newRow("bottom does not carry the maximum to the minimum") << -40.0 << 6.0 << 0.1 << 6.0 << QPoint(43, 74) << 6.0 << false;
-    QTest::newRow("rounds to a coarse step") << -40.0 << 6.0 << 0.5 << -20.0 << QPoint(23, 23) << -24.5 << true;
-    QTest::newRow("a half step rounds up") << -40.0 << -13.0 << 1.0 << -27.0 << QPoint(44, 14) << -26.0 << true;
+    // 46 dB over 230 pixels: 0.2 dB per pixel up, a tenth of it with Shift.
+    // Where the press lands does not matter, only how far the pointer went.
+    const QPoint top(44, 14), right(80, 44), lowerLeft(20, 70), left(8, 44);
+    QTest::newRow("46 px up from the top") << -40.0 << 6.0 << 0.1 << -20.0 << top << top - QPoint(0, 46) << false << -10.8;
+    QTest::newRow("46 px up from the lower left") << -40.0 << 6.0 << 0.1 << -20.0 << lowerLeft << lowerLeft - QPoint(0, 46) << false << -10.8;
+    QTest::newRow("press right, move to the top of the dial") << -40.0 << 6.0 << 0.1 << -20.0 << right << top << false << -14.0;
+    QTest::newRow("down from 0") << -40.0 << 6.0 << 0.1 << 0.0 << top << top + QPoint(0, 30) << false << -6.0;
+    QTest::newRow("sideways does nothing") << -40.0 << 6.0 << 0.1 << -20.0 << left << right << false << -20.0;
+    QTest::newRow("far past the top stops at the maximum") << -40.0 << 6.0 << 0.1 << 0.0 << lowerLeft << QPoint(20, -400) << false << 6.0;
+    QTest::newRow("far past the bottom stops at the minimum") << -40.0 << 6.0 << 0.1 << -30.0 << top << QPoint(44, 500) << false << -40.0;
+    QTest::newRow("Shift: 46 px up is a tenth") << -40.0 << 6.0 << 0.1 << -20.0 << lowerLeft << lowerLeft - QPoint(0, 46) << true << -19.1;
+    QTest::newRow("Shift: 2 px is no step yet") << -40.0 << 6.0 << 0.1 << -20.0 << top << top - QPoint(0, 2) << true << -20.0;
+    QTest::newRow("whole steps round to the nearest") << -40.0 << 6.0 << 1.0 << -10.0 << right << right - QPoint(0, 12) << false << -8.0;
+    QTest::newRow("Shift with whole steps") << -40.0 << 6.0 << 1.0 << -10.0 << right << right - QPoint(0, 20) << true << -10.0;
 }
 
 void TestKnob::drag()
@@ -99,9 +108,10 @@ void TestKnob::drag()
     QFETCH(double, maximum);
     QFETCH(double, step);
     QFETCH(double, start);
-    QFETCH(QPoint, cursor);
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(bool, fine);
     QFETCH(double, expected);
-    QFETCH(bool, moves);
 
     Knob knob;
     knob.resize(kKnobSide, kKnobSide);
@@ -109,20 +119,121 @@ void TestKnob::drag()
     QVERIFY(QTest::qWaitForWindowExposed(&knob));
     knob.setRange(minimum, maximum);
     knob.setSingleStep(step);
+    knob.setDecimals(step < 1.0 ? 1 : 0);
     knob.setValue(start);
     QSignalSpy spy(&knob, &Knob::valueChanged);
 
-    QTest::mousePress(&knob, Qt::LeftButton, Qt::NoModifier, cursor);
-    moveWithButton(&knob, cursor);
-    QTest::mouseRelease(&knob, Qt::LeftButton, Qt::NoModifier, cursor);
+    const Qt::KeyboardModifiers mods = fine ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::mousePress(&knob, Qt::LeftButton, mods, press);
+    QCOMPARE(spy.count(), 0); // the press alone never moves the value
+    // In small moves, as a pointer goes; the value never passes through the
+    // pointer's place on the dial.
+    constexpr int kMoves = 8;
+    for (int i = 1; i <= kMoves; ++i)
+        moveWithButton(&knob, press + (release - press) * i / kMoves, mods);
+    QTest::mouseRelease(&knob, Qt::LeftButton, mods, release);
 
     QCOMPARE(knob.value(), expected);
-    if (moves) {
+    if (expected != start) {
         QVERIFY(!spy.isEmpty());
         QCOMPARE(spy.last().at(0).toDouble(), expected);
+        // Every value it passed lay between where it started and where it ended.
+        for (const QList<QVariant> &emitted : spy) {
+            const double v = emitted.at(0).toDouble();
+            QVERIFY2(v >= std::min(start, expected) - 1e-9 && v <= std::max(start, expected) + 1e-9,
+                     qPrintable(QString::number(v)));
+        }
     } else {
         QCOMPARE(spy.count(), 0);
     }
+}
+
+void TestKnob::shiftMidwayDoesNotJump()
+{
+    Knob knob;
+    knob.resize(kKnobSide, kKnobSide);
+    knob.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&knob));
+    knob.setRange(-40, 6);
+    knob.setSingleStep(0.1);
+    knob.setValue(-20);
+    QTest::mousePress(&knob, Qt::LeftButton, Qt::NoModifier, QPoint(20, 70));
+    moveWithButton(&knob, QPoint(20, 60), Qt::NoModifier);
+    QCOMPARE(knob.value(), -18.0);
+    // Shift pressed on the way: the value stays, then moves a tenth as fast.
+    moveWithButton(&knob, QPoint(20, 60), Qt::ShiftModifier);
+    QCOMPARE(knob.value(), -18.0);
+    moveWithButton(&knob, QPoint(20, 40), Qt::ShiftModifier);
+    QCOMPARE(knob.value(), -17.6);
+    // And released: full speed from there.
+    moveWithButton(&knob, QPoint(20, 40), Qt::NoModifier);
+    moveWithButton(&knob, QPoint(20, 35), Qt::NoModifier);
+    QCOMPARE(knob.value(), -16.6);
+    QTest::mouseRelease(&knob, Qt::LeftButton, Qt::NoModifier, QPoint(20, 35));
+}
+
+void TestKnob::wheel_data()
+{
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<Qt::KeyboardModifiers>("mods");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("a notch up is a step") << 0.1 << QList<int> {120} << Qt::KeyboardModifiers() << -19.9;
+    QTest::newRow("two notches down") << 0.1 << QList<int> {-120, -120} << Qt::KeyboardModifiers() << -20.2;
+    QTest::newRow("whole dB knob: a notch is 1 dB") << 1.0 << QList<int> {120} << Qt::KeyboardModifiers() << -19.0;
+    QTest::newRow("half notches add up") << 1.0 << QList<int> {60, 30} << Qt::KeyboardModifiers() << -20.0;
+    QTest::newRow("half notches make a whole") << 1.0 << QList<int> {60, 60} << Qt::KeyboardModifiers() << -19.0;
+    QTest::newRow("Ctrl: ten steps") << 1.0 << QList<int> {-120} << Qt::KeyboardModifiers(Qt::ControlModifier) << -30.0;
+    QTest::newRow("stops at the maximum") << 1.0 << QList<int> {120 * 40} << Qt::KeyboardModifiers() << 6.0;
+}
+
+void TestKnob::wheel()
+{
+    QFETCH(double, step);
+    QFETCH(QList<int>, deltas);
+    QFETCH(Qt::KeyboardModifiers, mods);
+    QFETCH(double, expected);
+
+    Knob knob;
+    knob.resize(kKnobSide, kKnobSide);
+    knob.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&knob));
+    knob.setRange(-40, 6);
+    knob.setSingleStep(step);
+    knob.setDecimals(step < 1.0 ? 1 : 0);
+    knob.setValue(-20);
+    // On the rim, away from the number box in the middle.
+    const QPoint rim(10, 30);
+    QCOMPARE(knob.childAt(rim), nullptr);
+    for (int delta : deltas) {
+        QWheelEvent event(QPointF(rim), knob.mapToGlobal(QPointF(rim)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&knob, &event);
+    }
+    QCOMPARE(knob.value(), expected);
+}
+
+void TestKnob::doubleClickResets()
+{
+    Knob knob;
+    knob.resize(kKnobSide, kKnobSide);
+    knob.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&knob));
+    knob.setRange(-40, 6);
+    knob.setSingleStep(0.1);
+    knob.setDefaultValue(-6.0);
+    knob.setValue(-20);
+    QVERIFY(knob.toolTip().contains(QStringLiteral("-6.0")));
+    QSignalSpy spy(&knob, &Knob::valueChanged);
+    QTest::mouseDClick(&knob, Qt::LeftButton, Qt::NoModifier, QPoint(20, 70));
+    QCOMPARE(knob.value(), -6.0);
+    QVERIFY(!spy.isEmpty());
+    QCOMPARE(spy.last().at(0).toDouble(), -6.0);
+    // At the default already: nothing more to send.
+    spy.clear();
+    QTest::mouseDClick(&knob, Qt::LeftButton, Qt::NoModifier, QPoint(20, 70));
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestKnob::pressAloneChangesNothing()
@@ -279,13 +390,20 @@ void TestKnob::kiloText_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("1500") << 1500.0 << QStringLiteral("1K5");
-    QTest::newRow("20000") << 20000.0 << QStringLiteral("20K");
-    QTest::newRow("999 stays plain") << 999.0 << QStringLiteral("999");
-    QTest::newRow("1099 drops the tens") << 1099.0 << QStringLiteral("1K");
-    QTest::newRow("2300") << 2300.0 << QStringLiteral("2K3");
-    QTest::newRow("12580") << 12580.0 << QStringLiteral("12K5");
-    QTest::newRow("-1500") << -1500.0 << QStringLiteral("-1K5");
+    // Exact: whole Hz below 10 kHz, kHz with the decimals it takes above.
+    // The short kilo form ("1K9" for 1988) hid the tens and units.
+    QTest::newRow("1500") << 1500.0 << QStringLiteral("1500");
+    QTest::newRow("999") << 999.0 << QStringLiteral("999");
+    QTest::newRow("1099 keeps its tens") << 1099.0 << QStringLiteral("1099");
+    QTest::newRow("1988 is not 1K9") << 1988.0 << QStringLiteral("1988");
+    QTest::newRow("3150 is not 3K1") << 3150.0 << QStringLiteral("3150");
+    QTest::newRow("9999") << 9999.0 << QStringLiteral("9999");
+    QTest::newRow("10000") << 10000.0 << QStringLiteral("10k");
+    QTest::newRow("12500") << 12500.0 << QStringLiteral("12.5k");
+    QTest::newRow("12580 keeps its tens") << 12580.0 << QStringLiteral("12.58k");
+    QTest::newRow("19999") << 19999.0 << QStringLiteral("19.999k");
+    QTest::newRow("20000") << 20000.0 << QStringLiteral("20k");
+    QTest::newRow("-1500") << -1500.0 << QStringLiteral("-1500");
 }
 
 void TestKnob::kiloText()
@@ -340,16 +458,16 @@ void TestKnob::kiloTyping_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("2K3") << QStringLiteral("2K3") << QStringLiteral("2K3") << 2300.0;
+    QTest::newRow("2K3") << QStringLiteral("2K3") << QStringLiteral("2300") << 2300.0;
     // Text is never cut while it is typed; what is no number is dropped whole.
     QTest::newRow("a second K is no number") << QStringLiteral("2K3K") << QStringLiteral("500") << 500.0;
-    QTest::newRow("lower-case k") << QStringLiteral("2k") << QStringLiteral("2K") << 2000.0;
-    QTest::newRow("lower-case k as the decimal mark") << QStringLiteral("2k5") << QStringLiteral("2K5") << 2500.0;
-    QTest::newRow("lower-case k above the range is limited") << QStringLiteral("25k") << QStringLiteral("20K") << 20000.0;
+    QTest::newRow("lower-case k") << QStringLiteral("2k") << QStringLiteral("2000") << 2000.0;
+    QTest::newRow("lower-case k as the decimal mark") << QStringLiteral("2k5") << QStringLiteral("2500") << 2500.0;
+    QTest::newRow("lower-case k above the range is limited") << QStringLiteral("25k") << QStringLiteral("20k") << 20000.0;
     QTest::newRow("not a number") << QStringLiteral("xyz") << QStringLiteral("500") << 500.0;
     QTest::newRow("letters after the K are no number") << QStringLiteral("2Kx3") << QStringLiteral("500") << 500.0;
     QTest::newRow("K alone keeps the value") << QStringLiteral("K") << QStringLiteral("500") << 500.0;
-    QTest::newRow("above the range is clamped") << QStringLiteral("30K") << QStringLiteral("20K") << 20000.0;
+    QTest::newRow("above the range is clamped") << QStringLiteral("30K") << QStringLiteral("20k") << 20000.0;
 }
 
 void TestKnob::kiloTyping()
@@ -385,10 +503,47 @@ void TestKnob::kiloFormSwitch()
     QSignalSpy spy(&box, &QDoubleSpinBox::valueChanged);
     box.setKiloFormat(false);
     QCOMPARE(box.text(), QStringLiteral("1500"));
-    QCOMPARE(box.valueFromText(QStringLiteral("1K5")), 1500.0); // unreadable: keeps the value
+    QCOMPARE(box.valueFromText(QStringLiteral("1K7")), 1500.0); // unreadable: keeps the value
     box.setKiloFormat(true);
-    QCOMPARE(box.text(), QStringLiteral("1K5"));
+    QCOMPARE(box.text(), QStringLiteral("1500"));
+    QCOMPARE(box.valueFromText(QStringLiteral("1K7")), 1700.0);
     QCOMPARE(spy.count(), 0);
+}
+
+void TestKnob::longTextShrinksInsteadOfBeingCut()
+{
+    // A narrow edit: room for three digits at 12 pixels, not for five.
+    QWidget window;
+    window.resize(100, 40);
+    DoubleSpinBox box(&window);
+    box.setDecimals(0);
+    box.setRange(20, 20000);
+    box.setGeometry(0, 0, 40, 16);
+    QFont font;
+    font.setPixelSize(12);
+    box.setEditFont(font);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *edit = box.findChild<QLineEdit *>();
+    QVERIFY(edit);
+    // As drawn.
+    box.setValue(250);
+    box.grab();
+    QCOMPARE(edit->font().pixelSize(), 12);
+    box.setValue(12580);
+    box.grab();
+    const QFontMetrics shrunk(edit->font());
+    QVERIFY2(edit->font().pixelSize() < 12, qPrintable(QStringLiteral("edit %1 px wide, text %2 px")
+                                                           .arg(edit->contentsRect().width())
+                                                           .arg(shrunk.horizontalAdvance(box.text()))));
+    QVERIFY2(shrunk.horizontalAdvance(box.text()) <= edit->contentsRect().width() - 4
+                 || edit->font().pixelSize() == DoubleSpinBox::kSmallestFitPixels,
+             qPrintable(QString::number(edit->font().pixelSize())));
+    // A short text again takes the chosen size back.
+    box.setValue(250);
+    box.grab();
+    QCOMPARE(edit->font().pixelSize(), 12);
+    QCOMPARE(box.font().pixelSize(), 12);
 }
 
 void TestKnob::pageKeysStepOnce()

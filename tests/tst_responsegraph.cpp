@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/datamanager.h"
+#include "model/response.h"
 #include "unitdata/dspconfig.h"
 #include "panels/colorselectwidget.h"
 #include "panels/eqaxismapper.h"
@@ -56,6 +57,9 @@ private slots:
     void wheel_data();
     void wheel();
     void selectedChannelCannotBeHidden();
+    void crossoverHandlesSitOnTheCurve_data();
+    void crossoverHandlesSitOnTheCurve();
+    void readoutWhileDragging();
     void notNumbersStayOffTheGraphAndTheWire();
 
 private:
@@ -339,6 +343,90 @@ void TestResponseGraph::notNumbersStayOffTheGraphAndTheWire()
         QVERIFY(std::isfinite(p.gain));
         QVERIFY(std::isfinite(p.q));
     }
+}
+
+void TestResponseGraph::crossoverHandlesSitOnTheCurve_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("slope");
+    QTest::addColumn<double>("bandGain"); // band 10, moved to 100 Hz, boosted by this much
+    QTest::addColumn<double>("expectedDb");
+
+    // Alone, a crossover handle shows the filter's own level at its corner.
+    QTest::newRow("Linkwitz-Riley 24 dB: -6 dB") << kHp << 2 << 4 << 0.0 << -6.02;
+    QTest::newRow("Linkwitz-Riley 12 dB low-pass: -6 dB") << int(DataManager::kLowPassBand) << 2 << 2 << 0.0 << -6.02;
+    QTest::newRow("Butterworth 24 dB: -3 dB") << kHp << 0 << 4 << 0.0 << -3.01;
+    QTest::newRow("Butterworth 6 dB: -3 dB") << kHp << 0 << 1 << 0.0 << -3.01;
+    QTest::newRow("Bessel 18 dB: its own corner level") << kHp << 1 << 3 << 0.0
+                                                         << Response::crossoverDb(true, Response::Bessel, 3, 100, 100);
+    // With a band boosting at the corner the handle stays on the curve.
+    QTest::newRow("Linkwitz-Riley with a +6 dB band there") << kHp << 2 << 4 << 6.0 << 0.0;
+}
+
+void TestResponseGraph::crossoverHandlesSitOnTheCurve()
+{
+    QFETCH(int, slot);
+    QFETCH(int, type);
+    QFETCH(int, slope);
+    QFETCH(double, bandGain);
+    QFETCH(double, expectedDb);
+
+    DspConfig block;
+    makeDefaultConfig(block, 12, 8);
+    block.setModelId(fx->unit().modelId());
+    const bool high = slot == kHp;
+    const float q = float(DspLayout::kCrossoverBaseQ + type * DspLayout::kCrossoverTypeStep);
+    block.setBand(0, slot, {float(slope), 100.0f, 0.0f, q, high ? DspLayout::kKindHighPass : DspLayout::kKindLowPass});
+    EqBand band = block.band(0, 9);
+    band.freq = 100.0f;
+    band.gain = float(bandGain);
+    band.q = 0.7f;
+    block.setBand(0, 9, band);
+    QVERIFY(fx->load(block));
+    QCoreApplication::processEvents();
+    graph->repaint();
+
+    const ChannelCurve *c = graph->curve(0);
+    QVERIFY(c && c->hasHandle(slot));
+    const double handleDb = graph->axis().yToDb(c->handleRect(slot).center().y());
+    QVERIFY2(std::fabs(handleDb - expectedDb) <= 0.5, qPrintable(QString::number(handleDb)));
+    // On the drawn curve: the point of the handle's column is within a pixel or two.
+    const int column = int(c->handleRect(slot).center().x());
+    QVERIFY(column >= 0 && column < c->points().size());
+    QVERIFY2(std::fabs(c->points().at(column).y() - c->handleRect(slot).center().y()) <= 2.0,
+             qPrintable(QStringLiteral("curve %1, handle %2").arg(c->points().at(column).y()).arg(c->handleRect(slot).center().y())));
+}
+
+void TestResponseGraph::readoutWhileDragging()
+{
+    DataManager &m = fx->model();
+    m.setBandFreq(17, 1988);
+    m.setBandGain(17, 4.5);
+    m.setBandQ(17, 2.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(graph->readoutText(17), QStringLiteral("Band 18: 1988 Hz, +4.5 dB, Q 2.0"));
+    m.setBandFreq(kHp, 45);
+    m.setBandEnable(kHp, 4);
+    m.setBandQ(kHp, DspLayout::kCrossoverBaseQ + 2 * DspLayout::kCrossoverTypeStep);
+    QCOMPARE(graph->readoutText(kHp), QStringLiteral("High-pass: 45 Hz, LINKWITZ, 24 dB/oct"));
+
+    // Shown from the press on a handle to the release, following the drag.
+    const QPoint from = graph->handlePosition(17);
+    QCOMPARE(graph->readoutSlot(), -1);
+    sendMouse(graph.get(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(graph->readoutSlot(), 17);
+    sendMouse(graph.get(), QEvent::MouseMove, at(*graph, 3150, -2.0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(graph->readoutSlot(), 17);
+    QVERIFY2(graph->readoutText(17).startsWith(QStringLiteral("Band 18: 31")), qPrintable(graph->readoutText(17)));
+    const QImage during = graph->grab().toImage();
+    sendMouse(graph.get(), QEvent::MouseButtonRelease, at(*graph, 3150, -2.0), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(graph->readoutSlot(), -1);
+    QVERIFY(graph->grab().toImage() != during);
+    // A press beside every handle shows nothing.
+    sendMouse(graph.get(), QEvent::MouseButtonPress, at(*graph, 60, 12.0), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(graph->readoutSlot(), -1);
+    sendMouse(graph.get(), QEvent::MouseButtonRelease, at(*graph, 60, 12.0), Qt::LeftButton, Qt::NoButton);
 }
 
 QTEST_MAIN(TestResponseGraph)

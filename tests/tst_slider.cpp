@@ -369,7 +369,7 @@ void TestSlider::bandSettersStaySilent()
     band.setGain(-4.5);
     band.setBandEnabled(false);
     QCOMPARE(gain.count() + frequency.count() + q.count() + enable.count(), 0);
-    QCOMPARE(band.frequencyBox()->text(), QStringLiteral("1K"));
+    QCOMPARE(band.frequencyBox()->text(), QStringLiteral("1000"));
     QCOMPARE(band.qBox()->value(), 2.2);
     QCOMPARE(band.gainBox()->value(), -4.5);
     QCOMPARE(band.slider()->value(), -4.5);

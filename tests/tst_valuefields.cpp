@@ -5,10 +5,12 @@
 // range tooltips.
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
 
 #include "link/cmdcode.h"
+#include "app/edithistory.h"
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
@@ -72,6 +74,8 @@ private slots:
     void focusOutReadsLikeReturn();
     void unchangedKiloTextKeepsItsValue();
     void rangeTooltips();
+    void knobGestures_data();
+    void knobGestures();
 
 private:
     DoubleSpinBox *field(int kind) const;
@@ -347,14 +351,14 @@ void TestValueFields::focusOutReadsLikeReturn()
     QCOMPARE(gain->text(), QStringLiteral("12.0"));
 }
 
-// The kilo form drops the tens (1099 Hz shows "1K"); pressing Return on that
-// text keeps 1099 and sends nothing.
+// A frequency shows in full (1099 Hz as "1099", not "1K"); pressing Return on
+// that text keeps 1099 and sends nothing.
 void TestValueFields::unchangedKiloTextKeepsItsValue()
 {
     fx->model().setBandFreq(kBand, 1099);
     fx->clear();
     DoubleSpinBox *box = field(BandFreq);
-    QCOMPARE(box->text(), QStringLiteral("1K"));
+    QCOMPARE(box->text(), QStringLiteral("1099"));
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(box->value(), 1099.0);
@@ -369,9 +373,10 @@ void TestValueFields::rangeTooltips()
         return low + QLatin1Char(' ') + dots + QLatin1Char(' ') + high + QLatin1Char(' ') + unit;
     };
     CHSettingWidget *strip = strips->strip(kChannel);
-    QCOMPARE(strip->volumeKnob()->toolTip(), range(minus + "40", "+6", "dB"));
+    // A knob's first line is its range; the next says how to turn it.
+    QCOMPARE(strip->volumeKnob()->toolTip().section(QLatin1Char('\n'), 0, 0), range(minus + "40", "+6", "dB"));
     QCOMPARE(strip->volumeKnob()->spinBox()->toolTip(), range(minus + "40", "+6", "dB"));
-    QCOMPARE(strips->mainVolumeKnob()->toolTip(), range(minus + "40", "+6", "dB"));
+    QCOMPARE(strips->mainVolumeKnob()->toolTip().section(QLatin1Char('\n'), 0, 0), range(minus + "40", "+6", "dB"));
     QCOMPARE(field(DelayMs)->toolTip(), range("0", "10", "ms"));
     for (delayUnitConver *converter : delayConverters())
         converter->setUnit(delayUnitConver::Inches);
@@ -387,6 +392,98 @@ void TestValueFields::rangeTooltips()
     // Every value field says what it is.
     for (DoubleSpinBox *box : window->findChildren<DoubleSpinBox *>())
         QVERIFY2(!box->accessibleName().isEmpty() && !box->toolTip().isEmpty(), qPrintable(box->objectName()));
+}
+
+namespace {
+enum Gesture { Drag, FineDrag, WheelNotch, DoubleClick };
+}
+
+void TestValueFields::knobGestures_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("gesture");
+    QTest::addColumn<int>("amount"); // pixels up, or notches
+    QTest::addColumn<double>("expected");
+
+    // The knobs turn 46 dB over 230 pixels (0.2 dB a pixel, Shift a tenth of
+    // it), from where they stand (-3 dB and -10 dB), wherever the press lands.
+    QTest::newRow("volume: 25 px up") << int(ChannelVolume) << int(Drag) << 25 << 2.0;
+    QTest::newRow("volume: 40 px down") << int(ChannelVolume) << int(Drag) << -40 << -11.0;
+    QTest::newRow("volume: Shift, 25 px up") << int(ChannelVolume) << int(FineDrag) << 25 << -2.5;
+    QTest::newRow("volume: a notch over the dial") << int(ChannelVolume) << int(WheelNotch) << 1 << -2.9;
+    QTest::newRow("volume: double-click") << int(ChannelVolume) << int(DoubleClick) << 0 << 0.0;
+    QTest::newRow("main: 12 px up sends whole dB") << int(MainVolume) << int(Drag) << 12 << -8.0;
+    QTest::newRow("main: Shift, 60 px up") << int(MainVolume) << int(FineDrag) << 60 << -9.0;
+    QTest::newRow("main: a notch down over the dial") << int(MainVolume) << int(WheelNotch) << -1 << -11.0;
+    QTest::newRow("main: double-click") << int(MainVolume) << int(DoubleClick) << 0 << 0.0;
+}
+
+// What the unit receives for a gesture on a knob, and that the gesture is one
+// step of the history which undo takes back whole.
+void TestValueFields::knobGestures()
+{
+    QFETCH(int, kind);
+    QFETCH(int, gesture);
+    QFETCH(int, amount);
+    QFETCH(double, expected);
+
+    EditHistory history(&fx->model(), &fx->session());
+    // No merging by time: only holding the gesture keeps a drag one step.
+    history.setMergeWindow(-1);
+    Knob *knob = kind == MainVolume ? strips->mainVolumeKnob() : strips->strip(kChannel)->volumeKnob();
+    const double start = kind == MainVolume ? kStartMain : kStartVolume;
+    const double grid = kind == MainVolume ? 1.0 : 0.1;
+    const QPoint rim(10, knob->height() / 3);
+    QVERIFY(knob->childAt(rim) == nullptr || !knob->childAt(rim)->isVisible());
+
+    switch (gesture) {
+    case Drag:
+    case FineDrag: {
+        const Qt::KeyboardModifiers mods = gesture == FineDrag ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::mousePress(knob, Qt::LeftButton, mods, rim);
+        // A pixel at a time, as a slow hand moves.
+        for (int i = 1; i <= std::abs(amount); ++i) {
+            const QPoint at = rim - QPoint(0, amount > 0 ? i : -i);
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), knob->mapToGlobal(QPointF(at)), Qt::NoButton,
+                             Qt::LeftButton, mods);
+            QApplication::sendEvent(knob, &move);
+        }
+        QTest::mouseRelease(knob, Qt::LeftButton, mods, rim - QPoint(0, amount));
+        break;
+    }
+    case WheelNotch: {
+        QWheelEvent wheel(QPointF(rim), knob->mapToGlobal(QPointF(rim)), QPoint(), QPoint(0, 120 * amount),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(knob, &wheel);
+        break;
+    }
+    default:
+        QTest::mouseDClick(knob, Qt::LeftButton, Qt::NoModifier, rim);
+    }
+
+    const CmdCode wanted = kind == MainVolume ? CMD_SET_MAIN : CMD_SET_OUTPUT;
+    const QList<UnitFixture::Sent> sent = fx->sent();
+    QVERIFY(!sent.isEmpty());
+    double last = kNothing;
+    for (const UnitFixture::Sent &p : sent) {
+        QCOMPARE(p.cmd, wanted);
+        if (kind == ChannelVolume)
+            QCOMPARE(p.word(0), kChannel);
+        last = p.value(1);
+        // Only what the unit holds: on the knob's grid, between the two ends.
+        QVERIFY2(near(std::round(last / grid) * grid, last), qPrintable(QString::number(last)));
+        QVERIFY2(last >= std::min(start, expected) - 1e-4 && last <= std::max(start, expected) + 1e-4,
+                 qPrintable(QString::number(last)));
+    }
+    QVERIFY2(near(last, expected), qPrintable(QString::number(last)));
+    QVERIFY(near(knob->value(), expected));
+    QCOMPARE(history.count(), 1);
+
+    history.undo();
+    const QList<UnitFixture::Sent> undone = fx->sent();
+    QVERIFY(!undone.isEmpty());
+    QCOMPARE(undone.last().cmd, wanted);
+    QVERIFY2(near(undone.last().value(1), start), qPrintable(QString::number(undone.last().value(1))));
 }
 
 QTEST_MAIN(TestValueFields)

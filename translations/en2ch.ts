@@ -173,6 +173,18 @@
         <source>MS</source>
         <translation>毫秒</translation>
     </message>
+    <message>
+        <source>Delays in milliseconds, 0 … %1 ms</source>
+        <translation>延时以毫秒表示，0 … %1 ms</translation>
+    </message>
+    <message>
+        <source>Delays as a distance, 0 … %1 cm</source>
+        <translation>延时以距离表示，0 … %1 厘米</translation>
+    </message>
+    <message>
+        <source>Delays as a distance, 0 … %1 inch</source>
+        <translation>延时以距离表示，0 … %1 英寸</translation>
+    </message>
 </context>
 <context>
     <name>ChannelCopyMenu</name>
@@ -818,6 +830,14 @@ Import it all the same?</source>
         <source>Reset EQ</source>
         <translation>重置均衡</translation>
     </message>
+    <message>
+        <source>Filter type: BUTTER_W and BESSEL are −3 dB at the corner, LINKWITZ −6 dB</source>
+        <translation>滤波器类型：BUTTER_W 与 BESSEL 在转折频率处为 −3 dB，LINKWITZ 为 −6 dB</translation>
+    </message>
+    <message>
+        <source>Slope: OFF, 6 … 48 dB per octave</source>
+        <translation>斜率：关闭，每倍频程 6 … 48 dB</translation>
+    </message>
 </context>
 <context>
     <name>FirmwarePackage</name>
@@ -851,6 +871,13 @@ Import it all the same?</source>
     <message>
         <source>Redo %1</source>
         <translation>重做 %1</translation>
+    </message>
+</context>
+<context>
+    <name>Knob</name>
+    <message>
+        <source>Drag up or down to turn, with Shift finely; double-click: %1</source>
+        <translation>上下拖动调节，按住 Shift 微调；双击恢复为 %1</translation>
     </message>
 </context>
 <context>
@@ -1349,6 +1376,37 @@ Delete scene %1?</source>
     <message>
         <source>Debug</source>
         <translation>调试</translation>
+    </message>
+</context>
+<context>
+    <name>eqwin</name>
+    <message>
+        <source>High-pass</source>
+        <translation>高通</translation>
+    </message>
+    <message>
+        <source>Low-pass</source>
+        <translation>低通</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3, %4 dB/oct</source>
+        <translation>%1：%2，%3，%4 dB/倍频程</translation>
+    </message>
+    <message>
+        <source>Band %1: %2, %3 dB, Q %4</source>
+        <translation>频段 %1：%2，%3 dB，Q %4</translation>
+    </message>
+    <message>
+        <source>Drag: frequency 20 … 20000 Hz; wheel: slope 6 … 24 dB/oct</source>
+        <translation>拖动：频率 20 … 20000 Hz；滚轮：斜率 6 … 24 dB/倍频程</translation>
+    </message>
+    <message>
+        <source>Drag: frequency 20 … 20000 Hz, gain −18 … +12 dB; wheel: Q 0.7 … 9</source>
+        <translation>拖动：频率 20 … 20000 Hz，增益 −18 … +12 dB；滚轮：Q 0.7 … 9</translation>
+    </message>
+    <message>
+        <source>20 Hz … 24 kHz, +15 … −20 dB; drag a handle to move its filter</source>
+        <translation>20 Hz … 24 kHz，+15 … −20 dB；拖动手柄可移动对应的滤波器</translation>
     </message>
 </context>
 </TS>

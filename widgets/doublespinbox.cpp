@@ -3,15 +3,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <cmath>
-#include <cstdlib>
 
 #include "model/typednumber.h"
-
-namespace {
-constexpr int kKilo = 1000;
-constexpr int kHundred = 100;
-}
+#include "widgets/fittext.h"
 
 DoubleSpinBox::DoubleSpinBox(QWidget *parent)
     : QDoubleSpinBox(parent)
@@ -19,6 +13,8 @@ DoubleSpinBox::DoubleSpinBox(QWidget *parent)
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setKeyboardTracking(false);
     setDecimals(1);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &DoubleSpinBox::fitText);
+    lineEdit()->installEventFilter(this);
 }
 
 DoubleSpinBox::DoubleSpinBox(int index, QWidget *parent)
@@ -28,6 +24,8 @@ DoubleSpinBox::DoubleSpinBox(int index, QWidget *parent)
 {
     setKeyboardTracking(false);
     setDecimals(1);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &DoubleSpinBox::fitText);
+    lineEdit()->installEventFilter(this);
 }
 
 void DoubleSpinBox::setKiloFormat(bool on)
@@ -42,10 +40,39 @@ void DoubleSpinBox::setKiloFormat(bool on)
 
 void DoubleSpinBox::setEditFont(const QFont &font)
 {
-    if (this->font() == font && lineEdit()->font() == font)
+    if (hasWantedFont && wantedFont == font && this->font() == font)
         return;
+    wantedFont = font;
+    hasWantedFont = true;
     setFont(font);
     lineEdit()->setFont(font);
+    fitText();
+}
+
+void DoubleSpinBox::resizeEvent(QResizeEvent *event)
+{
+    QDoubleSpinBox::resizeEvent(event);
+    fitText();
+}
+
+bool DoubleSpinBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // The base class sets the text of a new value with the edit's signals
+    // blocked; the size is checked again before each drawing.
+    if (watched == lineEdit() && event->type() == QEvent::Paint)
+        fitText();
+    return QDoubleSpinBox::eventFilter(watched, event);
+}
+
+void DoubleSpinBox::fitText()
+{
+    QLineEdit *edit = lineEdit();
+    // The line edit keeps a margin of two pixels on each side, one for the
+    // cursor, and the skin's frame takes some more.
+    const QFont fitted = FitText::fitted(hasWantedFont ? wantedFont : font(), edit->text(),
+                                         edit->contentsRect().width() - kFitMargin, kSmallestFitPixels);
+    if (edit->font() != fitted)
+        edit->setFont(fitted);
 }
 
 QString DoubleSpinBox::withoutAffixes(const QString &text) const
@@ -135,8 +162,8 @@ void DoubleSpinBox::fixup(QString &text) const
 
 double DoubleSpinBox::valueFromText(const QString &text) const
 {
-    // The kilo form drops the tens (1099 shows "1K"): the text the box shows
-    // for its value stands for that value, not for what it reads as.
+    // The text the box shows for its value stands for that value, not for
+    // what it reads as once more rounded.
     if (withoutAffixes(text) == textFromValue(value()))
         return value();
     const std::optional<double> typed = readTyped(text);
@@ -147,16 +174,12 @@ double DoubleSpinBox::valueFromText(const QString &text) const
 
 QString DoubleSpinBox::textFromValue(double value) const
 {
+    // A frequency (whole numbers typed in kilo form) is written exactly, in
+    // the program's one form for frequencies.
+    if ((kiloFormat || kiloInput) && decimals() == 0)
+        return TypedNumber::frequencyText(value);
     // A value rounded to zero from below is shown as "0", not "-0".
-    value += 0.0;
-    if (!kiloFormat || std::fabs(value) < kKilo)
-        return QDoubleSpinBox::textFromValue(value);
-    const int whole = int(value);
-    const int thousands = whole / kKilo;
-    const int hundreds = (std::abs(whole) % kKilo) / kHundred;
-    if (hundreds != 0)
-        return QStringLiteral("%1%2%3").arg(thousands).arg(kiloMark).arg(hundreds);
-    return QStringLiteral("%1%2").arg(thousands).arg(kiloMark);
+    return QDoubleSpinBox::textFromValue(value + 0.0);
 }
 
 bool DoubleSpinBox::event(QEvent *event)

@@ -3,9 +3,12 @@
 #include <QDoubleSpinBox>
 #include <optional>
 
-// The program's numeric edit. In the kilo form, values of 1000 and more are
-// shown and typed short: 1500 as "1K5", 20000 as "20K". Page Up and Page Down
-// step by one single step instead of ten.
+// The program's numeric edit. Values are always shown exactly: a frequency in
+// whole Hz below 10 kHz ("1988") and in kHz above ("12.5k"), since the old
+// short kilo form ("1K9") hid the tens and units; with the kilo form on,
+// "1K5", "2k5" or "2.5 kHz" are read when typed.
+// A text wider than the box is drawn in a smaller font rather than cut. Page
+// Up and Page Down step by one single step instead of ten.
 //
 // Typed text is read by TypedNumber when editing ends (Return or focus out),
 // never cut while it is typed: a number beyond a limit becomes that limit, and
@@ -26,8 +29,12 @@ public:
 
     bool isKiloFormat() const { return kiloFormat; }
     void setKiloFormat(bool on);
-    // Sets the font on the box and on its line edit, which keeps its own.
+    // Sets the font on the box and on its line edit, which keeps its own; the
+    // line edit's may be smaller where the text would not fit at this size.
     void setEditFont(const QFont &font);
+    // Smallest pixel size a text is shrunk to before it is cut after all.
+    static constexpr int kSmallestFitPixels = 6;
+    static constexpr int kFitMargin = 6;
 
     // The unit of the value when it is not the suffix (a delay's "ms"): typed
     // after a number it is accepted, and the tooltip names it. With
@@ -55,8 +62,11 @@ public:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitText();
     QString withoutAffixes(const QString &text) const;
     std::optional<double> readTyped(const QString &text) const;
 
@@ -64,4 +74,6 @@ private:
     bool kiloInput = false;
     QString unitWord;
     int itemIndex = -1;
+    QFont wantedFont;
+    bool hasWantedFont = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QtMath>
 #include <algorithm>
@@ -14,12 +15,6 @@
 namespace {
 constexpr double kFirstDotDegrees = -45.0;
 constexpr double kDotSpacingDegrees = 10.8;
-constexpr double kJumpGuardDegrees = 75.0;
-// The bottom of the dial between its two ends: angles (225, 270] stick to
-// the lower-left end, (270, 315) to the lower-right end.
-constexpr double kLowerLeftEnd = 225.0;
-constexpr double kBottom = 270.0;
-constexpr double kLowerRightEnd = 315.0;
 // The edit shows one decimal; a value closer than this is already shown.
 constexpr double kShownTolerance = 0.01;
 constexpr double kFullScaleTolerance = 0.001;
@@ -63,6 +58,18 @@ Knob::Knob(QWidget *parent)
     connect(volSpinBox, &QDoubleSpinBox::valueChanged, this, &Knob::setValue);
 }
 
+Knob::~Knob()
+{
+    // A drag cut short leaves no gesture held open in the history.
+    endDrag();
+}
+
+void Knob::hideEvent(QHideEvent *event)
+{
+    endDrag();
+    QFrame::hideEvent(event);
+}
+
 double Knob::value() const
 {
     return volSpinBox->value();
@@ -81,9 +88,18 @@ void Knob::setDecimals(int decimals)
     updateTip();
 }
 
+void Knob::setDefaultValue(double value)
+{
+    resetValue = value;
+    updateTip();
+}
+
 void Knob::updateTip()
 {
-    setToolTip(TypedNumber::rangeText(minimum, maximum, volSpinBox->decimals(), volSpinBox->suffix()));
+    const QString reset = QString::number(resetValue, 'f', volSpinBox->decimals()) + QLatin1Char(' ')
+        + volSpinBox->suffix().trimmed();
+    setToolTip(TypedNumber::rangeText(minimum, maximum, volSpinBox->decimals(), volSpinBox->suffix())
+               + QLatin1Char('\n') + tr("Drag up or down to turn, with Shift finely; double-click: %1").arg(reset));
 }
 
 double Knob::angleOf(double v) const
@@ -137,39 +153,93 @@ void Knob::setRange(double min, double max)
 
 void Knob::mousePressEvent(QMouseEvent *event)
 {
-    // Taking the press is what makes the following drag come to the knob.
+    // Taking the press is what makes the following drag come to the knob; the
+    // press itself changes nothing.
     event->accept();
-}
-
-double Knob::dialAngleAt(const QPoint &pos) const
-{
-    const double dx = pos.x() - centre.x();
-    const double dy = centre.y() - pos.y();
-    double polar = qRadiansToDegrees(std::atan2(dy, dx));
-    if (polar < 0.0)
-        polar += 360.0;
-    if (polar >= 360.0)
-        polar -= 360.0;
-    if (polar > kLowerLeftEnd && polar <= kBottom)
-        polar = kLowerLeftEnd;
-    else if (polar > kBottom && polar < kLowerRightEnd)
-        polar = kLowerRightEnd;
-    double dial = kLowerLeftEnd - polar;
-    if (dial < 0.0)
-        dial += 360.0;
-    return dial;
+    if (event->button() != Qt::LeftButton || dragging)
+        return;
+    dragging = true;
+    dragFine = event->modifiers().testFlag(Qt::ShiftModifier);
+    anchorY = event->position().toPoint().y();
+    anchorValue = currentValue;
+    emit gestureStarted();
 }
 
 void Knob::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
-    const double dial = dialAngleAt(event->position().toPoint());
-    if (std::fabs(angle - dial) >= kJumpGuardDegrees)
+    if (!dragging || !(event->buttons() & Qt::LeftButton))
         return;
-    double v = minimum + dial * (maximum - minimum) / dialDegrees;
+    const int y = event->position().toPoint().y();
+    const bool fine = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (fine != dragFine) {
+        dragFine = fine;
+        anchorY = y;
+        anchorValue = currentValue;
+        return;
+    }
+    const double fullSweep = std::max(1, Look::scaledHeight(dragPixels)) * (fine ? fineFactor : 1);
+    turnTo(anchorValue + (anchorY - y) * (maximum - minimum) / fullSweep);
+}
+
+void Knob::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        endDrag();
+}
+
+void Knob::endDrag()
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    emit gestureEnded();
+}
+
+void Knob::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The double-click's own press opened a drag; the reset is a step by itself.
+    endDrag();
+    emit gestureStarted();
+    turnTo(resetValue);
+    emit gestureEnded();
+}
+
+void Knob::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    // Shift turns a wheel into a sideways one on some systems.
+    const QPoint delta = event->angleDelta();
+    wheelRemainder += delta.y() != 0 ? delta.y() : delta.x();
+    const int notches = wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    if (notches == 0)
+        return;
+    wheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const int steps = notches * (event->modifiers().testFlag(Qt::ControlModifier) ? 10 : 1);
+    turnTo(currentValue + steps * (singleStep > 0.0 ? singleStep : 1.0));
+}
+
+double Knob::snapped(double v) const
+{
     if (singleStep > 0.0)
-        v = singleStep * std::floor(v / singleStep + 0.5);
-    setValue(v);
+        v = singleStep * std::round(v / singleStep);
+    const double scale = std::pow(10.0, volSpinBox->decimals());
+    v = std::round(v * scale) / scale;
+    return std::clamp(v, minimum, std::max(minimum, maximum));
+}
+
+void Knob::turnTo(double v)
+{
+    if (std::isnan(v) || maximum <= minimum)
+        return;
+    const double target = snapped(v);
+    if (std::fabs(target - currentValue) < kShownTolerance / 2)
+        return;
+    setValue(target);
 }
 
 void Knob::resizeEvent(QResizeEvent *event)
@@ -195,6 +265,10 @@ void Knob::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::EnabledChange)
         face.invalidate();
+    if (event->type() == QEvent::LanguageChange)
+        updateTip();
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        endDrag();
     QFrame::changeEvent(event);
 }
 

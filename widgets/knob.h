@@ -9,14 +9,17 @@
 class DoubleSpinBox;
 
 // The rotary volume control: a scale of 26 dots over 270 degrees around a
-// turning face picture, with the value edit in its middle. Dragging anywhere
-// on the knob turns it; the dial has a dead zone at the bottom and ignores
-// moves that would jump across it.
+// turning face picture, with the value edit in its middle. The knob turns
+// relative to where it stands, never to the pointer: dragging up raises the
+// value by the distance dragged (Shift for a tenth of the speed), each wheel
+// notch anywhere over it moves one step, and a double-click returns it to its
+// default. A press-drag-release is one step of the edit history.
 class Knob : public QFrame
 {
     Q_OBJECT
 public:
     explicit Knob(QWidget *parent = nullptr);
+    ~Knob() override;
 
     void setRange(double minimum, double maximum);
     // One step for a drag and for the edit's wheel and keys, so that both
@@ -31,6 +34,13 @@ public:
     double maximumValue() const { return maximum; }
     double singleStepValue() const { return singleStep; }
     double dialAngle() const { return angle; }
+    // The value a double-click returns to.
+    void setDefaultValue(double value);
+    double defaultValue() const { return resetValue; }
+    // Pixels of a vertical drag that sweep the whole range (at ratio 1).
+    static constexpr int dragPixels = 230;
+    // The drag speed divides by this while Shift is held.
+    static constexpr int fineFactor = 10;
     DoubleSpinBox *spinBox() const { return volSpinBox; }
 
     static constexpr int dotCount = 26;
@@ -41,20 +51,30 @@ public slots:
 
 signals:
     void valueChanged(qreal value);
+    // A press-drag-release (or a double-click reset) begins and ends: every
+    // value between the two is one gesture of the user's, one undo step.
+    void gestureStarted();
+    void gestureEnded();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void updateTip();
     double angleOf(double v) const;
-    // The dial angle (0 at the lower-left end, 270 at the lower-right end)
-    // that a cursor at the given point stands for.
-    double dialAngleAt(const QPoint &pos) const;
+    // The value on the step grid and the edit's decimals, within the range.
+    double snapped(double v) const;
+    // Moves to v (snapped) as the user's edit; nothing when it is already there.
+    void turnTo(double v);
+    void endDrag();
 
     double minimum = 0.0;
     double maximum = 0.0;
@@ -64,6 +84,14 @@ private:
     int radius = 0;
     int innerRadius = 0;
     double angle = 0.0;
+    double resetValue = 0.0;
+    // The drag measures from an anchor, moved whenever Shift changes, so the
+    // value never jumps when the speed does.
+    bool dragging = false;
+    bool dragFine = false;
+    int anchorY = 0;
+    double anchorValue = 0.0;
+    int wheelRemainder = 0;
     QColor activeColor = QColor(38, 188, 213);
     QColor inactiveColor = QColor(178, 178, 178);
     DoubleSpinBox *volSpinBox = nullptr;
