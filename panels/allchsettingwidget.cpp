@@ -23,7 +23,8 @@
 
 namespace {
 constexpr int kWidth = 1000;
-constexpr int kHeight = 285;
+// The strips and their scroll bar fill it; the graph starts right below.
+constexpr int kHeight = 280;
 constexpr int kScrollX = 98;
 constexpr int kScrollWidth = 820;
 constexpr int kScrollBarHeight = 15;
@@ -186,6 +187,11 @@ void AllCHSettingWidget::resizeContents()
     sourceWidget->resizeContents();
     sourceWidget->move(scroll->x() + scroll->width() + SysManager::scaledWidth(kSourceGap), 0);
     moveLabel();
+    // A new size must not scroll the selected channel's strip away: place the
+    // strips now and bring it back into view.
+    stripsRow->activate();
+    if (const DataManager *model = DataManager::instance(); model && model->selectedChannel())
+        showStrip(model->selectedChannel()->index());
 }
 
 void AllCHSettingWidget::moveLabel()
@@ -248,13 +254,24 @@ void AllCHSettingWidget::doChBtnGroupClicked(int id)
 
 void AllCHSettingWidget::doDataManagerSelectCHChanged(OutputChannel *channel)
 {
-    if (!channel || channel == lastSelected)
+    if (!channel)
+        return;
+    // A channel chosen on the car or the graph may lie scrolled out of the row.
+    showStrip(channel->index());
+    if (channel == lastSelected)
         return;
     if (QAbstractButton *button = chButtons->button(channel->index())) {
         const QSignalBlocker blocker(chButtons);
         button->setChecked(true);
     }
     lastSelected = channel;
+}
+
+void AllCHSettingWidget::showStrip(int channel)
+{
+    CHSettingWidget *strip = chWidgets.value(channel);
+    if (strip && !strip->isHidden())
+        scroll->ensureWidgetVisible(strip, 0, 0);
 }
 
 void AllCHSettingWidget::doEqChannelChanged()

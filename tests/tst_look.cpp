@@ -401,7 +401,7 @@ void TestLook::catalogueHoldsEveryMessage()
     // (an unfinished or malformed entry would be dropped by the release tool).
     QVERIFY2(QFile::exists(sourceCataloguePath()), "DSP_SOURCE_DIR must point at the source tree");
     const QList<Message> messages = sourceCatalogue();
-    QCOMPARE(messages.size(), 246);
+    QCOMPARE(messages.size(), 248);
     QSet<QString> contexts;
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/en2ch.qm")));
