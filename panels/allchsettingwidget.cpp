@@ -186,10 +186,16 @@ void AllCHSettingWidget::resizeContents()
     mainLockBtn->setIconSize(mainLockBtn->size());
     sourceWidget->resizeContents();
     sourceWidget->move(scroll->x() + scroll->width() + SysManager::scaledWidth(kSourceGap), 0);
-    moveLabel();
-    // A new size must not scroll the selected channel's strip away: place the
-    // strips now and bring it back into view.
+    // The labels and the lock follow the first strip's rows: lay the strips
+    // out now, not at the next layout pass, so that none of them is left
+    // where the old size had it (the lock could end up below the panel).
     stripsRow->activate();
+    for (CHSettingWidget *strip : qAsConst(chWidgets)) {
+        if (QLayout *own = strip->layout())
+            own->activate();
+    }
+    moveLabel();
+    // A new size must not scroll the selected channel's strip away.
     if (const DataManager *model = DataManager::instance(); model && model->selectedChannel())
         showStrip(model->selectedChannel()->index());
 }

@@ -132,6 +132,8 @@ QList<Area> TestLayout::keyAreas(MainWindow *window) const
         return areas;
     add(QStringLiteral("strip row"), strips->scrollArea());
     add(QStringLiteral("main volume"), strips->mainVolumeKnob());
+    // Placed by the first strip's rows, which a new size moves.
+    add(QStringLiteral("strip lock"), strips->mainLockButton());
     add(QStringLiteral("source selector"), strips->sourceSelector());
 
     QList<const QWidget *> buttons, edits, sliders;
@@ -168,7 +170,7 @@ void TestLayout::keyAreasAreDisjoint()
     QCoreApplication::processEvents();
 
     const QList<Area> areas = keyAreas(window);
-    QCOMPARE(areas.size(), 12);
+    QCOMPARE(areas.size(), 13);
     for (const Area &a : areas) {
         QVERIFY2(!a.rect.isEmpty(), qPrintable(describe(a) + QStringLiteral(" is not seen")));
         // Wholly in the window: nothing cut off at its right or bottom edge.
@@ -236,12 +238,16 @@ void TestLayout::speakerOnTheCarBringsItsStripAndTitle()
     row->horizontalScrollBar()->setValue(0);
     QVERIFY(visibleRect(strips->strip(9), window).isEmpty());
 
-    Speaker *speaker = nullptr;
-    for (Speaker *s : SpeakerLocator::instance()->allSpeakers()) {
-        if (s->channel() && s->channel()->index() == 9 && s->isVisible())
-            speaker = s;
-    }
-    QVERIFY(speaker);
+    // The car places its speakers once the type change has been handled.
+    const auto speakerOf = [](int channel) -> Speaker * {
+        for (Speaker *s : SpeakerLocator::instance()->allSpeakers()) {
+            if (s->channel() && s->channel()->index() == channel && s->isVisible())
+                return s;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(speakerOf(9));
+    Speaker *speaker = speakerOf(9);
     QTest::mouseClick(speaker, Qt::LeftButton);
     QCOMPARE(model->selectedChannel(), model->channel(9));
     // The whole strip is in view, and the EQ panel says whose EQ it shows.
@@ -286,6 +292,7 @@ void TestLayout::keyboardFocusIsNeverScrolledAway()
         // Wherever Page Down leads, the focused control can be seen.
         QVERIFY2(!visibleRect(focused, focused->window()).isEmpty(),
                  qPrintable(focused->accessibleName() + QStringLiteral(" has the focus out of sight")));
+
     }
     window->hide();
 }

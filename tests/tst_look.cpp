@@ -410,7 +410,7 @@ void TestLook::catalogueHoldsEveryMessage()
         QVERIFY2(!m.translation.isEmpty(), qPrintable(m.context + QLatin1Char('/') + m.source));
         QCOMPARE(translator.translate(m.context.toLatin1(), m.source.toUtf8()), m.translation);
     }
-    QCOMPARE(contexts.size(), 24);
+    QCOMPARE(contexts.size(), 25);
 }
 
 void TestLook::catalogueKeepsPlaceholders()
