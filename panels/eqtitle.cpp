@@ -47,7 +47,8 @@ QString EqTitle::speakerTypeName(int channel)
     const DataManager *m = DataManager::instance();
     if (!m)
         return QString();
-    return QCoreApplication::translate("SpeakerType", SpeakerTypes::name(m->speakerType(channel)));
+    // In the strips' context, so that the title reads as the strip's type box does.
+    return QCoreApplication::translate("CHSettingWidget", SpeakerTypes::name(m->speakerType(channel)));
 }
 
 void EqTitle::syncDisplay()
