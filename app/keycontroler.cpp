@@ -1,7 +1,10 @@
 #include "app/keycontroler.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QWidget>
 #include <cstdlib>
 #include <utility>
@@ -52,6 +55,13 @@ bool inDirection(const Candidate &c, bool down)
 {
     return down ? c.dy > 0 : c.dy < 0;
 }
+
+// A value field steps its own value with Page Up and Page Down.
+bool isValueField(const QWidget *widget)
+{
+    const auto *box = qobject_cast<const QAbstractSpinBox *>(widget);
+    return box && box->isEnabled() && !box->isReadOnly();
+}
 }
 
 KeyControler::KeyControler(QObject *parent)
@@ -76,9 +86,17 @@ KeyControler *KeyControler::instance() { return g_keyControler; }
 
 bool KeyControler::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            reveal(static_cast<QWidget *>(watched));
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     const int key = static_cast<QKeyEvent *>(event)->key();
+    if ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && isValueField(QApplication::focusWidget()))
+        return false;
     if (key == Qt::Key_PageUp)
         return moveFocus(Qt::Key_Up);
     if (key == Qt::Key_PageDown)
@@ -126,5 +144,17 @@ bool KeyControler::moveFocus(int key)
             best = &c;
     }
     best->widget->setFocus(Qt::OtherFocusReason);
+    reveal(best->widget);
     return true;
+}
+
+void KeyControler::reveal(QWidget *widget)
+{
+    // Scroll every area the control lies in, innermost first, so that the
+    // focus is never on a control scrolled out of sight.
+    for (QWidget *p = widget ? widget->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(widget))
+            area->ensureWidgetVisible(widget, 0, 0);
+    }
 }

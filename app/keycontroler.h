@@ -28,6 +28,9 @@ public:
     // Only widgets whose exact class has one of these names take the focus here.
     const QStringList &eligibleClassNames() const { return classNames; }
 
+    // Scrolls the control into view in every scroll area around it.
+    static void reveal(QWidget *widget);
+
 private:
     bool isEligible(const QWidget *widget) const;
 

@@ -387,7 +387,7 @@ void DataManager::setBandGain(int band, double gain)
 void DataManager::setBandFreq(int band, double freq)
 {
     const EditScope scope(this, {EditKey::BandFreq, selected ? selected->index() : -1, band});
-    if (!device || eqMode == Graphic || !validBand(band) || linked.isEmpty() || !isNumber(freq))
+    if (!device || fixedInGraphicMode(band) || !validBand(band) || linked.isEmpty() || !isNumber(freq))
         return;
     const int value = wholeHz(qBound(freqMin, freq, freqMax));
     for (const OutputChannel *c : linked) {
@@ -400,7 +400,7 @@ void DataManager::setBandFreq(int band, double freq)
 void DataManager::setBandQ(int band, double q)
 {
     const EditScope scope(this, {EditKey::BandQ, selected ? selected->index() : -1, band});
-    if (!device || eqMode == Graphic || !validBand(band) || linked.isEmpty() || !selected || !isNumber(q))
+    if (!device || fixedInGraphicMode(band) || !validBand(band) || linked.isEmpty() || !selected || !isNumber(q))
         return;
     const int sel = selected->index();
     const double d = q - bandQ(sel, band);

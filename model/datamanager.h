@@ -48,6 +48,9 @@ public:
     OutputChannel *selectedChannel() const { return selected; }
     QList<OutputChannel *> linkedSet() const { return linked; }
     int eqType() const { return eqMode; }
+    // In graphic mode the EQ bands keep their frequencies and Q; the unit
+    // knows nothing of the mode, so the crossover filters stay editable.
+    bool fixedInGraphicMode(int band) const { return eqMode == Graphic && band < kBandCount; }
     int bandCount() const { return kBandCount; }
     double gainMinimum() const { return gainMin; }
     double gainMaximum() const { return gainMax; }

@@ -25,7 +25,8 @@
 
 namespace {
 constexpr int kWidth = 1000;
-constexpr int kHeight = 285;
+// The strips and their scroll bar fill it; the graph starts right below.
+constexpr int kHeight = 280;
 constexpr int kScrollX = 98;
 constexpr int kScrollWidth = 820;
 constexpr int kScrollBarHeight = 15;
@@ -191,7 +192,18 @@ void AllCHSettingWidget::resizeContents()
     mainLockBtn->setIconSize(mainLockBtn->size());
     sourceWidget->resizeContents();
     sourceWidget->move(scroll->x() + scroll->width() + SysManager::scaledWidth(kSourceGap), 0);
+    // The labels and the lock follow the first strip's rows: lay the strips
+    // out now, not at the next layout pass, so that none of them is left
+    // where the old size had it (the lock could end up below the panel).
+    stripsRow->activate();
+    for (CHSettingWidget *strip : qAsConst(chWidgets)) {
+        if (QLayout *own = strip->layout())
+            own->activate();
+    }
     moveLabel();
+    // A new size must not scroll the selected channel's strip away.
+    if (const DataManager *model = DataManager::instance(); model && model->selectedChannel())
+        showStrip(model->selectedChannel()->index());
 }
 
 void AllCHSettingWidget::moveLabel()
@@ -254,13 +266,24 @@ void AllCHSettingWidget::doChBtnGroupClicked(int id)
 
 void AllCHSettingWidget::doDataManagerSelectCHChanged(OutputChannel *channel)
 {
-    if (!channel || channel == lastSelected)
+    if (!channel)
+        return;
+    // A channel chosen on the car or the graph may lie scrolled out of the row.
+    showStrip(channel->index());
+    if (channel == lastSelected)
         return;
     if (QAbstractButton *button = chButtons->button(channel->index())) {
         const QSignalBlocker blocker(chButtons);
         button->setChecked(true);
     }
     lastSelected = channel;
+}
+
+void AllCHSettingWidget::showStrip(int channel)
+{
+    CHSettingWidget *strip = chWidgets.value(channel);
+    if (strip && !strip->isHidden())
+        scroll->ensureWidgetVisible(strip, 0, 0);
 }
 
 void AllCHSettingWidget::doEqChannelChanged()

@@ -34,6 +34,8 @@ public:
     QPushButton *mainLockButton() const { return mainLockBtn; }
     SourSelWidget *sourceSelector() const { return sourceWidget; }
     QScrollArea *scrollArea() const { return scroll; }
+    // Scrolls the row so that the channel's strip is wholly in view.
+    void showStrip(int channel);
 
 protected:
     void changeEvent(QEvent *event) override;

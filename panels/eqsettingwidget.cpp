@@ -14,7 +14,6 @@
 #include <cmath>
 
 #include "app/sysmanager.h"
-#include "model/channelnames.h"
 #include "model/configmanger.h"
 #include "model/datamanager.h"
 #include "model/outputchannel.h"
@@ -142,13 +141,9 @@ EqSettingWidget::EqSettingWidget(QWidget *parent)
         grids.append(grid);
         leftColumn->addLayout(grid);
     }
-    channelTitle = new QLabel(this);
-    channelTitle->setAlignment(Qt::AlignCenter);
-    channelTitle->setAccessibleName(QStringLiteral("EQ channel"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(channelTitle);
     columns = new QHBoxLayout;
     columns->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(columns);
@@ -169,9 +164,6 @@ EqSettingWidget::EqSettingWidget(QWidget *parent)
         connect(m, &DataManager::eqParamChanged, this, &EqSettingWidget::syncDisplay);
         connect(m, &DataManager::eqChannelChanged, this, &EqSettingWidget::syncDisplay);
         connect(m, &DataManager::dspParamLoaded, this, &EqSettingWidget::syncDisplay);
-        connect(m, &DataManager::selectedChannelChanged, this, &EqSettingWidget::showChannelTitle);
-        connect(m, &DataManager::channelNamesChanged, this, &EqSettingWidget::showChannelTitle);
-        connect(m, &DataManager::speakerTypeChanged, this, &EqSettingWidget::showChannelTitle);
         // The mode button follows the model's EQ type, also when set elsewhere.
         connect(m, &DataManager::eqTypeChanged, this, [this, m] {
             QPushButton *b = funcButtons[EqTypeButton];
@@ -206,25 +198,8 @@ QString EqSettingWidget::slopeText(double slopeIndex)
     return QCoreApplication::translate("Menu", kSlopeNames[v]);
 }
 
-void EqSettingWidget::showChannelTitle()
-{
-    const DataManager *model = DataManager::instance();
-    const OutputChannel *selected = model ? model->selectedChannel() : nullptr;
-    QString title;
-    if (selected) {
-        // The speaker type too, when the name is not already the type's.
-        const int ch = selected->index();
-        title = QStringLiteral("CH%1 %2").arg(ch + 1).arg(model->channelName(ch));
-        if (model->hasOwnChannelName(ch))
-            title += QStringLiteral(" (%1)").arg(ChannelNames::defaultName(model->speakerType(ch)));
-    }
-    channelTitle->setText(channelTitle->fontMetrics().elidedText(title, Qt::ElideRight, qMax(1, width())));
-    channelTitle->setToolTip(title);
-}
-
 void EqSettingWidget::retranslate()
 {
-    showChannelTitle();
     for (int i = 0; i < labels.size(); ++i)
         labels[i]->setText(tr(kLabelTexts[i]));
     for (int i = 0; i < FunctionButtonCount; ++i) {
@@ -272,18 +247,14 @@ void EqSettingWidget::resizeContents()
     }
     // Spacing 17 between the buttons, 15 above and 10 below, as far as the
     // six buttons let it fit.
-    const int titleHeight = SysManager::scaledHeight(16);
-    channelTitle->setFixedHeight(titleHeight);
-    setPixelFont(channelTitle, SysManager::scaledFont(12));
     const int top = SysManager::scaledHeight(4);
     const int bottom = SysManager::scaledHeight(6);
     const int spacing = std::max(0, std::min(SysManager::scaledHeight(17),
-                                             (h - titleHeight - top - bottom - 6 * buttonHeight) / 5));
+                                             (h - top - bottom - 6 * buttonHeight) / 5));
     rightColumn->setContentsMargins(0, top, 0, bottom);
     rightColumn->setSpacing(spacing);
     for (QVBoxLayout *box : std::as_const(buttonColumns))
         box->setSpacing(spacing);
-    showChannelTitle();
     update();
     fitButtonTexts();
 }

@@ -62,7 +62,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showChannelTitle();
     void fitButtonTexts();
     void retranslate();
     void placeMenu(int which);
@@ -79,6 +78,5 @@ private:
     QVBoxLayout *rightColumn = nullptr;
     QHBoxLayout *columns = nullptr;
     // Which channel the panel edits: "CH3 Door left".
-    QLabel *channelTitle = nullptr;
     const QStringList buttonTexts;
 };

@@ -31,6 +31,12 @@ constexpr int kDisabledVeilAlpha = 100;
 constexpr double kFloorDb = -20.0;
 constexpr double kTopDb = 15.0;
 constexpr int kDbLevels = 8;
+// The grid is grey, not white, so that CH1's white curve stands out from it;
+// every curve also has a dark edge for where it runs along a grid line.
+const QColor kGridColour(150, 150, 150);
+const QColor kCurveEdge(0, 0, 0, 170);
+constexpr double kCurveWidth = 2.0;
+constexpr double kEdgeWidth = 4.0;
 
 const double kGridFrequencies[] = {20,   30,   40,   50,   60,   70,   80,   90,   100,  200,
                                    300,  400,  500,  600,  700,  800,  900,  1000, 2000, 3000,
@@ -401,9 +407,9 @@ void eqwin::drawBackground(QPainter &p)
 {
     const float step = mapper.dbStep();
     const float width = mapper.plotWidth();
-    p.setPen(QPen(Qt::white, 1.0, Qt::SolidLine));
+    p.setPen(QPen(kGridColour, 1.0, Qt::SolidLine));
     p.drawLine(QPointF(0, 0), QPointF(width, 0));
-    const QPen dotted(Qt::white, 1.0, Qt::DotLine);
+    const QPen dotted(kGridColour, 1.0, Qt::DotLine);
     const QPen solid(Qt::white, 1.0, Qt::SolidLine);
     for (int k = 0; k < kDbLevels; ++k) {
         const int level = int(kTopDb) - 5 * k;
@@ -446,11 +452,14 @@ void eqwin::drawBackground(QPainter &p)
 
 void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
 {
-    QPen pen(c.color(), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const double floorY = mapper.dbToY(kFloorDb);
-    for (const QVector<QPointF> &run : curveRuns(c.points(), floorY))
+    const QVector<QVector<QPointF>> runs = curveRuns(c.points(), floorY);
+    p.setPen(QPen(kCurveEdge, kEdgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    for (const QVector<QPointF> &run : runs)
+        p.drawPolyline(run.constData(), int(run.size()));
+    p.setPen(QPen(c.color(), kCurveWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    for (const QVector<QPointF> &run : runs)
         p.drawPolyline(run.constData(), int(run.size()));
     if (!c.current)
         return;
@@ -510,7 +519,10 @@ void eqwin::paintEvent(QPaintEvent *)
     if (othersStale || (othersDrawn != 0 && others.size() != size() * dpr))
         paintOthers(size(), dpr);
 
-    // The current curve first, the others over it.
+    // The others first, the selected channel's curve over them: the curve
+    // being edited is never hidden by another.
+    if (othersDrawn != 0)
+        p.drawPixmap(0, 0, others);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.save();
     p.translate(double(mapper.leftMargin()), double(mapper.zeroLine()));
@@ -518,8 +530,6 @@ void eqwin::paintEvent(QPaintEvent *)
     if (ChannelCurve *c = currentCurve())
         drawCurve(p, *c);
     p.restore();
-    if (othersDrawn != 0)
-        p.drawPixmap(0, 0, others);
     drawReadout(p);
     if (!isEnabled())
         p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));

@@ -1,6 +1,9 @@
 #include "panels/loginpanel.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMouseEvent>
@@ -15,6 +18,9 @@ LoginPanel *g_loginPanel = nullptr;
 constexpr int kStripHeight = 30;
 const QRect kEnterArea(QPoint(393, 470), QPoint(451, 528));
 const QColor kStripColour(15, 15, 15);
+// Between the red rule under the name and the curve of the picture.
+const QRect kNoticeArea(40, 240, 760, 52);
+constexpr int kNoticePixels = 14;
 }
 
 LoginPanel::LoginPanel(QWidget *parent)
@@ -26,9 +32,40 @@ LoginPanel::LoginPanel(QWidget *parent)
     closeButton->setStyleSheet(QStringLiteral(
         "QPushButton{background-color: rgb(15, 15, 15);border-image: url(:/Resource/PNG/window-closeWhite.png);}"
         "QPushButton:hover{background-color: rgb(175, 10, 10);}"));
+    closeButton->setAccessibleName(QStringLiteral("Close"));
     connect(closeButton, &QPushButton::pressed, this, &LoginPanel::doCloseBtnClicked);
-    if (DSPDevice *device = DSPDevice::instance())
+
+    // The round button of the picture, as a control the keyboard and a screen
+    // reader reach: the picture shows it, the button only marks its focus.
+    enterButton = new QPushButton(this);
+    enterButton->setObjectName(QStringLiteral("enterButton"));
+    enterButton->setFlat(true);
+    enterButton->setCursor(Qt::PointingHandCursor);
+    enterButton->setFocusPolicy(Qt::StrongFocus);
+    enterButton->setAccessibleName(QStringLiteral("Enter"));
+    enterButton->setStyleSheet(QStringLiteral(
+        "QPushButton{background: transparent; border: none;}"
+        "QPushButton:focus{border: 2px solid rgb(255, 190, 140); border-radius: 29px;}"));
+    enterButton->setGeometry(kEnterArea);
+    connect(enterButton, &QPushButton::clicked, this, &LoginPanel::enter);
+    setFocusProxy(enterButton);
+    enterButton->setFocus();
+
+    noticeLabel = new QLabel(this);
+    noticeLabel->setObjectName(QStringLiteral("unitNotice"));
+    noticeLabel->setAlignment(Qt::AlignCenter);
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setStyleSheet(QStringLiteral("QLabel{color: rgb(230, 230, 230); background: transparent;}"));
+    QFont noticeFont = noticeLabel->font();
+    noticeFont.setPixelSize(kNoticePixels);
+    noticeLabel->setFont(noticeFont);
+    noticeLabel->setGeometry(kNoticeArea);
+    retranslate();
+    if (DSPDevice *device = DSPDevice::instance()) {
         connect(device, &DSPDevice::dspParaLoaded, this, &QWidget::close);
+        connect(device, &DSPDevice::connectStateChanged, this, &LoginPanel::updateUnitNotice);
+    }
+    updateUnitNotice();
     // Closed when the parameters arrive, or by the window manager: either way it is done.
     setAttribute(Qt::WA_DeleteOnClose);
     resize(kWidth, kHeight);
@@ -72,8 +109,7 @@ void LoginPanel::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
     if (enterRect.contains(at)) {
-        emit enterMainWindow();
-        deleteLater();
+        enter();
         return;
     }
     if (titleRect.contains(at)) {
@@ -92,6 +128,45 @@ void LoginPanel::mouseMoveEvent(QMouseEvent *event)
 void LoginPanel::mouseReleaseEvent(QMouseEvent *)
 {
     dragging = false;
+}
+
+void LoginPanel::enter()
+{
+    emit enterMainWindow();
+    deleteLater();
+}
+
+void LoginPanel::keyPressEvent(QKeyEvent *event)
+{
+    // Push buttons outside dialogs take only Space; Enter acts on the focused one too.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (closeButton->hasFocus())
+            doCloseBtnClicked();
+        else
+            enter();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LoginPanel::updateUnitNotice()
+{
+    const DSPDevice *device = DSPDevice::instance();
+    noticeLabel->setVisible(!device || !device->isConnected());
+}
+
+void LoginPanel::retranslate()
+{
+    noticeLabel->setText(tr("No unit is connected.") + QLatin1Char('\n')
+                         + tr("Plug the unit into a USB port: it is found and read automatically. "
+                              "Enter to work without it."));
+}
+
+void LoginPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void LoginPanel::doCloseBtnClicked()

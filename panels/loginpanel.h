@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 // The start panel: the first window of the program, a fixed picture with a
@@ -21,6 +22,10 @@ public:
 
     QRect enterArea() const { return enterRect; }
     QRect dragStrip() const { return titleRect; }
+    QPushButton *enterControl() const { return enterButton; }
+    QPushButton *closeControl() const { return closeButton; }
+    // Says that no unit is connected and how one is found; hidden while one is.
+    QLabel *unitNotice() const { return noticeLabel; }
 
     static constexpr int kWidth = 840;
     static constexpr int kHeight = 576;
@@ -34,12 +39,20 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void doCloseBtnClicked();
+    void enter();
+    void updateUnitNotice();
 
 private:
+    void retranslate();
+
     QPushButton *closeButton = nullptr;
+    QPushButton *enterButton = nullptr;
+    QLabel *noticeLabel = nullptr;
     bool dragging = false;
     QPoint dragOffset;
     QImage picture;

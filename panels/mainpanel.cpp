@@ -11,6 +11,7 @@
 #include "panels/colorselectwidget.h"
 #include "panels/eqconfigpanel.h"
 #include "panels/eqsettingwidget.h"
+#include "panels/eqtitle.h"
 #include "panels/eqwin.h"
 #include "panels/titlebar.h"
 #include "widgets/msgbox.h"
@@ -23,8 +24,9 @@ const QPoint kPanelPositions[MainPanel::PlaceCount] = {
     {250, 30},  // channel strips
     {0, 480},   // EQ settings
     {250, 310}, // channel colours
-    {250, 500}, // EQ configuration
+    {250, 510}, // EQ configuration: below the graph, whose labels would cover its band buttons
     {280, 310}, // response graph
+    {0, 447},   // the EQ panel's title: which channel it edits, under the car
 };
 }
 
@@ -45,6 +47,7 @@ MainPanel::MainPanel(QWidget *parent)
     setPanel(ColorSelectPlace, colours);
     setPanel(EqConfigPlace, new EQConfigPanel);
     setPanel(EqGraphPlace, graph);
+    setPanel(EqTitlePlace, new EqTitle);
     connect(eqSetting, &EqSettingWidget::lockOutput, this, &MainPanel::lockOutput);
     connect(colours, &ColorSelectWidget::btnCLicked, graph, &eqwin::setChnVisable);
 

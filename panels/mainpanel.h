@@ -16,7 +16,7 @@ class MainPanel : public QFrame
 public:
     // The places of the editing panels, in creation (stacking) order.
     enum PanelPlace { CarSpeakerPlace, AllChannelsPlace, EqSettingPlace, ColorSelectPlace, EqConfigPlace,
-                      EqGraphPlace, PlaceCount };
+                      EqGraphPlace, EqTitlePlace, PlaceCount };
 
     explicit MainPanel(QWidget *parent = nullptr);
     ~MainPanel() override;

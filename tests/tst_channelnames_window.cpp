@@ -19,6 +19,7 @@
 #include "panels/chsettingwidget.h"
 #include "panels/colorselectwidget.h"
 #include "panels/eqsettingwidget.h"
+#include "panels/eqtitle.h"
 
 namespace {
 constexpr int kTwelveOutEightIn = 5;
@@ -49,6 +50,7 @@ private:
     QWidget *window = nullptr;
     AllCHSettingWidget *strips = nullptr;
     EqSettingWidget *eqPanel = nullptr;
+    EqTitle *eqTitleLabel = nullptr;
     ColorSelectWidget *curves = nullptr;
 };
 
@@ -65,6 +67,7 @@ void TestChannelNamesWindow::initTestCase()
     window = new QWidget;
     strips = new AllCHSettingWidget(window);
     eqPanel = new EqSettingWidget(window);
+    eqTitleLabel = new EqTitle(window);
     eqPanel->move(0, 300);
     curves = new ColorSelectWidget(window);
     curves->move(300, 300);
@@ -90,12 +93,7 @@ void TestChannelNamesWindow::init()
 
 QString TestChannelNamesWindow::eqTitle() const
 {
-    const auto labels = eqPanel->findChildren<QLabel *>();
-    for (QLabel *l : labels) {
-        if (l->accessibleName() == QLatin1String("EQ channel"))
-            return l->text();
-    }
-    return QString();
+    return eqTitleLabel->toolTip();
 }
 
 void TestChannelNamesWindow::renameOnTheStrip_data()
@@ -104,8 +102,8 @@ void TestChannelNamesWindow::renameOnTheStrip_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::newRow("a name") << QStringLiteral("Door left") << QStringLiteral("Door left")
-                            << QStringLiteral("CH3 Door left (FL TW)");
-    QTest::newRow("emptied") << QString() << QStringLiteral("FL TW") << QStringLiteral("CH3 FL TW");
+                            << QStringLiteral("CH3 \u00b7 Door left (FL TW)");
+    QTest::newRow("emptied") << QString() << QStringLiteral("FL TW") << QStringLiteral("CH3 \u00b7 FL TW");
 }
 
 void TestChannelNamesWindow::renameOnTheStrip()

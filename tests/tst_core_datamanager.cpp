@@ -277,7 +277,8 @@ void TestDataManager::groupFreq_data()
     QTest::newRow("above 20 kHz") << 0 << 30 << 25000.0 << 20000 << true;
     QTest::newRow("high-pass corner") << 0 << 31 << 80.0 << 80 << true;
     QTest::newRow("graphic refuses") << 1 << 7 << 1234.0 << 0 << false;
-    QTest::newRow("graphic refuses crossover") << 1 << 32 << 1234.0 << 0 << false;
+    // The unit knows no EQ mode: a crossover corner moves in graphic mode too.
+    QTest::newRow("graphic moves crossover") << 1 << 32 << 1234.0 << 1234 << true;
     QTest::newRow("band 33") << 0 << 33 << 1234.0 << 0 << false;
 }
 

@@ -46,7 +46,7 @@ private slots:
     void typedBandValues();
     void switchingABandOffKeepsTheSelection();
     void crossoverChoices();
-    void graphicModeKeepsCrossoverFrequencyAndType();
+    void graphicModeEditsCrossover();
     void typeAndSlopeTexts_data();
     void typeAndSlopeTexts();
     void resetAllAsksFirst();
@@ -186,24 +186,39 @@ void TestEqPanels::crossoverChoices()
     QCOMPARE(settings->lowPassFrequency()->value(), 20000.0);
 }
 
-void TestEqPanels::graphicModeKeepsCrossoverFrequencyAndType()
+void TestEqPanels::graphicModeEditsCrossover()
 {
     settings->functionButton(EqSettingWidget::EqTypeButton)->click();
     QCOMPARE(fx->model().eqType(), int(DataManager::Graphic));
     QCOMPARE(settings->functionButton(EqSettingWidget::EqTypeButton)->text(), QStringLiteral("GEQ"));
     QVERIFY(!bands->band(4)->frequencyBox()->isEnabled());
     QVERIFY(bands->band(4)->gainBox()->isEnabled());
+    // The unit knows no EQ mode, so the crossover stays editable, as on the graph.
+    QVERIFY(settings->highPassFrequency()->isEnabled());
+    QVERIFY(settings->toolButton(EqSettingWidget::HighPassTypeButton)->isEnabled());
 
+    const auto reached = [] { QTRY_COMPARE(DSPDevice::instance()->queuedWrites(), 0); };
     typeInto(settings->highPassFrequency(), 120);
+    reached();
     clickRow(settings->menu(EqSettingWidget::HighPassTypeButton), 1);
+    reached();
     clickRow(settings->menu(EqSettingWidget::HighPassSlopeButton), 2);
+    reached();
 
     const QList<UnitFixture::BandPacket> sent = fx->sentBands();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].enable, 2.0f);
-    // The panel shows what the channel still has.
-    QCOMPARE(settings->highPassFrequency()->value(), 20.0);
-    QCOMPARE(settings->toolButton(EqSettingWidget::HighPassTypeButton)->text(), QStringLiteral("BUTTER_W"));
+    QCOMPARE(sent.size(), 3);
+    for (const UnitFixture::BandPacket &p : sent) {
+        QCOMPARE(p.cmd, CMD_SET_HIGH_PASS);
+        QCOMPARE(p.band, kHp);
+    }
+    QCOMPARE(sent[0].freq, 120.0f);
+    QCOMPARE(sent[1].q, 0.013f + 0.70710677f);
+    QCOMPARE(sent[2].enable, 2.0f);
+    const EqBand held = fx->unit().config().band(0, kHp);
+    QCOMPARE(held.freq, 120.0f);
+    QCOMPARE(held.enable, 2.0f);
+    QCOMPARE(settings->highPassFrequency()->value(), 120.0);
+    QCOMPARE(settings->toolButton(EqSettingWidget::HighPassTypeButton)->text(), QStringLiteral("BESSEL"));
 
     settings->functionButton(EqSettingWidget::EqTypeButton)->click();
     QCOMPARE(fx->model().eqType(), int(DataManager::Parametric));

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -48,6 +49,7 @@ private slots:
     void otherWindowsAndClosedDialogs();
     void withoutFocusStartsAtTheWindow();
     void otherKeysPassThrough();
+    void valueFieldKeepsPageKeys();
 
 private:
     QWidget *addControl(const QString &kind, const QPoint &centre, QWidget *parent);
@@ -221,6 +223,31 @@ void TestKeyControler::otherKeysPassThrough()
     m_keys.reset();
     QTest::keyClick(knob, Qt::Key_PageDown);
     QCOMPARE(counter.presses, 3);
+}
+
+void TestKeyControler::valueFieldKeepsPageKeys()
+{
+    // A focused value field steps its value; a read-only one passes the keys on.
+    auto *field = new QDoubleSpinBox(m_window.data());
+    field->setRange(0, 100);
+    field->setValue(50);
+    field->setGeometry(280, 80, 60, 40);
+    QWidget *below = addControl(QStringLiteral("button"), {300, 300}, m_window.data());
+    m_window->show();
+    QApplication::setActiveWindow(m_window.data());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    field->setFocus();
+
+    QTest::keyClick(field, Qt::Key_PageUp);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QVERIFY(field->value() > 50);
+    QTest::keyClick(field, Qt::Key_PageDown);
+    QCOMPARE(field->value(), 50.0);
+
+    field->setReadOnly(true);
+    QTest::keyClick(field, Qt::Key_PageDown);
+    QCOMPARE(QApplication::focusWidget(), below);
+    QCOMPARE(field->value(), 50.0);
 }
 
 QTEST_MAIN(TestKeyControler)

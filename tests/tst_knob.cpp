@@ -548,6 +548,7 @@ void TestKnob::longTextShrinksInsteadOfBeingCut()
 
 void TestKnob::pageKeysStepOnce()
 {
+    // Page Up and Page Down take one large step (ten single steps), within the range.
     DoubleSpinBox box;
     box.setDecimals(0);
     box.setRange(20, 20000);
@@ -556,12 +557,12 @@ void TestKnob::pageKeysStepOnce()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QTest::keyClick(&box, Qt::Key_PageUp);
-    QCOMPARE(box.value(), 110.0);
+    QCOMPARE(box.value(), 200.0);
     QTest::keyClick(&box, Qt::Key_PageDown);
     QTest::keyClick(&box, Qt::Key_PageDown);
-    QCOMPARE(box.value(), 90.0);
+    QCOMPARE(box.value(), 20.0);
     QTest::keyClick(&box, Qt::Key_Up);
-    QCOMPARE(box.value(), 100.0);
+    QCOMPARE(box.value(), 30.0);
 }
 
 void TestKnob::indexConstructorKeepsPlainForm()

@@ -3,6 +3,7 @@
 // serves the unit or leaves it usable for a firmware upgrade only.
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -101,6 +102,9 @@ void TestMainWindowUnit::initTestCase()
     unit->attach();
     manager = new SysManager(qApp);
     QVERIFY(DSPDevice::instance()->isConnected());
+    // A unit is there: the start panel does not say it is missing.
+    QVERIFY(LoginPanel::instance());
+    QVERIFY(LoginPanel::instance()->unitNotice()->isHidden());
     // Stand-ins for the editing panels, so that their enabled state shows.
     for (int p = 0; p < MainPanel::PlaceCount; ++p)
         MainPanel::instance()->setPanel(MainPanel::PanelPlace(p), new QWidget);

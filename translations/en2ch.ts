@@ -881,6 +881,17 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
+    <name>LoginPanel</name>
+    <message>
+        <source>No unit is connected.</source>
+        <translation>未连接设备。</translation>
+    </message>
+    <message>
+        <source>Plug the unit into a USB port: it is found and read automatically. Enter to work without it.</source>
+        <translation>请将设备接入 USB 端口：程序会自动发现并读取它。也可以点击进入，不连接设备工作。</translation>
+    </message>
+</context>
+<context>
     <name>MainPanel</name>
     <message>
         <source>The device is not matched</source>

@@ -194,11 +194,11 @@ void DoubleSpinBox::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_PageUp:
-        stepBy(1);
+        stepBy(kPageSteps);
         event->accept();
         return;
     case Qt::Key_PageDown:
-        stepBy(-1);
+        stepBy(-kPageSteps);
         event->accept();
         return;
     default:

@@ -25,6 +25,9 @@ public:
     // off, arrows kept, one decimal, value signal when editing ends.
     DoubleSpinBox(int index, QWidget *parent = nullptr);
 
+    // Page Up and Page Down step by this many single steps: the large step.
+    static constexpr int kPageSteps = 10;
+
     int index() const { return itemIndex; }
 
     bool isKiloFormat() const { return kiloFormat; }
