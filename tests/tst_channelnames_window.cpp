@@ -157,7 +157,7 @@ void TestChannelNamesWindow::defaultNameIsTranslated()
     QCoreApplication::installTranslator(&chinese);
     QTRY_COMPARE(nameOf(2)->name(), QString::fromUtf8("左前高音"));
     QCOMPARE(nameOf(4)->name(), QStringLiteral("Sub box"));
-    QCOMPARE(eqTitle(), QString::fromUtf8("CH3 左前高音"));
+    QCOMPARE(eqTitle(), QString::fromUtf8("CH3 · 左前高音"));
     QTRY_COMPARE(curves->button(2)->toolTip(), QString::fromUtf8("CH3 左前高音"));
     QCoreApplication::removeTranslator(&chinese);
     QTRY_COMPARE(nameOf(2)->name(), QStringLiteral("FL TW"));

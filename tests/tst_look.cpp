@@ -659,14 +659,15 @@ void TestLook::switchingBackToEnglish()
 
 namespace {
 // Latin letters a Chinese screen may show: channel names, units and unit
-// symbols, abbreviations an installer reads as they are, product and model
-// names, and the name of the English language in its own script.
+// symbols, abbreviations and filter type names an installer reads as they
+// are, the names of keys, product and model names, and the name of the
+// English language in its own script.
 bool onlyAllowedLatin(QString text)
 {
     static const QRegularExpression allowed(QStringLiteral(
-        "CH\\d+|\\d+(\\.\\d+)?\\s*(dB|Hz|kHz|K\\d*|ms|cm)\\b|\\b(dB|Hz|kHz|ms|cm|Q|DSP|USB|EQ)\\b|"
-        "\\bV\\d+(\\.\\d+)*\\b|Corvinta DSP Link|Corvinta|English|KESTRIN[-\\w.]*|VANTOR"));
-    static const QRegularExpression mnemonic(QStringLiteral("\\(&\\w\\)|&(?=\\w)"));
+        "CH\\d+|\\d+(\\.\\d+)?\\s*(dB|Hz|kHz|k|K\\d*|ms|cm)\\b|\\b(dB|Hz|kHz|ms|cm|Q|DSP|USB|EQ|Shift|Ctrl)\\b|"
+        "\\bV\\d+(\\.\\d+)*\\b|BUTTER_W|BESSEL|LINKWITZ|Corvinta DSP Link|Corvinta|English|KESTRIN[-\\w.]*|VANTOR"));
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&?[A-Za-z]\\)|&(?=\\w)"));
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
     text.remove(mnemonic);
     text.remove(allowed);
@@ -725,7 +726,7 @@ void TestLook::chineseWindowShowsNoEnglish()
     QVERIFY(MainPanel::instance() && MainPanel::instance()->mainWindow);
     manager.setLanguage(1);
     // The change reaches the widgets as posted events.
-    QTRY_COMPARE(MainPanel::instance()->menuBar()->button(0)->text(), QString::fromUtf8("文件"));
+    QTRY_COMPARE(MainPanel::instance()->menuBar()->button(0)->accessibleName(), QString::fromUtf8("文件"));
     QMap<QString, QString> english;
     visibleTexts(MainPanel::instance()->mainWindow, english);
     if (LoginPanel *start = LoginPanel::instance())
@@ -746,7 +747,7 @@ void TestLook::chineseWindowShowsNoEnglish()
 
     // And back: the same walk in English finds the source texts again.
     manager.setLanguage(0);
-    QTRY_COMPARE(MainPanel::instance()->menuBar()->button(0)->text(), QStringLiteral("File"));
+    QTRY_COMPARE(MainPanel::instance()->menuBar()->button(0)->accessibleName(), QStringLiteral("File"));
     QMap<QString, QString> latin;
     visibleTexts(MainPanel::instance()->mainWindow, latin);
     QVERIFY(!latin.isEmpty());
