@@ -13,58 +13,18 @@
 #include "model/devmanager.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
+#include "support/sentpackets.h"
 
 using namespace DspLayout;
+
+using namespace SentPackets;
 
 namespace {
 constexpr int kLoadWaitMs = 10000;
 
-// One packet as the unit received it.
-struct Sent
-{
-    CmdCode cmd = 0;
-    UCharBuffer payload; // the 48 payload bytes
-
-    qint32 intAt(int offset) const { return qFromLittleEndian<qint32>(payload.constData() + offset); }
-    float floatAt(int offset) const { return qFromLittleEndian<float>(payload.constData() + offset); }
-};
-
-QList<Sent> sentPackets(const VirtualUnit &unit)
-{
-    QList<Sent> packets;
-    for (const UCharBuffer &packet : unit.receivedPackets())
-        packets.append(Sent { qFromLittleEndian<quint32>(packet.constData() + 12), packet.mid(16) });
-    return packets;
-}
-
-QList<CmdCode> sentCodes(const VirtualUnit &unit)
-{
-    QList<CmdCode> codes;
-    for (const Sent &packet : sentPackets(unit))
-        codes.append(packet.cmd);
-    return codes;
-}
-
-QList<Sent> sentWith(const VirtualUnit &unit, CmdCode cmd)
-{
-    QList<Sent> packets;
-    for (const Sent &packet : sentPackets(unit))
-        if (packet.cmd == cmd)
-            packets.append(packet);
-    return packets;
-}
-
 UCharBuffer toBuffer(const QByteArray &bytes)
 {
     return UCharBuffer(bytes.cbegin(), bytes.cend());
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + seed) & 0xff);
-    return bytes;
 }
 
 // A block the unit starts with that differs from every default.

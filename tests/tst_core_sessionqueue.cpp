@@ -18,52 +18,16 @@
 #include "model/devmanager.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
+#include "support/sentpackets.h"
 
 using namespace DspLayout;
+
+using namespace SentPackets;
 
 namespace {
 constexpr int kLoadWaitMs = 20000;
 // Long enough for three time-outs of a write.
 constexpr int kFailWaitMs = 8000;
-
-struct Sent
-{
-    CmdCode cmd = 0;
-    UCharBuffer payload;
-
-    qint32 intAt(int offset) const { return qFromLittleEndian<qint32>(payload.constData() + offset); }
-    float floatAt(int offset) const { return qFromLittleEndian<float>(payload.constData() + offset); }
-};
-
-QList<Sent> sentPackets(const VirtualUnit &unit)
-{
-    QList<Sent> packets;
-    for (const UCharBuffer &packet : unit.receivedPackets())
-        packets.append(Sent { qFromLittleEndian<quint32>(packet.constData() + 12), packet.mid(16) });
-    return packets;
-}
-
-QList<Sent> sentWith(const VirtualUnit &unit, CmdCode cmd)
-{
-    QList<Sent> packets;
-    for (const Sent &packet : sentPackets(unit))
-        if (packet.cmd == cmd)
-            packets.append(packet);
-    return packets;
-}
-
-int countOf(const VirtualUnit &unit, CmdCode cmd)
-{
-    return int(sentWith(unit, cmd).size());
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 13 + seed * 31) & 0xff);
-    return bytes;
-}
 
 QByteArray bytesOf(const UCharBuffer &buffer)
 {
