@@ -26,11 +26,14 @@
 #include "link/waitscale.h"
 #include "model/devmanager.h"
 #include "sim/virtualunit.h"
+#include "support/sentpackets.h"
 #include "support/scriptedsessionui.h"
 
 Q_DECLARE_METATYPE(UpgradeTarget)
 Q_DECLARE_METATYPE(UpgradeOutcome)
 Q_DECLARE_METATYPE(VirtualUnit::LoaderFault)
+
+using namespace SentPackets;
 
 namespace {
 constexpr double kWaitScale = 0.05;
@@ -39,24 +42,6 @@ constexpr int kLoadWaitMs = 10000;
 constexpr quint32 kUnitVersion = 0x00010205u; // the virtual unit's firmware 1.2.5
 const QString kLocalName = QStringLiteral("KESTRIN-M_APP_V1.2_20240101.bin");
 const QString kRemoteName = QStringLiteral("Remote_v2.bin");
-
-struct Sent
-{
-    CmdCode cmd = 0;
-    QByteArray payload; // 48 bytes
-
-    quint32 word(int index) const { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(payload.constData()) + 4 * index); }
-};
-
-QList<Sent> sentPackets(const VirtualUnit &unit)
-{
-    QList<Sent> packets;
-    for (const UCharBuffer &packet : unit.receivedPackets())
-        packets.append(Sent { qFromLittleEndian<quint32>(packet.constData() + PACKET_COMMAND_OFFSET),
-                              QByteArray(reinterpret_cast<const char *>(packet.constData()) + PACKET_PAYLOAD_OFFSET,
-                                         PACKET_PAYLOAD_SIZE) });
-    return packets;
-}
 
 QList<CmdCode> distinctCodes(const QList<Sent> &packets)
 {
@@ -300,7 +285,7 @@ private slots:
         const QList<Sent> sent = sentPackets(*unit);
         QCOMPARE(distinctCodes(sent), QList<CmdCode>({ commands.reset, commands.ready, commands.sendApp,
                                                        commands.queryChecksum, commands.finish }));
-        QCOMPARE(sent.first().payload, QByteArray(48, '\0'));
+        QCOMPARE(sent.first().bytes(), QByteArray(48, '\0'));
         QList<Sent> chunks;
         for (const Sent &packet : sent)
             if (packet.cmd == commands.sendApp)
@@ -310,14 +295,14 @@ private slots:
             const Sent &chunk = chunks.at(i);
             QCOMPARE(chunk.word(0), quint32(8 * i));
             QCOMPARE(chunk.word(1), quint32(qMin(8, 251 - 8 * i)));
-            QCOMPARE(chunk.payload.mid(8, 32), padded(image.mid(32 * i, 32), 32));
+            QCOMPARE(chunk.bytes().mid(8, 32), padded(image.mid(32 * i, 32), 32));
             QCOMPARE(chunk.word(10), 251u);
             QCOMPARE(chunk.word(11), 0u);
         }
         const UCharBuffer info = UpgradeInfo::forImage(target, image).bytes();
         const QByteArray infoBytes = padded(QByteArray(reinterpret_cast<const char *>(info.constData()), 28), 48);
-        QCOMPARE(sent.at(sent.size() - 2).payload, infoBytes);
-        QCOMPARE(sent.last().payload, infoBytes);
+        QCOMPARE(sent.at(sent.size() - 2).bytes(), infoBytes);
+        QCOMPARE(sent.last().bytes(), infoBytes);
 
         // What the user saw.
         QCOMPARE(ui->fileCaptions, QStringList(remote ? "Select a Remote upgrade file ..." : "Select a upgrade file ..."));

@@ -21,6 +21,11 @@ struct Sent
 
     qint32 intAt(int offset) const { return qFromLittleEndian<qint32>(payload.constData() + offset); }
     float floatAt(int offset) const { return qFromLittleEndian<float>(payload.constData() + offset); }
+    quint32 word(int index) const { return qFromLittleEndian<quint32>(payload.constData() + 4 * index); }
+    QByteArray bytes() const
+    {
+        return QByteArray(reinterpret_cast<const char *>(payload.constData()), int(payload.size()));
+    }
 };
 
 QList<Sent> sentPackets(const VirtualUnit &unit);
