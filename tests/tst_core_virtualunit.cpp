@@ -683,8 +683,11 @@ void TestVirtualUnit::plugScheduleRuns()
         seen << call.at(0).toBool();
     QCOMPARE(seen, steps);
     QCOMPARE(unit.isPluggedIn(), steps.last());
-    // The watchers heard every change (a unit plugged in at start is heard too).
-    QTRY_COMPARE(connected.count(), int(steps.count(true)) + int(pluggedAtStart));
+    // The watchers heard every change (a unit plugged in at start is heard
+    // too). A unit left plugged in and not opened is announced again by the
+    // watcher's poll, so its count only has a floor.
+    QTRY_VERIFY2(connected.count() >= int(steps.count(true)) + int(pluggedAtStart),
+                 qPrintable(QString::number(connected.count())));
     QTRY_COMPARE(removed.count(), int(steps.count(false)));
     WaitScale::setFactor(oldFactor);
 }
