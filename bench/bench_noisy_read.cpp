@@ -45,10 +45,10 @@ Read readBlock(DataTransfer &transfer, int timeoutMs)
     if (id == 0)
         return result;
     auto done = QObject::connect(&transfer, &DataTransfer::requestFinished, &loop,
-                                 [&](RequestId finished, bool ok, CmdCode, const UCharBuffer &data) {
+                                 [&](RequestId finished, LinkOutcome outcome, CmdCode, const UCharBuffer &data) {
                                      if (finished != id)
                                          return;
-                                     result.ok = ok;
+                                     result.ok = succeeded(outcome);
                                      result.data = data;
                                      loop.quit();
                                  });

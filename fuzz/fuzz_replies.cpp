@@ -376,10 +376,10 @@ public:
         check(device->isOpen(), "the scripted unit did not open");
         transfer = std::make_unique<DataTransfer>();
         QObject::connect(transfer.get(), &DataTransfer::requestFinished, &context,
-                         [this](RequestId id, bool ok, CmdCode, UCharBuffer bytes) {
+                         [this](RequestId id, LinkOutcome outcome, CmdCode, UCharBuffer bytes) {
                              Finished &f = finished[id];
                              f.times += 1;
-                             f.ok = ok;
+                             f.ok = succeeded(outcome);
                              f.data = bytes;
                              check(f.times == 1, "a request finished twice");
                              poke();

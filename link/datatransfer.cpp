@@ -20,6 +20,7 @@ void registerMetaTypes()
         qRegisterMetaType<UCharBuffer>("UCharBuffer");
         qRegisterMetaType<CmdCode>("CmdCode");
         qRegisterMetaType<RequestId>("RequestId");
+        qRegisterMetaType<LinkOutcome>("LinkOutcome");
         return true;
     }();
     Q_UNUSED(done);
@@ -177,7 +178,7 @@ bool DataTransfer::request(const QList<CmdCode> &cmds, const UCharBuffer &sendPa
         // and let the flows that would try again know.
         QuitWatch::noteCutShort();
         link->cancel({ id });
-        QTimer::singleShot(0, this, [this, id, cmd] { emit requestFinished(id, false, cmd, UCharBuffer()); });
+        announceLater(id, LinkOutcome::Cancelled, cmd);
         return false;
     }
     if (entry.ok) {
@@ -232,8 +233,13 @@ void DataTransfer::announceCancelled(const QList<QPair<RequestId, CmdCode>> &ids
         return;
     QTimer::singleShot(0, this, [this, ids] {
         for (const auto &entry : ids)
-            emit requestFinished(entry.first, false, entry.second, UCharBuffer());
+            emit requestFinished(entry.first, LinkOutcome::Cancelled, entry.second, UCharBuffer());
     });
+}
+
+void DataTransfer::announceLater(RequestId id, LinkOutcome outcome, CmdCode cmd)
+{
+    QTimer::singleShot(0, this, [this, id, outcome, cmd] { emit requestFinished(id, outcome, cmd, UCharBuffer()); });
 }
 
 void DataTransfer::doDataRecieved(UCharBuffer dat, bool bError)
@@ -262,7 +268,12 @@ void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer 
     const auto it = pending.find(id);
     if (it == pending.end() || it->done)
         return; // abandoned meanwhile: already reported
-    const bool ok = outcome == LinkThread::Completed;
+    static_assert(int(LinkOutcome::Completed) == LinkThread::Completed && int(LinkOutcome::TimedOut) == LinkThread::TimedOut
+                      && int(LinkOutcome::BadReplies) == LinkThread::BadReplies
+                      && int(LinkOutcome::NoDevice) == LinkThread::NoDevice,
+                  "the link thread's outcomes are handed on as they are");
+    const LinkOutcome result = LinkOutcome(outcome);
+    const bool ok = succeeded(result);
     const Kind kind = it->kind;
     const bool isWrite = it->isWrite;
     if (kind == Kind::Waited) {
@@ -275,8 +286,8 @@ void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer 
         pending.erase(it);
     }
     QPointer<DataTransfer> guard(this);
-    if (outcome == LinkThread::TimedOut || outcome == LinkThread::BadReplies) {
-        emit requestFailed(cmd, outcome == LinkThread::BadReplies);
+    if (result == LinkOutcome::TimedOut || result == LinkOutcome::BadReplies) {
+        emit requestFailed(cmd, result == LinkOutcome::BadReplies);
         if (!guard)
             return;
         emit reloadTimeOut();
@@ -288,7 +299,7 @@ void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer 
         if (!guard)
             return;
     }
-    emit requestFinished(id, ok, cmd, data);
+    emit requestFinished(id, result, cmd, data);
 }
 
 void DataTransfer::doDeviceLost(quint64 generation)

@@ -6,6 +6,7 @@
 
 #include "link/cmdcode.h"
 #include "link/hiddevice.h"
+#include "link/linkoutcome.h"
 #include "unitdata/uchar_buffer.h"
 
 class LinkThread;
@@ -40,8 +41,9 @@ public:
     // Starts a request and returns at once; 0 when it could not start (no
     // unit, or a single-packet payload over 48 bytes): then no signal
     // follows. Otherwise requestFinished(id, …) comes exactly once, always
-    // later from the event loop: ok=false after the tries, on
-    // clearRequests(), when the unit is detached or lost. progressChanged is
+    // later from the event loop, with the link's outcome: TimedOut or
+    // BadReplies after the tries, Cancelled on cancel() or clearRequests(),
+    // NoDevice when the unit is detached or lost. progressChanged is
     // emitted for chunked requests; data holds what a read returned.
     RequestId startWrite(CmdCode cmd, const UCharBuffer &data, bool forceMulti, int timeoutMs);
     RequestId startRead(CmdCode cmd, int byteCount, bool forceMulti, int timeoutMs,
@@ -85,7 +87,7 @@ signals:
     // badReplies when the unit answered, but wrongly, every time.
     void requestFailed(CmdCode cmd, bool badReplies);
     void reloadTimeOut();
-    void requestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffer data);
+    void requestFinished(RequestId id, LinkOutcome outcome, CmdCode cmd, UCharBuffer data);
     // The open unit keeps failing to read: it is gone although no removal
     // was reported. Its requests have failed; the session closes it.
     void deviceLost();
@@ -117,6 +119,7 @@ private:
     RequestId start(CmdCode cmd, bool isWrite, const UCharBuffer &data, const UCharBuffer &sendPayload, int count,
                     bool forceMulti, int timeoutMs, Kind kind);
     void announceCancelled(const QList<QPair<RequestId, CmdCode>> &ids);
+    void announceLater(RequestId id, LinkOutcome outcome, CmdCode cmd);
 
     QMap<RequestId, Pending> pending;
     LinkThread *link;

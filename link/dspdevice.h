@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -17,10 +16,12 @@
 class ConfigLoadInterceptor;
 struct ConfigRecord;
 class DataTransfer;
+class FirmwareUpgrade;
 class HidDevice;
 class HidWatcher;
 class QTimer;
 struct WriteJob;
+class WriteQueue;
 enum class UpgradeOutcome : int;
 enum class UpgradeTarget : int;
 
@@ -29,7 +30,9 @@ enum class UpgradeTarget : int;
 // parameter write, scene-slot command, scene data transfer and the factory
 // reset. Each parameter write sends one command and stores the same value in
 // the live copy, so the copy mirrors the unit. Notices and questions go
-// through SessionUi. Everything runs on the GUI thread.
+// through SessionUi. Everything runs on the GUI thread. The session is the
+// face of three parts: the connection and parameter loads (here), the write
+// queue (WriteQueue) and the firmware upgrade (FirmwareUpgrade).
 class DSPDevice : public QObject
 {
     Q_OBJECT
@@ -110,15 +113,18 @@ public:
     // Asks first; resets the unit, recalls slot 0 and reloads the parameters.
     bool factoryReset();
 
-    // The write queue: the unit receives queued commands one at a time, in
-    // order, each acknowledged or failed before the next; a scene transfer or
-    // the factory reset is one job, with nothing between its exchanges. Both
-    // refuse (false) without a unit. A plain parameter write replaces a write
-    // of the same record that still waits in the queue (never one on its
-    // way, never across a waited write or scene command). queueWriteAndWait
-    // returns whether the unit acknowledged, running a local event loop
-    // meanwhile; it may be called from any depth of nested loops. When the
-    // unit goes away, jobs still queued fail and waiting callers return false.
+    // The write queue (WriteQueue): the unit receives queued commands one at
+    // a time, in order, each acknowledged or failed before the next; a scene
+    // transfer or the factory reset is one job, with nothing between its
+    // exchanges. All refuse (false) without a unit. A write that names its
+    // record replaces a write of the same record that still waits in the
+    // queue (never one on its way, never across a command that goes out as
+    // it is). queueWriteAndWait returns whether the unit acknowledged,
+    // running a local event loop meanwhile; it may be called from any depth
+    // of nested loops. When the unit goes away, jobs still queued fail and
+    // waiting callers return false.
+    bool queueRecordWrite(const WriteRecord &record, const UCharBuffer &payload);
+    // A command that goes out as it is: count bytes of data (may be null).
     bool queueWrite(CmdCode cmd, const void *data, int count);
     bool queueWriteAndWait(CmdCode cmd, const void *data, int count);
     // Before the final flush of the queue when the program exits: only
@@ -126,14 +132,14 @@ public:
     // every other job, loads and microphone reads end unsent.
     void prepareForExit();
     // Jobs queued or on their way.
-    int queuedWrites() const { return int(writeQueue.size()) + (currentJob ? 1 : 0); }
+    int queuedWrites() const;
 
     // Records whose last write failed after its tries: the live block holds
     // values the unit does not have. Their latest values go out again as soon
     // as the unit acknowledges anything; a load of the unit's block clears them.
-    int notOnUnitCount() const { return int(notOnUnit.size()); }
+    int notOnUnitCount() const;
     // The records counted there.
-    QList<WriteRecord> notOnUnitRecords() const { return notOnUnit.keys(); }
+    QList<WriteRecord> notOnUnitRecords() const;
 
     // Microphone spectrum, 64 points 0 … 100.
     const QVector<double> &micLevels() const { return m_micLevels; }
@@ -156,11 +162,11 @@ public:
 
     // Set by a running firmware upgrade: connection changes then show no
     // notices and load no parameters.
-    bool isUpgrading() const { return upgrading; }
-    void setUpgrading(bool on) { upgrading = on; }
-    bool upgradeTimedOut() const { return m_upgradeTimedOut; }
-    void setUpgradeTimedOut(bool on) { m_upgradeTimedOut = on; }
-    QTimer *upgradeWatchdog() const { return upgradeTimer; }
+    bool isUpgrading() const;
+    void setUpgrading(bool on);
+    bool upgradeTimedOut() const;
+    void setUpgradeTimedOut(bool on);
+    QTimer *upgradeWatchdog() const;
     DataTransfer *dataTransfer() const { return transfer; }
 
 signals:
@@ -186,73 +192,51 @@ public slots:
 private slots:
     void doDataRecieved(CmdCode cmd, UCharBuffer dat);
     void doProgressChanged(CmdCode cmd, int cur, int total);
-    void doUpgradeTimeout();
     void doCmdSendError(CmdCode cmd);
     void closeDevice();
     void connectDevice();
     void readMicAmps();
     void notifyFreqSweepResult();
-    void doRequestFinished(RequestId id, bool ok, CmdCode cmd, UCharBuffer dat);
-    void doStepTimeout();
-
-protected:
-    void customEvent(QEvent *event) override;
+    void doRequestFinished(RequestId id, LinkOutcome outcome, CmdCode cmd, UCharBuffer dat);
 
 private:
+    friend class FirmwareUpgrade;
+
     bool validChannel(int channel) const;
     bool validInput(int input) const;
     bool sendOutputRecord(int channel);
     bool sendBand(int channel, int band, const EqBand &values);
     void replaceDeletedCurrentScene(int deleted);
-    void failQueuedJobs();
     void watchParameterLoads();
-    UpgradeOutcome runUpgrade(UpgradeTarget target);
-
-    // The queue's worker: starts jobs while none is on its way; a job's steps
-    // move on from the engine's reports and the step timer.
-    bool enqueue(const QSharedPointer<WriteJob> &job);
     bool runAndWait(const QSharedPointer<WriteJob> &job);
-    // Takes a job out of the queue, or stops it on its way, as failed.
-    void abandonJob(const QSharedPointer<WriteJob> &job);
-    void pumpQueue();
-    void runSteps();
-    void finishJob(bool ok);
-    void resendNotOnUnit();
     // The unit answered: what it missed goes out again, a failed load is made again.
     void unitAnswered();
-    void setNotOnUnit(const WriteRecord &record, const UCharBuffer *payload);
     void acceptBlock(const DspConfig &incoming);
+    // The upgrade takes the link over: every request ends, no load runs.
+    void abandonRequestsForUpgrade();
 
     DspConfig m_config;
     DspConfig m_defaultConfig;
     QVector<double> m_micLevels;
     QVector<SweepTrace> m_sweepTraces;
-    QList<QSharedPointer<WriteJob>> writeQueue;
-    QSharedPointer<WriteJob> currentJob;
-    RequestId currentRequest = 0;
-    QTimer *stepTimer = nullptr;
     RequestId loadRequest = 0;
     RequestId micRequest = 0;
     // Records written since the running load began: the block it reads may
     // predate them, so their values are kept over the block read.
     QSet<WriteRecord> loadEdits;
-    // The latest payload of each record that is not on the unit.
-    QHash<WriteRecord, UCharBuffer> notOnUnit;
     QSharedPointer<HidDevice> device;
     HidWatcher *watcher = nullptr;
     DataTransfer *transfer = nullptr;
+    WriteQueue *writes = nullptr;
+    FirmwareUpgrade *upgrader = nullptr;
     QTimer *loadTimer = nullptr;
-    QTimer *upgradeTimer = nullptr;
     QTimer *micTimer = nullptr;
     QTimer *sweepTimer = nullptr;
     int vendorId = kVendorId;
     int productId = kProductId;
     int m_selectedSlot = -1;
     int sweepChannel = -1;
-    bool upgrading = false;
-    bool m_upgradeTimedOut = false;
     ConfigLoadInterceptor *loadInterceptor = nullptr;
-    bool upgradeRunning = false;    // from the file choice to the end
     bool parametersLoading = false; // a block read has started and not ended
     bool loadOwed = false;
     bool exiting = false; // prepareForExit() was called

@@ -26,7 +26,7 @@ bool DSPDevice::sendOutputRecord(int channel)
     const OutputRecord r = ParamLimits::limited(m_config.outputRecord(channel));
     m_config.setOutputRecord(channel, r);
     const UCharBuffer payload = outputPayload(channel, r.volume, r.delay, r.phase, r.outputOn, r.eqBypass);
-    return queueWrite(CMD_SET_OUTPUT, payload.constData(), int(payload.size()));
+    return queueRecordWrite(WriteRecord::channelWide(CMD_SET_OUTPUT, channel), payload);
 }
 
 bool DSPDevice::sendBand(int channel, int band, const EqBand &unchecked)
@@ -37,7 +37,7 @@ bool DSPDevice::sendBand(int channel, int band, const EqBand &unchecked)
                                               : CMD_SET_EQ_BAND;
     const UCharBuffer payload =
         eqBandPayload(channel, band, values.enable, values.freq, values.gain, values.q, values.kind);
-    return queueWrite(cmd, payload.constData(), int(payload.size()));
+    return queueRecordWrite(WriteRecord::band(cmd, channel, band), payload);
 }
 
 bool DSPDevice::writeMain(double word0, double volume, bool word2, bool on)
@@ -46,7 +46,7 @@ bool DSPDevice::writeMain(double word0, double volume, bool word2, bool on)
         && word2 == (m_config.mainWord2() != 0.0f) && on == (m_config.mainOn() != 0.0f))
         return true;
     const UCharBuffer payload = mainPayload(word0, volume, word2, on);
-    queueWrite(CMD_SET_MAIN, payload.constData(), int(payload.size()));
+    queueRecordWrite(WriteRecord::unitWide(CMD_SET_MAIN), payload);
     m_config.setMainRecord(MainRecord { float(word0), float(volume), flag(word2), flag(on) });
     return true;
 }
@@ -114,7 +114,7 @@ bool DSPDevice::writeMixGain(int channel, int input, double gain)
         side = value;
     }
     const UCharBuffer payload = mixGainPayload(channel, input, gain, source);
-    queueWrite(CMD_SET_MIX_GAIN, payload.constData(), int(payload.size()));
+    queueRecordWrite(WriteRecord::mixGain(channel, input, source), payload);
     if (source < kFirstDigitalSource)
         m_config.setAnalogGain(channel, source, input, value);
     else
@@ -128,7 +128,7 @@ bool DSPDevice::writeMixRouting(int channel, int bits)
     if (!validChannel(channel) || !validSource(source))
         return false;
     const UCharBuffer payload = mixRoutingPayload(channel, quint32(bits), source);
-    queueWrite(CMD_SET_MIX_ROUTING, payload.constData(), int(payload.size()));
+    queueRecordWrite(WriteRecord::mixRouting(channel, source), payload);
     const quint32 mask = quint32(bits);
     if (source < kFirstDigitalSource) {
         for (int i = 0; i < inputCount() && i < kAnalogSlots; ++i)
@@ -225,7 +225,7 @@ bool DSPDevice::writeSpeakerType(int channel, int type, int aux)
     if (!validChannel(channel))
         return false;
     const UCharBuffer payload = speakerTypePayload(channel, type, aux);
-    queueWrite(CMD_SET_SPEAKER_TYPE, payload.constData(), int(payload.size()));
+    queueRecordWrite(WriteRecord::channelWide(CMD_SET_SPEAKER_TYPE, channel), payload);
     m_config.setSpeakerType(channel, type);
     m_config.setSpeakerTypeAux(channel, aux);
     return true;
@@ -236,7 +236,7 @@ bool DSPDevice::writeSource(int source)
     if (!validSource(source))
         return false;
     const UCharBuffer payload = sourcePayload(source);
-    queueWrite(CMD_SET_SOURCE, payload.constData(), int(payload.size()));
+    queueRecordWrite(WriteRecord::unitWide(CMD_SET_SOURCE), payload);
     m_config.setSource(source);
     return true;
 }

@@ -17,7 +17,7 @@ bool DSPDevice::writeRecord(const ConfigRecord &record, const DspConfig &values)
     const RecordPacket packet = recordPacket(record, values, inputCount());
     if (packet.cmd == 0)
         return false;
-    queueWrite(packet.cmd, packet.payload.constData(), int(packet.payload.size()));
+    queueRecordWrite(packet.record, packet.payload);
     ConfigRecords::copy(m_config, values, record, inputCount());
     // The live block keeps what was sent, limited as the packet was.
     if (record.kind == ConfigRecord::Output)

@@ -153,7 +153,7 @@ bool OfflineEdits::aboutToLoad(DspConfig &incoming)
         const RecordPacket packet = recordPacket(record, live, counts.inputs);
         if (packet.cmd == 0)
             continue;
-        device->queueWrite(packet.cmd, packet.payload.constData(), int(packet.payload.size()));
+        device->queueRecordWrite(packet.record, packet.payload);
         ConfigRecords::copy(incoming, live, record, counts.inputs);
     }
     emit editsSent(int(records.size()));

@@ -28,7 +28,45 @@ quint32 routingBits(const DspConfig &values, int ch, int source, int inputs)
 // Undo, redo and the edits kept while no unit was there send whole records
 // from a block that may hold values the unit does not accept (read from it or
 // from a file): they leave limited, as every other write does.
+namespace {
+struct Wire
+{
+    CmdCode cmd = 0;
+    UCharBuffer payload;
+};
+Wire packetOf(const ConfigRecord &record, const DspConfig &values, int inputs);
+}
+
 RecordPacket recordPacket(const ConfigRecord &record, const DspConfig &values, int inputs)
+{
+    const Wire wire = packetOf(record, values, inputs);
+    RecordPacket packet;
+    packet.cmd = wire.cmd;
+    packet.payload = wire.payload;
+    packet.record.cmd = packet.cmd;
+    switch (record.kind) {
+    case ConfigRecord::Main:
+    case ConfigRecord::Source:
+        break;
+    case ConfigRecord::Output:
+    case ConfigRecord::SpeakerType:
+        packet.record.channel = record.channel;
+        break;
+    case ConfigRecord::Band:
+        packet.record = WriteRecord::band(packet.cmd, record.channel, record.index);
+        break;
+    case ConfigRecord::MixGain:
+        packet.record = WriteRecord::mixGain(record.channel, record.index, record.source);
+        break;
+    case ConfigRecord::MixRouting:
+        packet.record = WriteRecord::mixRouting(record.channel, record.source);
+        break;
+    }
+    return packet;
+}
+
+namespace {
+Wire packetOf(const ConfigRecord &record, const DspConfig &values, int inputs)
 {
     const int ch = record.channel;
     if (ConfigRecords::byteRanges(record, inputs).isEmpty())
@@ -67,3 +105,4 @@ RecordPacket recordPacket(const ConfigRecord &record, const DspConfig &values, i
     }
     return {};
 }
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/cmdcode.h"
+#include "link/writerecord.h"
 #include "unitdata/uchar_buffer.h"
 #include "unitdata/configrecord.h"
 
@@ -10,6 +11,7 @@ struct RecordPacket
 {
     CmdCode cmd = 0;
     UCharBuffer payload;
+    WriteRecord record; // what the write sets, for the session's write queue
 };
 
 // `inputs` is the unit's analog input count: the routing bits of sources 0

@@ -27,6 +27,13 @@ QSharedPointer<WriteJob> WriteJob::single(CmdCode cmd, const void *data, int cou
     return job;
 }
 
+QSharedPointer<WriteJob> WriteJob::single(CmdCode cmd, const UCharBuffer &payload, int timeoutMs)
+{
+    QSharedPointer<WriteJob> job = create();
+    job->addWrite(cmd, payload, timeoutMs);
+    return job;
+}
+
 void WriteJob::addWrite(CmdCode cmd, const UCharBuffer &payload, int timeoutMs)
 {
     Step step;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "link/cmdcode.h"
+#include "link/linkoutcome.h"
 #include "unitdata/uchar_buffer.h"
 #include "link/writerecord.h"
 
@@ -36,6 +37,9 @@ struct WriteJob
     bool finished = false;
     bool result = false;
     int failedStep = -1;
+    // Why the failed step failed, as the link reported it; Completed when
+    // the job succeeded, Cancelled when it never reached the link.
+    LinkOutcome outcome = LinkOutcome::Cancelled;
     UCharBuffer readData;
     // A plain parameter write, which a later write of its record may replace
     // while it waits; unset for everything that must go out as it is.
@@ -47,6 +51,7 @@ struct WriteJob
     static QSharedPointer<WriteJob> create();
     // One write step: count bytes of data (may be null) under cmd.
     static QSharedPointer<WriteJob> single(CmdCode cmd, const void *data, int count, int timeoutMs);
+    static QSharedPointer<WriteJob> single(CmdCode cmd, const UCharBuffer &payload, int timeoutMs);
 
     void addWrite(CmdCode cmd, const UCharBuffer &payload, int timeoutMs);
     void addRead(CmdCode cmd, int count, int timeoutMs);

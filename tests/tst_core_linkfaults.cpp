@@ -68,14 +68,16 @@ struct Outcomes
 {
     QMap<RequestId, int> count;
     QMap<RequestId, bool> ok;
+    QMap<RequestId, LinkOutcome> outcome;
     QMap<RequestId, UCharBuffer> data;
 
     explicit Outcomes(DataTransfer &transfer)
     {
         QObject::connect(&transfer, &DataTransfer::requestFinished, &transfer,
-                         [this](RequestId id, bool good, CmdCode, UCharBuffer bytes) {
+                         [this](RequestId id, LinkOutcome outcome, CmdCode, UCharBuffer bytes) {
                              count[id] += 1;
-                             ok[id] = good;
+                             ok[id] = succeeded(outcome);
+                             this->outcome[id] = outcome;
                              data[id] = bytes;
                          });
     }
@@ -163,7 +165,7 @@ void TestLinkFaults::strayReplyNeverAcknowledgesALostWrite()
     // Whether one of C's own packets had been answered when C completed.
     bool cAnswered = false;
     QObject::connect(rig.transfer.get(), &DataTransfer::requestFinished, rig.transfer.get(),
-                     [&](RequestId id, bool, CmdCode, const UCharBuffer &) {
+                     [&](RequestId id, LinkOutcome, CmdCode, const UCharBuffer &) {
                          if (id == c)
                              cAnswered = answers.contains(sourcePayload(3));
                      });
@@ -389,19 +391,21 @@ void TestLinkFaults::garbageAtAnyMomentIsNeverTrusted()
 
 void TestLinkFaults::startedRequestsFinishExactlyOnce_data()
 {
+    // The outcome says why a request ended, as the link thread saw it.
     QTest::addColumn<QString>("ending");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("answered") << "answered" << true;
-    QTest::newRow("never answered") << "silent" << false;
-    QTest::newRow("abandoned") << "clear" << false;
-    QTest::newRow("pulled out") << "pullOut" << false;
-    QTest::newRow("device detached") << "detach" << false;
+    QTest::addColumn<LinkOutcome>("outcome");
+    QTest::newRow("answered") << "answered" << LinkOutcome::Completed;
+    QTest::newRow("never answered") << "silent" << LinkOutcome::TimedOut;
+    QTest::newRow("abandoned") << "clear" << LinkOutcome::Cancelled;
+    QTest::newRow("pulled out") << "pullOut" << LinkOutcome::NoDevice;
+    QTest::newRow("device detached") << "detach" << LinkOutcome::NoDevice;
 }
 
 void TestLinkFaults::startedRequestsFinishExactlyOnce()
 {
     QFETCH(QString, ending);
-    QFETCH(bool, ok);
+    QFETCH(LinkOutcome, outcome);
+    const bool ok = succeeded(outcome);
     Rig rig;
     rig.unit.setReplyLatencyUs(500);
     if (ending != QLatin1String("answered"))
@@ -431,7 +435,7 @@ void TestLinkFaults::startedRequestsFinishExactlyOnce()
     QTest::qWait(100); // nothing more comes
     for (RequestId id : ids) {
         QCOMPARE(outcomes.count.value(id), 1);
-        QCOMPARE(outcomes.ok.value(id), ok);
+        QCOMPARE(outcomes.outcome.value(id), outcome);
     }
     QCOMPARE(rig.transfer->pendingRequestCount(), 0);
     if (ok) {

@@ -241,7 +241,7 @@ void TestTransport::requestsKeepTheirStartingOrder()
     transfer.setDevice(device);
     QList<RequestId> finished;
     connect(&transfer, &DataTransfer::requestFinished, this,
-            [&](RequestId id, bool ok) { finished.append(ok ? id : 0); });
+            [&](RequestId id, LinkOutcome outcome) { finished.append(succeeded(outcome) ? id : 0); });
     const quint32 first = DataWriter::nextSequence();
     QList<RequestId> started;
     for (int i = 0; i < 200; ++i)

@@ -417,7 +417,7 @@ private slots:
     {
         connectAndLoad();
         const QByteArray image = imageOf(1001);
-        onFirstImageProgress([this] { QVERIFY(QMetaObject::invokeMethod(device.get(), "doUpgradeTimeout")); });
+        onFirstImageProgress([this] { QVERIFY(QMetaObject::invokeMethod(device->upgradeWatchdog(), "timeout")); });
 
         QCOMPARE(upgradeWith(UpgradeTarget::Main, writeFile(kLocalName, image)), UpgradeOutcome::TimedOut);
         // The image went on to its end; nothing was asked of the loader

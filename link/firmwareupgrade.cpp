@@ -1,13 +1,14 @@
-// The firmware upgrade of the device session: the unit (or its remote
-// module) restarts into its loader, takes the image in chunks, reports its
-// own checksum of what it received and restarts with the new firmware.
-#include "link/dspdevice.h"
+// The unit (or its remote module) restarts into its loader, takes the
+// image in chunks, reports its own checksum of what it received and
+// restarts with the new firmware.
+#include "link/firmwareupgrade.h"
 
 #include <QFile>
 #include <QTimer>
 #include <QtDebug>
 
 #include "link/datatransfer.h"
+#include "link/dspdevice.h"
 #include "link/dspsessionlimits.h"
 #include "link/firmwarepackage.h"
 #include <QtEndian>
@@ -15,6 +16,7 @@
 #include "link/sessionui.h"
 #include "link/upgradeinfo.h"
 #include "link/waitscale.h"
+#include "link/writequeue.h"
 
 using namespace DspSession;
 
@@ -78,77 +80,78 @@ int requestTimeout(int milliseconds)
 
 } // namespace
 
-bool DSPDevice::upgradeFirmware()
+FirmwareUpgrade::FirmwareUpgrade(DSPDevice *session, DataTransfer *transfer, WriteQueue *writes)
+    : QObject(session)
+    , session(session)
+    , transfer(transfer)
+    , writes(writes)
 {
-    return upgrade(UpgradeTarget::Main) == UpgradeOutcome::Succeeded;
+    watchdogTimer = new QTimer(this);
+    watchdogTimer->setSingleShot(true);
+    watchdogTimer->setInterval(WaitScale::scaled(kUpgradeWatchdogMs));
+    connect(watchdogTimer, &QTimer::timeout, this, &FirmwareUpgrade::onWatchdog);
+    connect(transfer, &DataTransfer::progressChanged, this, &FirmwareUpgrade::onProgress);
 }
 
-bool DSPDevice::upgradeRemoteFirmware()
-{
-    return upgrade(UpgradeTarget::Remote) == UpgradeOutcome::Succeeded;
-}
-
-UpgradeOutcome DSPDevice::upgrade(UpgradeTarget target)
+UpgradeOutcome FirmwareUpgrade::run(UpgradeTarget target)
 {
     // The sequence waits in nested event loops, where a second click on the
     // menu item could start another one.
-    if (upgradeRunning) {
-        ui()->showNotice(tr("A firmware upgrade is already running."), QString(), true);
+    if (running) {
+        ui()->showNotice(DSPDevice::tr("A firmware upgrade is already running."), QString(), true);
         return UpgradeOutcome::Refused;
     }
     // The package name is checked against the parameters, and a load would
     // mix its requests into the sequence.
-    if (isLoadingParameters()) {
-        ui()->showNotice(tr("The parameters are being read from the device; try the upgrade again when they are loaded."),
+    if (session->isLoadingParameters()) {
+        ui()->showNotice(DSPDevice::tr("The parameters are being read from the device; try the upgrade again when they are loaded."),
                          QString(), true);
         return UpgradeOutcome::Refused;
     }
-    upgradeRunning = true;
-    const UpgradeOutcome outcome = runUpgrade(target);
-    upgradeRunning = false;
+    running = true;
+    const UpgradeOutcome outcome = runSequence(target);
+    running = false;
     return outcome;
 }
 
-bool DSPDevice::isLoadingParameters() const
+void FirmwareUpgrade::onProgress(CmdCode cmd, int cur, int total)
 {
-    return parametersLoading || loadTimer->isActive();
+    if ((cmd != CMD_UPGRADE_SEND_APP && cmd != CMD_REMOTE_SEND_APP) || total <= 0)
+        return;
+    const QString number = QString::number(int(qint64(cur) * 100 / total));
+    ui()->showNotice(cmd == CMD_UPGRADE_SEND_APP ? DSPDevice::tr("Sending app ... %1%").arg(number)
+                                                 : DSPDevice::tr("Sending Remote app ... %1%").arg(number),
+                     DSPDevice::tr("Upgrading"), false);
+    if (cur >= total) {
+        watchdogTimer->stop();
+        ui()->closeNoticeLater(kUpgradeBoxCloseMs);
+    } else {
+        watchdogTimer->start();
+    }
 }
 
-void DSPDevice::watchParameterLoads()
+void FirmwareUpgrade::onWatchdog()
 {
-    connect(transfer, &DataTransfer::progressChanged, this, [this](CmdCode cmd, int cur, int total) {
-        if (cmd == CMD_READ_CONFIG)
-            parametersLoading = cur < total;
-    });
-    connect(transfer, &DataTransfer::dataRecieved, this, [this](CmdCode cmd, const UCharBuffer &) {
-        if (cmd == CMD_READ_CONFIG)
-            parametersLoading = false;
-    });
-    connect(transfer, &DataTransfer::requestFailed, this, [this](CmdCode cmd) {
-        if (cmd == CMD_READ_CONFIG)
-            parametersLoading = false;
-    });
-    connect(this, &DSPDevice::connectStateChanged, this, [this] {
-        if (!isConnected())
-            parametersLoading = false;
-    });
+    m_timedOut = true;
+    ui()->showNotice(DSPDevice::tr("Upgrade timeout, please re-plug the USB, and then try to upgrade again!"), QString(),
+                     true);
 }
 
-UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
+UpgradeOutcome FirmwareUpgrade::runSequence(UpgradeTarget target)
 {
     const bool remote = target == UpgradeTarget::Remote;
     const UpgradeTexts &texts = remote ? kRemoteTexts : kLocalTexts;
     const UpgradeCommands commands = UpgradeCommands::of(target);
 
-    const QString path = ui()->chooseOpenFile(tr(texts.caption));
+    const QString path = ui()->chooseOpenFile(DSPDevice::tr(texts.caption));
     if (path.isEmpty())
         return UpgradeOutcome::NoFile;
     const QString fileName = FirmwarePackage::fileNameOf(path);
     // Each refusal says why, as dsplink does for the same file.
-    if (!FirmwarePackage::acceptsName(target, fileName, m_config.modelId(), m_config.version())) {
-        ui()->showNotice(tr("Invalid package! Please select the correct upgrade file") + QLatin1Char('\n')
-                             + tr("%1: %2").arg(fileName, FirmwarePackage::nameRule(target, m_config.modelId(),
-                                                                                    m_config.version())),
+    if (!FirmwarePackage::acceptsName(target, fileName, session->config().modelId(), session->config().version())) {
+        ui()->showNotice(DSPDevice::tr("Invalid package! Please select the correct upgrade file") + QLatin1Char('\n')
+                             + DSPDevice::tr("%1: %2").arg(fileName, FirmwarePackage::nameRule(target, session->config().modelId(),
+                                                                                    session->config().version())),
                          QString(), true);
         return UpgradeOutcome::BadName;
     }
@@ -162,65 +165,64 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     if (image.isEmpty()) {
         const QString why = readProblem.isEmpty() ? FirmwarePackage::emptyReason(0) : readProblem;
         ui()->showNotice((remote ? QStringLiteral("Null package !")
-                                 : tr("Invalid package! Please select the correct upgrade file"))
-                             + QLatin1Char('\n') + tr("%1: %2").arg(fileName, why),
+                                 : DSPDevice::tr("Invalid package! Please select the correct upgrade file"))
+                             + QLatin1Char('\n') + DSPDevice::tr("%1: %2").arg(fileName, why),
                          QString(), true);
         return UpgradeOutcome::EmptyFile;
     }
-    if (!ui()->askQuestion(tr("Device will reboot and enter upgrade process! Do you want continue ?")))
+    if (!ui()->askQuestion(DSPDevice::tr("Device will reboot and enter upgrade process! Do you want continue ?")))
         return UpgradeOutcome::Declined;
 
-    ui()->showNotice(tr(texts.firstNotice), QString(), false);
-    transfer->clearRequests();
-    parametersLoading = false;
+    ui()->showNotice(DSPDevice::tr(texts.firstNotice), QString(), false);
+    session->abandonRequestsForUpgrade();
     // A program that quits gives the upgrade up at its next wait; before
     // the reset the unit has not been touched.
     if (!pause(kSettleMs)) {
-        ui()->showNotice(tr(texts.failure), QString(), true);
+        ui()->showNotice(DSPDevice::tr(texts.failure), QString(), true);
         return UpgradeOutcome::Failed;
     }
 
-    ui()->showNotice(tr("Reset device ..."), QString(), false);
-    if (!queueWriteAndWait(commands.reset, nullptr, 0)) {
-        ui()->showNotice(tr("Reset DSP failed !"), QString(), true);
+    ui()->showNotice(DSPDevice::tr("Reset device ..."), QString(), false);
+    if (!writes->queueCommandAndWait(commands.reset, UCharBuffer())) {
+        ui()->showNotice(DSPDevice::tr("Reset DSP failed !"), QString(), true);
         return UpgradeOutcome::ResetFailed;
     }
 
     // From here the unit leaves the bus and comes back as its loader; the
     // session stays quiet about that until the unit has restarted again.
     upgrading = true;
-    m_upgradeTimedOut = false;
-    upgradeTimer->start();
+    m_timedOut = false;
+    watchdogTimer->start();
     // Cleared by a wait that the application's exit cut short.
     bool going = true;
     if (remote)
         going = pause(kRemoteSettleMs);
 
-    ui()->showNotice(tr("Waiting device ready to upgrade ..."), QString(), false);
+    ui()->showNotice(DSPDevice::tr("Waiting device ready to upgrade ..."), QString(), false);
     bool ready = false;
     while (going) {
         // While the unit is away there is nobody to ask: that try fails at once.
         unsigned char readyReply[kReadyReplyBytes] = {};
-        if (isConnected()
+        if (session->isConnected()
             && transfer->read(commands.ready, kReadyReplyBytes, readyReply, false,
                               requestTimeout(kQueryTimeoutMs))) {
             ready = true;
             break;
         }
-        if (m_upgradeTimedOut)
+        if (m_timedOut)
             break;
         going = !QuitWatch::isQuitting() && pause(kReadyRetryMs);
     }
 
-    ui()->showNotice(tr(texts.sizeNotice).arg(image.size()), QString(), false);
+    ui()->showNotice(DSPDevice::tr(texts.sizeNotice).arg(image.size()), QString(), false);
     if (remote)
         qDebug("size:%d", int(image.size()));
-    upgradeTimer->start();
+    watchdogTimer->start();
 
     bool imageSent = false;
     if (ready && pause(kSettleMs)) {
-        upgradeTimer->start();
-        if (isConnected())
+        watchdogTimer->start();
+        if (session->isConnected())
             imageSent = transfer->write(commands.sendApp, reinterpret_cast<const unsigned char *>(image.constData()),
                                         int(image.size()), true, requestTimeout(kImageTimeoutMs));
     }
@@ -229,8 +231,8 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     const UCharBuffer infoBytes = info.bytes();
     unsigned char checksumReply[UpgradeInfo::kSize] = {};
     bool queried = false;
-    if (imageSent && !m_upgradeTimedOut && pause(kChecksumSettleMs)) {
-        upgradeTimer->start();
+    if (imageSent && !m_timedOut && pause(kChecksumSettleMs)) {
+        watchdogTimer->start();
         queried = transfer->readWithRequest(commands.queryChecksum, infoBytes.constData(), UpgradeInfo::kSize,
                                             UpgradeInfo::kSize, checksumReply, false,
                                             requestTimeout(kQueryTimeoutMs));
@@ -240,28 +242,28 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     // once the unit's checksum shows that the image arrived intact. After a
     // mismatch the unit stays in its loader, which takes a new attempt.
     const quint32 unitChecksum = qFromLittleEndian<quint32>(checksumReply + kChecksumReplyOffset);
-    const bool intact = queried && !m_upgradeTimedOut && unitChecksum == info.imageChecksum;
+    const bool intact = queried && !m_timedOut && unitChecksum == info.imageChecksum;
     bool finished = false;
     if (intact && pause(kSettleMs)) {
-        upgradeTimer->start();
-        finished = queueWriteAndWait(commands.finish, infoBytes.constData(), UpgradeInfo::kSize);
+        watchdogTimer->start();
+        finished = writes->queueCommandAndWait(commands.finish, infoBytes);
     }
 
     UpgradeOutcome outcome = UpgradeOutcome::Failed;
-    if (queried && !m_upgradeTimedOut && !intact) {
-        upgradeTimer->stop();
-        ui()->showNotice(tr(texts.mismatch).arg(qint32(unitChecksum)).arg(qint32(info.imageChecksum))
-                             + QLatin1Char('\n') + tr(kRunAgainText),
+    if (queried && !m_timedOut && !intact) {
+        watchdogTimer->stop();
+        ui()->showNotice(DSPDevice::tr(texts.mismatch).arg(qint32(unitChecksum)).arg(qint32(info.imageChecksum))
+                             + QLatin1Char('\n') + DSPDevice::tr(kRunAgainText),
                          QString(), true);
         outcome = UpgradeOutcome::ChecksumMismatch;
-    } else if (finished && !m_upgradeTimedOut) {
-        ui()->showNotice(tr(texts.success), QString(), true);
+    } else if (finished && !m_timedOut) {
+        ui()->showNotice(DSPDevice::tr(texts.success), QString(), true);
         outcome = UpgradeOutcome::Succeeded;
-    } else if (m_upgradeTimedOut) {
-        ui()->showNotice(tr(texts.timeout), QString(), true);
+    } else if (m_timedOut) {
+        ui()->showNotice(DSPDevice::tr(texts.timeout), QString(), true);
         outcome = UpgradeOutcome::TimedOut;
     } else {
-        ui()->showNotice(tr(texts.failure), QString(), true);
+        ui()->showNotice(DSPDevice::tr(texts.failure), QString(), true);
     }
 
     // The unit restarts once more, now with its new firmware; the session
@@ -269,8 +271,8 @@ UpgradeOutcome DSPDevice::runUpgrade(UpgradeTarget target)
     // and the parameters are read once, by the caller, afterwards. A unit
     // that got no finish stays in its loader, and a program that quits
     // does not wait for anything.
-    m_upgradeTimedOut = false;
-    upgradeTimer->stop();
+    m_timedOut = false;
+    watchdogTimer->stop();
     if (outcome != UpgradeOutcome::ChecksumMismatch && !QuitWatch::isQuitting())
         pause(kRestartMs);
     upgrading = false;
