@@ -48,10 +48,7 @@ void UnitAccess::check()
 
 QString UnitAccess::noticeText()
 {
-    return QCoreApplication::translate("UnitAccess",
-                                       "A unit is attached, but this user has no permission to open it. "
-                                       "Install the udev rule packaging/69-corvinta-dsp.rules into "
-                                       "/etc/udev/rules.d/ and plug the unit in again (see README.md).");
+    return HidDevice::permissionAdvice();
 }
 
 QString UnitAccess::inUseText()

@@ -134,9 +134,10 @@ int LinkTool::run()
 
     int status = kExitOk;
     if (!waitForUnit()) {
-        status = failure(HidDevice::lastOpenProblem() == HidDevice::InUse
-                             ? QStringLiteral("the unit is in use by another program")
-                             : QStringLiteral("no unit found"));
+        const HidDevice::OpenProblem problem = HidDevice::lastOpenProblem();
+        status = failure(problem == HidDevice::InUse              ? QStringLiteral("the unit is in use by another program")
+                             : problem == HidDevice::PermissionDenied ? HidDevice::permissionAdvice()
+                                                                      : QStringLiteral("no unit found"));
     } else if (!waitForParameters()) {
         // A unit left in its loader by an upgrade that went wrong knows no
         // parameters; an upgrade is what it needs.

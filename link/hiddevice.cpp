@@ -1,5 +1,7 @@
 #include "link/hiddevice.h"
 
+#include <QCoreApplication>
+
 #include <QDebug>
 #include <QFile>
 #include <QMutex>
@@ -143,6 +145,17 @@ HidBackend *HidBackend::current()
 void HidBackend::setOverride(HidBackend *backend)
 {
     backendOverride.store(backend);
+}
+
+QString HidDevice::permissionAdvice()
+{
+    return QCoreApplication::translate(
+        "HidDevice",
+        "A unit is plugged in, but this user may not open it. The udev rule 69-corvinta-dsp.rules gives the "
+        "logged-in user access: the package corvinta-dsp-link installs it into /usr/lib/udev/rules.d/ (from a "
+        "source build, copy packaging/69-corvinta-dsp.rules to /etc/udev/rules.d/). Then reload the rules with "
+        "\"sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw\", or plug the "
+        "unit in again.");
 }
 
 HidDevice::HidDevice(int vendorId, int productId)

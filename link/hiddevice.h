@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QWeakPointer>
@@ -58,6 +60,9 @@ public:
 
     // Why the most recent open in this process failed.
     static OpenProblem lastOpenProblem();
+    // What to do when a unit is attached but may not be opened: the udev
+    // rule and the command that reloads the rules (translated).
+    static QString permissionAdvice();
     // Whether any HidDevice holds an open handle at the moment.
     static bool anyOpen();
     // How many opens were attempted in this process so far.

@@ -136,7 +136,7 @@ QStringList SimOptions::optionNames()
     return { QStringLiteral("simulate"),      QStringLiteral("sim-state"),        QStringLiteral("sim-latency"),
              QStringLiteral("sim-drop"),      QStringLiteral("sim-corrupt"),      QStringLiteral("sim-late"),
              QStringLiteral("sim-loader-delay"), QStringLiteral("sim-loader-fault"), QStringLiteral("sim-plug-at"),
-             QStringLiteral("sim-unplug-at") };
+             QStringLiteral("sim-unplug-at"), QStringLiteral("sim-access") };
 }
 
 bool SimOptions::isOption(const QString &name)
@@ -205,6 +205,14 @@ bool SimOptions::read(const QString &name, bool hasValue, const QString &value, 
         loaderFault = value;
         return true;
     }
+    if (name == QLatin1String("sim-access")) {
+        if (value != QLatin1String("granted") && value != QLatin1String("denied")) {
+            *error = QStringLiteral("--sim-access: %1 is neither granted nor denied").arg(quoted(value));
+            return false;
+        }
+        accessDenied = value == QLatin1String("denied");
+        return true;
+    }
     if (name == QLatin1String("sim-plug-at"))
         return plugTime(value, name, plugAtMs, error);
     return plugTime(value, name, unplugAtMs, error);
@@ -218,7 +226,7 @@ bool SimOptions::check(QString *error) const
             { !drop.isEmpty(), "sim-drop" },         { !corrupt.isEmpty(), "sim-corrupt" },
             { !late.isEmpty(), "sim-late" },         { loaderDelayMs >= 0, "sim-loader-delay" },
             { !loaderFault.isEmpty(), "sim-loader-fault" }, { !plugAtMs.isEmpty(), "sim-plug-at" },
-            { !unplugAtMs.isEmpty(), "sim-unplug-at" },
+            { !unplugAtMs.isEmpty(), "sim-unplug-at" }, { accessDenied, "sim-access" },
         };
         for (const auto &option : given) {
             if (option.first) {
@@ -268,6 +276,8 @@ QString SimOptions::helpText(int column)
                          "is not there at start)") },
         { QStringLiteral("--sim-unplug-at SECONDS"),
           QStringLiteral("pull the virtual unit out this long after start\n(repeatable)") },
+        { QStringLiteral("--sim-access granted|denied"),
+          QStringLiteral("denied: the virtual unit is plugged in, but this\nuser may not open it (as without the udev rule)") },
     };
     QString text;
     const QString indent(column, QLatin1Char(' '));
@@ -303,6 +313,7 @@ bool setUpVirtualUnit(VirtualUnit &unit, const SimOptions &options, QString *pro
     const int fault = SimOptions::loaderFaultNames().indexOf(options.loaderFault);
     if (fault >= 0)
         unit.setLoaderFault(kLoaderFaults[fault]);
+    unit.setAccessDenied(options.accessDenied);
     unit.attach(options.pluggedAtStart());
     const QList<PlugSchedule::Event> events = PlugSchedule::events(options.plugAtMs, options.unplugAtMs);
     if (!events.isEmpty())

@@ -42,6 +42,7 @@ struct SimOptions
     QString loaderFault;          // one of loaderFaultNames(), empty for none
     QList<int> plugAtMs;          // since start
     QList<int> unplugAtMs;
+    bool accessDenied = false;    // --sim-access denied: the node exists, the user may not open it
 
     // Whether --name is one of these options.
     static bool isOption(const QString &name);

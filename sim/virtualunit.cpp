@@ -40,6 +40,7 @@ struct VirtualUnitCore
     bool plugged = false;
     bool announcing = true;    // pulling out and plugging in reach the watchers
     bool heldElsewhere = false; // another program holds the unit's lock
+    bool accessDenied = false;  // the user may not open the unit's node
     quint64 generation = 0; // bumped on every pull-out: older handles fail
     bool restarting = false;
     bool answering = true;
@@ -334,6 +335,10 @@ std::unique_ptr<HidBackendHandle> VirtualUnit::open(unsigned short vendorId, uns
         *error = HidOpenError::NoDevice;
         return nullptr;
     }
+    if (core->accessDenied) {
+        *error = HidOpenError::PermissionDenied;
+        return nullptr;
+    }
     if (core->heldElsewhere) {
         *error = HidOpenError::InUse;
         return nullptr;
@@ -389,6 +394,12 @@ void VirtualUnit::setAnnouncing(bool announcing)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
     core->announcing = announcing;
+}
+
+void VirtualUnit::setAccessDenied(bool denied)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->accessDenied = denied;
 }
 
 void VirtualUnit::setHeldByAnotherProgram(bool held)

@@ -127,6 +127,9 @@ public:
     // Off: pulling out and plugging in are not announced to the watchers,
     // as on a system where no udev monitor runs.
     void setAnnouncing(bool announcing);
+    // The unit is there, but opening it fails for lack of permission (its
+    // node without the udev rule).
+    void setAccessDenied(bool denied);
     // On: opens fail as if another program held the unit's lock.
     void setHeldByAnotherProgram(bool held);
 

@@ -406,6 +406,8 @@ void TestDsplink::failures_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("no unit") << QStringList {"--wait", "0.2", "info"} << 1 << "dsplink: no unit found\n";
+    QTest::newRow("unit the user may not open") << QStringList {"--simulate", "--sim-access", "denied", "--wait", "0.2", "info"}
+        << 1 << "dsplink: A unit is plugged in, but this user may not open it. The udev rule 69-corvinta-dsp.rules";
     QTest::newRow("unit plugged in after the wait") << QStringList {"--simulate", "--sim-plug-at", "60", "--wait", "0.2", "info"}
         << 1 << "dsplink: no unit found\n";
     QTest::newRow("empty slot") << QStringList {"--simulate", "scene", "recall", "5"} << 1 << "dsplink: slot 5 holds no scene\n";

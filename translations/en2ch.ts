@@ -855,6 +855,13 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
+    <name>HidDevice</name>
+    <message>
+        <source>A unit is plugged in, but this user may not open it. The udev rule 69-corvinta-dsp.rules gives the logged-in user access: the package corvinta-dsp-link installs it into /usr/lib/udev/rules.d/ (from a source build, copy packaging/69-corvinta-dsp.rules to /etc/udev/rules.d/). Then reload the rules with &quot;sudo udevadm control --reload-rules &amp;&amp; sudo udevadm trigger --subsystem-match=hidraw&quot;, or plug the unit in again.</source>
+        <translation>已插入设备，但当前用户无权打开它。udev 规则 69-corvinta-dsp.rules 为已登录用户授予访问权限：软件包 corvinta-dsp-link 会将其安装到 /usr/lib/udev/rules.d/（从源码构建时，请将 packaging/69-corvinta-dsp.rules 复制到 /etc/udev/rules.d/）。然后用 &quot;sudo udevadm control --reload-rules &amp;&amp; sudo udevadm trigger --subsystem-match=hidraw&quot; 重新加载规则，或重新插入设备。</translation>
+    </message>
+</context>
+<context>
     <name>HistoryControls</name>
     <message>
         <source>Redo</source>
@@ -1376,10 +1383,6 @@ Delete scene %1?</source>
     <message>
         <source>The unit is in use by another program. Close it there, and this program will take the unit over.</source>
         <translation>设备正被另一个程序使用。请在那里关闭它，本程序随后会接管设备。</translation>
-    </message>
-    <message>
-        <source>A unit is attached, but this user has no permission to open it. Install the udev rule packaging/69-corvinta-dsp.rules into /etc/udev/rules.d/ and plug the unit in again (see README.md).</source>
-        <translation>已连接设备，但当前用户无权打开它。请将 udev 规则 packaging/69-corvinta-dsp.rules 安装到 /etc/udev/rules.d/，然后重新插入设备（见 README.md）。</translation>
     </message>
 </context>
 <context>
