@@ -235,8 +235,10 @@ QString overview(const QString &simHelp)
 QString commandHelp(const CommandText &command)
 {
     QString out = QStringLiteral("Usage:\n");
+    // A form that goes on in the next line starts that line with spaces.
     for (const QString &form : QString::fromUtf8(command.synopsis).split(QLatin1Char('\n')))
-        out += QStringLiteral("  dsplink ") + form + QLatin1Char('\n');
+        out += (form.startsWith(QLatin1Char(' ')) ? QStringLiteral("          ") : QStringLiteral("  dsplink ")) + form
+               + QLatin1Char('\n');
     for (const QString &paragraph : QString::fromUtf8(command.description).split(QStringLiteral("\n\n")))
         out += QLatin1Char('\n') + wrapped(paragraph);
     if (command.optionCount > 0)

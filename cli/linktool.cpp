@@ -284,18 +284,18 @@ int LinkTool::info()
             occupied << slotText(i);
     }
     if (request.options.json) {
-        QJsonArray slots;
+        QJsonArray occupiedSlots;
         for (int i = 0; i < used.size(); ++i) {
             if (used.at(i))
-                slots.append(i + 1);
+                occupiedSlots.append(i + 1);
         }
-        QJsonObject root {{"connection", request.options.sim.simulate ? "virtual unit" : "connected"},
+        QJsonObject root {{"connection", QLatin1String(request.options.sim.simulate ? "virtual unit" : "connected")},
                           {"modelId", hexCode(id)},
                           {"model", DevManager::modelName(id)},
                           {"version", DevManager::versionText(true, id, block.version())},
                           {"served", DevManager::isServedModel(id)},
                           {"currentScene", model->currentScene() + 1},
-                          {"occupiedSlots", slots}};
+                          {"occupiedSlots", occupiedSlots}};
         if (family != DevManager::kNoFamily) {
             root.insert(QStringLiteral("inputs"), DevManager::familyInputCount(family));
             root.insert(QStringLiteral("outputs"), DevManager::familyOutputCount(family));
