@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-#include "panels/aboutdialog.h"
+#include "appversion.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ QString helpText()
                "%2"
                "  --trace FILE             append every packet to and from the unit to FILE\n"
                "  -h, --help               show this help and exit\n"
-               "  -v, --version            show the version and exit\n"
+               "  -V, --version            show the version and exit (-v as well)\n"
                "\n"
                "The toolkit's own options (-platform NAME, -display NAME, -style NAME, ...)\n"
                "are accepted as well.\n")
@@ -56,7 +56,8 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     // of one-letter options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    // -V as dsplink has it; -v stays for those used to it.
+    const QCommandLineOption version(QStringList{QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
     parser.addOptions({help, version, trace});
     // The virtual unit's options all take a value here; their own reader
@@ -95,7 +96,7 @@ StartOptions StartOptions::parse(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         options.outcome = ShowVersion;
-        options.text = QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QLatin1String(AboutDialog::kPcVersion));
+        options.text = QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QLatin1String(DSP_APP_VERSION));
         return options;
     }
     const QStringList stray = parser.positionalArguments();

@@ -1,5 +1,8 @@
 #include "cli/commandline.h"
 
+#include "cli/helptexts.h"
+#include "cli/valuepath.h"
+
 #include <QLocale>
 #include <QMap>
 #include <cmath>
@@ -60,6 +63,7 @@ private:
     bool parseScene();
     bool parseResponse();
     bool parseCopy();
+    bool parseHelp();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -95,7 +99,7 @@ QString Parser::printable(const QString &text)
 ParseResult Parser::run()
 {
     ParseResult result;
-    if (readOptions() && checkSimulation() && (request.options.help || request.options.version || parseCommand()))
+    if (readOptions() && checkSimulation() && (request.options.version || parseHelp() || parseCommand()))
         result.ok = true;
     result.error = error;
     result.request = request;
@@ -117,6 +121,10 @@ bool Parser::readOptions()
         }
         if (arg == QLatin1String("-h")) {
             request.options.help = true;
+            continue;
+        }
+        if (arg == QLatin1String("-V")) {
+            request.options.version = true;
             continue;
         }
         if (arg.startsWith(QLatin1String("--"))) {
@@ -307,14 +315,39 @@ bool Parser::onlyWith(const QStringList &allowed, const QString &where)
     return true;
 }
 
+// True when help was asked for: --help or -h anywhere, or the command
+// `help`; the command named then is the topic.
+bool Parser::parseHelp()
+{
+    Options &o = request.options;
+    const bool helpCommand = !positional.isEmpty() && positional.first() == QLatin1String("help");
+    if (!o.help && !helpCommand)
+        return false;
+    if (helpCommand && positional.size() > 2) {
+        error = QStringLiteral("usage: dsplink help [COMMAND]");
+        return false;
+    }
+    o.help = true;
+    o.helpTopic = positional.value(helpCommand ? 1 : 0);
+    if (!o.helpTopic.isEmpty() && !Help::find(o.helpTopic)) {
+        error = printable(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(o.helpTopic)));
+        return false;
+    }
+    return true;
+}
+
 bool Parser::parseCommand()
 {
+    // A failed help request must not be read as a command.
+    if (!error.isEmpty())
+        return false;
     if (positional.isEmpty())
         return fail(QStringLiteral("no command given (try dsplink --help)"));
     const QString cmd = positional.first();
     if (cmd == QLatin1String("info")) {
         request.command = Command::Info;
-        return onlyWith({}, cmd) && argCount(1, QStringLiteral("info"));
+        request.options.json = local.contains(QStringLiteral("json"));
+        return onlyWith({QStringLiteral("json")}, cmd) && argCount(1, QStringLiteral("info [--json]"));
     }
     if (cmd == QLatin1String("dump")) {
         request.command = Command::Dump;
@@ -322,10 +355,27 @@ bool Parser::parseCommand()
             return false;
         return pathArg(positional.at(1), QStringLiteral("file"), request.dumpFile);
     }
+    if (cmd == QLatin1String("restore")) {
+        request.command = Command::Restore;
+        if (!onlyWith({}, cmd) || !argCount(2, QStringLiteral("restore FILE [--yes]")))
+            return false;
+        return pathArg(positional.at(1), QStringLiteral("file"), request.restoreFile);
+    }
     if (cmd == QLatin1String("show")) {
         request.command = Command::Show;
         request.options.json = local.contains(QStringLiteral("json"));
-        return onlyWith({QStringLiteral("json")}, cmd) && argCount(1, QStringLiteral("show [--json]"));
+        if (!onlyWith({QStringLiteral("json")}, cmd))
+            return false;
+        if (positional.size() == 2)
+            return channel(positional.at(1), request.showChannel);
+        return argCount(1, QStringLiteral("show [CH] [--json]"));
+    }
+    if (cmd == QLatin1String("get")) {
+        request.command = Command::Get;
+        if (!onlyWith({}, cmd) || !argCount(2, QStringLiteral("get NAME")))
+            return false;
+        QString problem;
+        return readValuePath(positional.at(1), &request.getPath, &problem) || fail(problem);
     }
     if (cmd == QLatin1String("response")) {
         request.command = Command::Response;
@@ -657,66 +707,13 @@ QStringList filterTypeNames()
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Usage: dsplink [OPTIONS] COMMAND [ARGS]\n"
-        "Backs up, inspects and scripts a Corvinta DSP unit over USB.\n"
-        "Channels (CH1\u2026CH12), bands (1\u202631), inputs and slots (1\u202610) count from 1;\n"
-        "numbers use a dot as the decimal mark.\n"
-        "\n"
-        "Commands:\n"
-        "  info                              connection, model, version, scenes\n"
-        "  dump FILE                         the whole 12004-byte parameter block, raw\n"
-        "                                    (FILE - writes it to standard output)\n"
-        "  show [--json]                     the unit's settings in readable form\n"
-        "  response CH [--from HZ] [--to HZ] [--points N] [--json]\n"
-        "                                    the channel's summed EQ and crossover response:\n"
-        "                                    one \"frequency dB\" line per point, log-spaced,\n"
-        "                                    20\u202624000 Hz and 200 points by default\n"
-        "  set main-volume DB                whole dB, -40\u20266\n"
-        "  set main-mute on|off\n"
-        "  set volume CH DB                  -40\u20266 dB\n"
-        "  set mute CH on|off\n"
-        "  set delay CH MS                   0\u202610 ms\n"
-        "  set phase CH 0|180\n"
-        "  set bypass CH on|off              EQ bypass\n"
-        "  set source high|low|bt|spdif|coax\n"
-        "  set speaker CH NAME               speaker type, e.g. \"FL TW\" or SUB1\n"
-        "  set route CH INPUT,INPUT,...|none inputs routed to the channel\n"
-        "  set band CH BAND [--freq HZ] [--gain DB] [--q Q] [--on|--off]\n"
-        "                                    20\u202620000 Hz, -18\u202612 dB, Q 0.7\u20269\n"
-        "  set highpass|lowpass CH [--freq HZ] [--slope DB_PER_OCTAVE]\n"
-        "                         [--type butterworth|bessel|linkwitz]\n"
-        "                                    slope 0 (off), 6, 12 \u2026 48\n"
-        "  copy CH CH...|mirror [--eq] [--crossover] [--delay] [--all]\n"
-        "                                    copy the first channel's EQ bands, crossovers\n"
-        "                                    and delay with polarity (all without an option)\n"
-        "                                    to the other channels, or to the channel of its\n"
-        "                                    mirrored speaker type (FL TW to FR TW, RR WF to\n"
-        "                                    RL WF ...)\n"
-        "  scene save|recall|delete|select SLOT\n"
-        "  scene export SLOT|current FILE\n"
-        "  scene export all DIR              every occupied slot as scene-N.dspcfg\n"
-        "  scene import FILE SLOT|current [--force]\n"
-        "  scene import all DIR [--force]    each file into the slot its header names;\n"
-        "                                    a file with a value the unit does not accept\n"
-        "                                    is refused (nothing of it sent), and one written\n"
-        "                                    for other input/output counts is imported only\n"
-        "                                    with --force\n"
-        "  factory-reset [--yes]\n"
-        "  upgrade FILE [--remote] [--yes]   replace the unit's firmware (or, with --remote,\n"
-        "                                    its remote module's) with the package FILE\n"
-        "\n"
-        "Options:\n"
-        "%1"
-        "  --trace FILE           append every packet to FILE\n"
-        "  --wait SECONDS         how long to wait for a unit (default 3)\n"
-        "  --yes                  answer questions with yes\n"
-        "  --help, --version\n"
-        "\n"
-        "Exit status: 0 success, 1 the unit is missing, refused or failed, 2 usage error.\n"
-        "upgrade: 0 only when the unit confirmed the image's checksum; 2 for a missing,\n"
-        "unreadable or empty file or a package name that does not fit the unit (nothing sent).\n")
-        .arg(SimOptions::helpText(25));
+    return Help::overview(SimOptions::helpText(25));
+}
+
+QString commandUsageText(const QString &command)
+{
+    const Help::CommandText *entry = Help::find(command);
+    return entry ? Help::commandHelp(*entry) : usageText();
 }
 
 } // namespace Cli

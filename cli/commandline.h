@@ -39,7 +39,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Show, Response, Set, Copy, Scene, FactoryReset, Upgrade };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -116,6 +116,7 @@ struct Options
     bool yes = false;
     bool json = false;
     bool help = false;
+    QString helpTopic;         // the command whose usage --help or `help` asks for; empty: all
     bool version = false;
 };
 
@@ -124,6 +125,9 @@ struct Request
     Options options;
     Command command = Command::None;
     QString dumpFile;
+    QString restoreFile;
+    int showChannel = -1;      // 0-based; -1 for every channel
+    QStringList getPath;       // `get`: the keys of show --json, checked, in order
     SetRequest set;
     CopyRequest copy;
     ResponseRequest response;
@@ -142,7 +146,9 @@ struct ParseResult
 // `arguments` excludes the program name.
 ParseResult parseCommandLine(const QStringList &arguments);
 
+// The overview of --help, and one command's usage for `help COMMAND`.
 QString usageText();
+QString commandUsageText(const QString &command);
 
 // Names the tool accepts, for messages and lookups.
 QStringList sourceNames();                     // "high", "low", "bt", "spdif", "coax"

@@ -68,16 +68,39 @@ void LinkSetup::clearFailure()
     answeredWrongly = false;
 }
 
+void LinkSetup::setSubject(CmdCode cmd, const QString &words)
+{
+    subjects.insert(cmd, words);
+}
+
 QString LinkSetup::failureText() const
 {
     if (!unanswered)
         return QString();
-    const QString code = QStringLiteral("0x%1").arg(*unanswered, 8, 16, QLatin1Char('0'));
+    const CmdCode cmd = *unanswered;
+    QString subject = subjects.value(cmd);
+    if (subject.isEmpty() && session) {
+        QStringList records;
+        const QList<WriteRecord> marked = session->notOnUnitRecords();
+        for (const WriteRecord &record : marked) {
+            if (record.cmd != cmd || record.channel < 0)
+                continue;
+            QString text = QStringLiteral("CH%1").arg(record.channel + 1);
+            if (cmd == CMD_SET_EQ_BAND)
+                text += QStringLiteral(" band %1").arg(record.index + 1);
+            else if ((cmd == CMD_SET_MIX_GAIN || cmd == CMD_SET_MIX_ROUTING) && record.index >= 0)
+                text += QStringLiteral(" input %1").arg(record.index + 1);
+            records << text;
+        }
+        records.sort();
+        subject = records.join(QStringLiteral(", "));
+    }
+    const QString what = cmdCodeWords(cmd) + (subject.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(subject));
+    const QString code = QStringLiteral(" [0x%1]").arg(cmd, 8, 16, QLatin1Char('0'));
+    const int tries = DataTransfer::kMaxRetries + 1;
     if (answeredWrongly)
-        return QStringLiteral("the unit's answers to command %1 were corrupted %2 times")
-            .arg(code)
-            .arg(DataTransfer::kMaxRetries + 1);
-    return QStringLiteral("the unit did not answer command %1").arg(code);
+        return QStringLiteral("the unit's answers to the %1 were corrupted %2 times").arg(what).arg(tries) + code;
+    return QStringLiteral("the unit did not answer the %1 after %2 tries").arg(what).arg(tries) + code;
 }
 
 bool LinkSetup::busy() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "link/cmdcode.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -33,9 +35,15 @@ public:
     // code of the last one that got no good answer.
     bool requestFailed() const { return failed; }
     std::optional<quint32> lastUnansweredCommand() const { return unanswered; }
-    // What happened to that request, in words ("the unit did not answer
-    // command 0x…", or that its answers were corrupted); empty when none failed.
+    // What happened to that request, in words: the command's name, what it
+    // carried and its code ("the unit did not answer the output-channel
+    // write (CH3 volume) after 3 tries [0x20000009]", or that its answers
+    // were corrupted); empty when none failed.
     QString failureText() const;
+    // What the requests of `cmd` carry, in words ("CH3 volume"), for the
+    // failure text; without one, the records the session marks as not on
+    // the unit name it.
+    void setSubject(CmdCode cmd, const QString &words);
     void clearFailure();
     // Parameter writes still queued or on their way.
     bool busy() const;
@@ -48,4 +56,5 @@ private:
     bool failed = false;
     std::optional<quint32> unanswered;
     bool answeredWrongly = false;
+    QHash<CmdCode, QString> subjects;
 };

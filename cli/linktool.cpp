@@ -15,7 +15,9 @@
 #include "unitdata/dspconfig.h"
 #include "model/response.h"
 #include "model/speakertypes.h"
+#include "unitdata/configrecord.h"
 #include "unitdata/scenefile.h"
+#include "cli/valuepath.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -26,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -114,12 +117,10 @@ int LinkTool::run()
 {
     ui = std::make_unique<CliSessionUi>(request.options.yes);
     SessionUi::setCurrent(ui.get());
-    // A package that cannot be sent is refused before the unit is looked for.
-    if (request.command == Command::Upgrade) {
-        const int fileStatus = checkUpgradeFile();
-        if (fileStatus != kExitOk)
-            return fileStatus;
-    }
+    // A file that cannot be read is refused before the unit is looked for.
+    const int fileStatus = checkInputFile();
+    if (fileStatus != kExitOk)
+        return fileStatus;
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -217,7 +218,9 @@ int LinkTool::runCommand()
     switch (request.command) {
     case Command::Info: return info();
     case Command::Dump: return dump();
+    case Command::Restore: return restore();
     case Command::Show: return show();
+    case Command::Get: return get();
     case Command::Response: return response();
     case Command::Set: return set();
     case Command::Copy: return copy();
@@ -281,6 +284,27 @@ int LinkTool::info()
         if (used.at(i))
             occupied << slotText(i);
     }
+    if (request.options.json) {
+        QJsonArray occupiedSlots;
+        for (int i = 0; i < used.size(); ++i) {
+            if (used.at(i))
+                occupiedSlots.append(i + 1);
+        }
+        QJsonObject root {{"connection", QLatin1String(request.options.sim.simulate ? "virtual unit" : "connected")},
+                          {"modelId", hexCode(id)},
+                          {"model", DevManager::modelName(id)},
+                          {"version", DevManager::versionText(true, id, block.version())},
+                          {"served", DevManager::isServedModel(id)},
+                          {"currentScene", model->currentScene() + 1},
+                          {"occupiedSlots", occupiedSlots}};
+        if (family != DevManager::kNoFamily) {
+            root.insert(QStringLiteral("inputs"), DevManager::familyInputCount(family));
+            root.insert(QStringLiteral("outputs"), DevManager::familyOutputCount(family));
+        }
+        std::fputs(QJsonDocument(root).toJson(QJsonDocument::Indented).constData(), stdout);
+        std::fflush(stdout);
+        return kExitOk;
+    }
     QTextStream out(stdout);
     out << "connection: connected" << (request.options.sim.simulate ? " (virtual unit)" : "") << '\n'
         << "model id: " << hexCode(id) << '\n'
@@ -316,9 +340,71 @@ int LinkTool::dump()
 
 int LinkTool::show()
 {
-    const QString text = request.options.json ? ShowReport::json(*model, *devices) : ShowReport::text(*model, *devices);
+    const int ch = request.showChannel;
+    if (ch >= 0 && !checkChannel(ch))
+        return kExitUsage;
+    QString text;
+    if (ch >= 0)
+        text = request.options.json ? ShowReport::channelJson(*model, *devices, ch) : ShowReport::channelText(*model, *devices, ch);
+    else
+        text = request.options.json ? ShowReport::json(*model, *devices) : ShowReport::text(*model, *devices);
     std::fputs(qPrintable(text), stdout);
     std::fflush(stdout);
+    return kExitOk;
+}
+
+int LinkTool::get()
+{
+    const int ch = valuePathChannel(request.getPath);
+    if (ch >= 0 && !checkChannel(ch))
+        return kExitUsage;
+    printLine(stdout, ShowReport::value(*model, *devices, request.getPath));
+    return kExitOk;
+}
+
+int LinkTool::restore()
+{
+    const QString &path = request.restoreFile;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return usageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.read(DspConfig::size() + 1);
+    if (!DspConfig::isValidSize(bytes.size()))
+        return failure(QStringLiteral("%1 is refused: it holds %2 bytes, a parameter block %3; nothing was sent")
+                           .arg(path, bytes.size() == DspConfig::size() + 1 ? QStringLiteral("more than %1").arg(DspConfig::size())
+                                                                            : QString::number(bytes.size()))
+                           .arg(DspConfig::size()));
+    const DspConfig saved = DspConfig::fromBytes(bytes);
+    const quint32 unitId = session->modelId();
+    if (saved.modelId() != unitId)
+        return failure(QStringLiteral("%1 is refused: it was read from model %2 (%3), this unit is %4 (%5); nothing was sent")
+                           .arg(path, hexCode(saved.modelId()), DevManager::modelName(saved.modelId()), hexCode(unitId),
+                                DevManager::modelName(unitId)));
+    if (!servedOrFail())
+        return kExitFailed;
+
+    // The records that differ, as the offline edits are sent.
+    const int outputs = devices->outputCount();
+    const int inputs = devices->inputCount();
+    const QList<ConfigRecord> records = ConfigRecords::differing(session->config(), saved, outputs, inputs);
+    if (records.isEmpty()) {
+        printLine(stdout, QStringLiteral("the unit already holds the settings of %1").arg(path));
+        return kExitOk;
+    }
+    const QString count = records.size() == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(records.size());
+    if (!ui->askQuestion(QStringLiteral("%1 of the unit differ from %2. Write them to the unit?").arg(count, path)))
+        return failure(QStringLiteral("restore not confirmed; nothing was sent"));
+    for (const ConfigRecord &record : records)
+        session->writeRecord(record, saved);
+    if (!waitForWrites())
+        return linkFailure(QStringLiteral("the unit did not take the settings of %1").arg(path));
+    // A value outside the unit's limits left limited: the unit plays
+    // something else than the file holds.
+    const int left = int(ConfigRecords::differing(session->config(), saved, outputs, inputs).size());
+    if (left > 0)
+        return failure(QStringLiteral("%1 of %2 settings hold values the unit does not take and were sent limited")
+                           .arg(left).arg(records.size()));
+    printLine(stdout, QStringLiteral("%1 restored from %2").arg(count, path));
     return kExitOk;
 }
 
@@ -382,6 +468,7 @@ int LinkTool::set()
         return failure(QStringLiteral("the unit's main volume %1 dB is outside %2%3%4 dB; set main-volume first")
                            .arg(model->mainVolume()).arg(kMainVolumeMin).arg(kEllipsis).arg(kMainVolumeMax));
 
+    nameSetSubject();
     // Each edit acts on its channel alone: a linked set of one.
     if (perChannel)
         model->selectChannel(model->channel(ch));
@@ -439,6 +526,34 @@ int LinkTool::set()
     return kExitOk;
 }
 
+void LinkTool::nameSetSubject()
+{
+    const SetRequest &s = request.set;
+    const QString ch = QStringLiteral("CH%1 ").arg(s.channel + 1);
+    switch (s.target) {
+    case SetTarget::MainVolume: link->setSubject(CMD_SET_MAIN, QStringLiteral("main volume")); break;
+    case SetTarget::MainMute: link->setSubject(CMD_SET_MAIN, QStringLiteral("main mute")); break;
+    case SetTarget::Volume: link->setSubject(CMD_SET_OUTPUT, ch + QStringLiteral("volume")); break;
+    case SetTarget::Mute: link->setSubject(CMD_SET_OUTPUT, ch + QStringLiteral("mute")); break;
+    case SetTarget::Delay: link->setSubject(CMD_SET_OUTPUT, ch + QStringLiteral("delay")); break;
+    case SetTarget::Phase: link->setSubject(CMD_SET_OUTPUT, ch + QStringLiteral("phase")); break;
+    case SetTarget::Bypass: link->setSubject(CMD_SET_OUTPUT, ch + QStringLiteral("EQ bypass")); break;
+    case SetTarget::Source: link->setSubject(CMD_SET_SOURCE, QStringLiteral("source")); break;
+    case SetTarget::Speaker: link->setSubject(CMD_SET_SPEAKER_TYPE, ch.trimmed()); break;
+    case SetTarget::Route: link->setSubject(CMD_SET_MIX_ROUTING, ch.trimmed()); break;
+    case SetTarget::Band: link->setSubject(CMD_SET_EQ_BAND, ch + QStringLiteral("band %1").arg(s.band + 1)); break;
+    case SetTarget::HighPass: link->setSubject(CMD_SET_HIGH_PASS, ch.trimmed()); break;
+    case SetTarget::LowPass: link->setSubject(CMD_SET_LOW_PASS, ch.trimmed()); break;
+    }
+}
+
+void LinkTool::nameSceneSubject(int slot)
+{
+    const QString words = slot >= 0 ? QStringLiteral("slot %1").arg(slotText(slot)) : QStringLiteral("current scene");
+    for (CmdCode cmd : {CMD_SCENE_RECALL, CMD_SCENE_SAVE, CMD_SCENE_DELETE, CMD_SCENE_SELECT, CMD_SCENE_READ, CMD_SCENE_WRITE})
+        link->setSubject(cmd, words);
+}
+
 int LinkTool::copy()
 {
     const CopyRequest &c = request.copy;
@@ -472,6 +587,8 @@ int LinkTool::copy()
 int LinkTool::scene()
 {
     const SceneRequest &s = request.scene;
+    if (s.slot != kSlotAll)
+        nameSceneSubject(s.slot);
     switch (s.action) {
     case SceneAction::Save:
         if (!servedOrFail())
@@ -537,6 +654,7 @@ int LinkTool::exportAll()
         if (!used.at(slot))
             continue;
         const QString path = QDir(folder).filePath(SceneFile::exportFileName(slot));
+        nameSceneSubject(slot);
         UCharBuffer data(SceneFile::sceneDataSize);
         QString why;
         if (!model->readScene(data, slot)) {
@@ -589,8 +707,6 @@ int LinkTool::importScene()
 int LinkTool::importAll()
 {
     const QString folder = request.scene.path;
-    if (!QFileInfo(folder).isDir())
-        return failure(QStringLiteral("%1 is not a folder").arg(folder));
     if (!servedOrFail())
         return kExitFailed;
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.dspcfg")}, QDir::Files, QDir::Name);
@@ -600,15 +716,41 @@ int LinkTool::importAll()
     const int current = model->currentScene();
     bool currentWritten = false;
     int failed = 0;
+    // Every file is checked first, so that of several naming one slot only
+    // the one that wins (the last in name order) is sent.
+    struct Checked
+    {
+        QString path;
+        SceneImport file;
+    };
+    QList<Checked> accepted;
+    QMap<int, QStringList> bySlot;
     for (const QFileInfo &info : files) {
         const QString path = info.filePath();
-        const SceneImport file = checkSceneImport(path, {devices->inputCount(), devices->outputCount()});
+        SceneImport file = checkSceneImport(path, {devices->inputCount(), devices->outputCount()});
         const QString refusal = importRefusal(path, file);
         if (!refusal.isEmpty()) {
             ++failed;
             printLine(stderr, QStringLiteral("dsplink: ") + refusal);
             continue;
         }
+        bySlot[file.slot] << path;
+        accepted.append({path, std::move(file)});
+    }
+    for (auto it = bySlot.cbegin(); it != bySlot.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        QStringList skipped = it.value();
+        const QString winner = skipped.takeLast();
+        printLine(stderr, QStringLiteral("dsplink: warning: %1 files name slot %2: %3 is imported, %4 skipped")
+                              .arg(it.value().size()).arg(slotText(it.key()), winner, skipped.join(QStringLiteral(", "))));
+    }
+    for (const Checked &entry : std::as_const(accepted)) {
+        const SceneImport &file = entry.file;
+        const QString &path = entry.path;
+        if (bySlot.value(file.slot).constLast() != path)
+            continue;
+        nameSceneSubject(file.slot);
         if (!model->writeScene(file.data, file.slot)) {
             ++failed;
             const QString linkWhy = link->failureText();
@@ -624,6 +766,7 @@ int LinkTool::importAll()
         printLine(stdout, QStringLiteral("%1: slot %2").arg(path, slotText(file.slot)));
     }
     // As the window does: when the scene that plays was replaced, play the new one.
+    nameSceneSubject(current);
     if (currentWritten && !model->loadScene(current))
         return linkFailure(QStringLiteral("slot %1 was written but could not be recalled").arg(slotText(current)));
     return failed == 0 ? kExitOk : kExitFailed;
@@ -642,10 +785,30 @@ int LinkTool::factoryReset()
     return kExitOk;
 }
 
-int LinkTool::checkUpgradeFile()
+int LinkTool::checkInputFile()
 {
-    const QString &path = request.upgradeFile;
+    QString path;
+    bool folder = false;
+    if (request.command == Command::Upgrade) {
+        path = request.upgradeFile;
+    } else if (request.command == Command::Restore) {
+        path = request.restoreFile;
+    } else if (request.command == Command::Scene && request.scene.action == SceneAction::Import) {
+        path = request.scene.path;
+        folder = request.scene.slot == kSlotAll;
+    } else {
+        return kExitOk;
+    }
     const QFileInfo info(path);
+    if (folder) {
+        if (!info.exists())
+            return usageError(QStringLiteral("%1 does not exist").arg(path));
+        if (!info.isDir())
+            return usageError(QStringLiteral("%1 is not a folder").arg(path));
+        if (!info.isReadable() || !info.isExecutable())
+            return usageError(QStringLiteral("cannot read the folder %1").arg(path));
+        return kExitOk;
+    }
     if (!info.exists())
         return usageError(QStringLiteral("%1 does not exist").arg(path));
     if (!info.isFile())
@@ -653,7 +816,7 @@ int LinkTool::checkUpgradeFile()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return usageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    if (file.size() == 0 && file.read(1).isEmpty())
+    if (request.command == Command::Upgrade && file.size() == 0 && file.read(1).isEmpty())
         return usageError(QStringLiteral("%1 is empty; nothing was sent").arg(path));
     return kExitOk;
 }

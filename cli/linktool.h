@@ -40,15 +40,21 @@ private:
 
     int info();
     int dump();
+    int restore();
     int show();
+    int get();
     int response();
     int set();
     int copy();
     int scene();
     int factoryReset();
     int upgrade();
-    // A missing, unreadable or empty package: a message and kExitUsage.
-    int checkUpgradeFile();
+    // A file the command reads that is missing or unreadable (or an empty
+    // package): a message and kExitUsage, before the unit is looked for.
+    int checkInputFile();
+    // What a set command's write carries, for failure texts.
+    void nameSetSubject();
+    void nameSceneSubject(int slot);
 
     int exportScene();
     int importScene();

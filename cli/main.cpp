@@ -3,6 +3,8 @@
 #include "cli/commandline.h"
 #include "cli/linktool.h"
 
+#include "appversion.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -23,7 +25,8 @@ int main(int argc, char *argv[])
         return Cli::kExitUsage;
     }
     if (parsed.request.options.help) {
-        std::fputs(qPrintable(Cli::usageText()), stdout);
+        const QString &topic = parsed.request.options.helpTopic;
+        std::fputs(qPrintable(topic.isEmpty() ? Cli::usageText() : Cli::commandUsageText(topic)), stdout);
         return Cli::kExitOk;
     }
     if (parsed.request.options.version) {

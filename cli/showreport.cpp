@@ -2,6 +2,7 @@
 
 #include "cli/commandline.h"
 #include "cli/speakernames.h"
+#include "cli/valuepath.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
@@ -82,6 +83,116 @@ QString speakerName(int code)
 
 } // namespace
 
+namespace {
+
+bool shapesSound(const DataManager &model, int ch, int band)
+{
+    return model.bandEnable(ch, band) != 0.0 && model.bandGain(ch, band) != 0.0;
+}
+
+void writeChannel(QTextStream &out, const DataManager &model, const DevManager &devices, int ch, bool onlyShaping)
+{
+    out << "CH" << ch + 1 << '\n'
+        << "  volume: " << num(model.channelVolume(ch)) << " dB\n"
+        << "  mute: " << onOff(!model.channelOn(ch)) << '\n'
+        << "  delay: " << num(model.channelDelay(ch)) << " ms\n"
+        << "  phase: " << num(model.channelPhase(ch)) << '\n'
+        << "  speaker: " << speakerName(model.speakerType(ch)) << '\n'
+        << "  name: " << model.channelName(ch) << '\n'
+        << "  inputs: " << inputsText(routedInputs(model, devices, ch)) << '\n'
+        << "  EQ bypass: " << onOff(model.eqBypass(ch)) << '\n';
+    const char *labels[] = {"  high-pass: ", "  low-pass: "};
+    for (int i = 0; i < 2; ++i) {
+        const Crossover x = crossover(model, ch, DspLayout::kBandHighPass + i);
+        out << labels[i] << x.frequency << " Hz, "
+            << (x.slope == 0 ? QStringLiteral("off") : QStringLiteral("%1 dB/oct").arg(x.slope))
+            << ", " << x.type << '\n';
+    }
+    QList<int> bands;
+    for (int band = 0; band < DspLayout::kEqBandCount; ++band) {
+        if (!onlyShaping || shapesSound(model, ch, band))
+            bands << band;
+    }
+    if (bands.isEmpty()) {
+        out << "  EQ: flat\n";
+        return;
+    }
+    out << "  band  on    freq Hz  gain dB  Q\n";
+    for (int band : bands) {
+        out << "  " << qSetFieldWidth(4) << Qt::right << band + 1 << qSetFieldWidth(0) << "  "
+            << qSetFieldWidth(4) << Qt::left << onOff(model.bandEnable(ch, band) != 0.0) << qSetFieldWidth(0) << "  "
+            << qSetFieldWidth(7) << Qt::right << model.bandFreq(ch, band) << qSetFieldWidth(0) << "  "
+            << qSetFieldWidth(7) << num(model.bandGain(ch, band)) << qSetFieldWidth(0) << "  "
+            << num(model.bandQ(ch, band)) << '\n';
+    }
+}
+
+QJsonObject bandObject(const DataManager &model, int ch, int band)
+{
+    return QJsonObject {{"band", band + 1},
+                        {"enabled", model.bandEnable(ch, band) != 0.0},
+                        {"frequency", int(model.bandFreq(ch, band))},
+                        {"gain", rounded(model.bandGain(ch, band))},
+                        {"q", rounded(model.bandQ(ch, band))}};
+}
+
+QJsonObject channelObject(const DataManager &model, const DevManager &devices, int ch, bool onlyShaping)
+{
+    QJsonArray inputs;
+    for (int i : routedInputs(model, devices, ch))
+        inputs.append(i);
+    QJsonObject filters[2];
+    for (int i = 0; i < 2; ++i) {
+        const Crossover x = crossover(model, ch, DspLayout::kBandHighPass + i);
+        filters[i] = QJsonObject {{"frequency", x.frequency}, {"slope", x.slope}, {"type", x.type}};
+    }
+    QJsonArray bands;
+    for (int band = 0; band < DspLayout::kEqBandCount; ++band) {
+        if (!onlyShaping || shapesSound(model, ch, band))
+            bands.append(bandObject(model, ch, band));
+    }
+    return QJsonObject {{"channel", ch + 1},
+                        {"name", model.channelName(ch)},
+                        {"volume", rounded(model.channelVolume(ch))},
+                        {"mute", !model.channelOn(ch)},
+                        {"delay", rounded(model.channelDelay(ch))},
+                        {"phase", rounded(model.channelPhase(ch))},
+                        {"speaker", speakerName(model.speakerType(ch))},
+                        {"inputs", inputs},
+                        {"eqBypass", model.eqBypass(ch)},
+                        {"highPass", filters[0]},
+                        {"lowPass", filters[1]},
+                        {"bands", bands}};
+}
+
+QString valueText(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return num(v.toDouble());
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Array: {
+        const QJsonArray array = v.toArray();
+        QStringList parts;
+        for (const QJsonValue &item : array) {
+            if (!item.isDouble())
+                return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+            parts << num(item.toDouble());
+        }
+        return parts.join(QLatin1Char(','));
+    }
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
 QString ShowReport::text(const DataManager &model, const DevManager &devices)
 {
     QString result;
@@ -90,31 +201,18 @@ QString ShowReport::text(const DataManager &model, const DevManager &devices)
         << "main mute: " << onOff(!model.mainOn()) << '\n'
         << "source: " << Cli::sourceNames().value(model.source()) << '\n';
     for (int ch = 0; ch < devices.outputCount(); ++ch) {
-        out << "\nCH" << ch + 1 << '\n'
-            << "  volume: " << num(model.channelVolume(ch)) << " dB\n"
-            << "  mute: " << onOff(!model.channelOn(ch)) << '\n'
-            << "  delay: " << num(model.channelDelay(ch)) << " ms\n"
-            << "  phase: " << num(model.channelPhase(ch)) << '\n'
-            << "  speaker: " << speakerName(model.speakerType(ch)) << '\n'
-            << "  name: " << model.channelName(ch) << '\n'
-            << "  inputs: " << inputsText(routedInputs(model, devices, ch)) << '\n'
-            << "  EQ bypass: " << onOff(model.eqBypass(ch)) << '\n';
-        const char *labels[] = {"  high-pass: ", "  low-pass: "};
-        for (int i = 0; i < 2; ++i) {
-            const Crossover x = crossover(model, ch, DspLayout::kBandHighPass + i);
-            out << labels[i] << x.frequency << " Hz, "
-                << (x.slope == 0 ? QStringLiteral("off") : QStringLiteral("%1 dB/oct").arg(x.slope))
-                << ", " << x.type << '\n';
-        }
-        out << "  band  on    freq Hz  gain dB  Q\n";
-        for (int band = 0; band < DspLayout::kEqBandCount; ++band) {
-            out << "  " << qSetFieldWidth(4) << Qt::right << band + 1 << qSetFieldWidth(0) << "  "
-                << qSetFieldWidth(4) << Qt::left << onOff(model.bandEnable(ch, band) != 0.0) << qSetFieldWidth(0) << "  "
-                << qSetFieldWidth(7) << Qt::right << model.bandFreq(ch, band) << qSetFieldWidth(0) << "  "
-                << qSetFieldWidth(7) << num(model.bandGain(ch, band)) << qSetFieldWidth(0) << "  "
-                << num(model.bandQ(ch, band)) << '\n';
-        }
+        out << '\n';
+        writeChannel(out, model, devices, ch, false);
     }
+    out.flush();
+    return result;
+}
+
+QString ShowReport::channelText(const DataManager &model, const DevManager &devices, int ch)
+{
+    QString result;
+    QTextStream out(&result);
+    writeChannel(out, model, devices, ch, true);
     out.flush();
     return result;
 }
@@ -122,39 +220,40 @@ QString ShowReport::text(const DataManager &model, const DevManager &devices)
 QString ShowReport::json(const DataManager &model, const DevManager &devices)
 {
     QJsonArray channels;
-    for (int ch = 0; ch < devices.outputCount(); ++ch) {
-        QJsonArray inputs;
-        for (int i : routedInputs(model, devices, ch))
-            inputs.append(i);
-        QJsonObject filters[2];
-        for (int i = 0; i < 2; ++i) {
-            const Crossover x = crossover(model, ch, DspLayout::kBandHighPass + i);
-            filters[i] = QJsonObject {{"frequency", x.frequency}, {"slope", x.slope}, {"type", x.type}};
-        }
-        QJsonArray bands;
-        for (int band = 0; band < DspLayout::kEqBandCount; ++band) {
-            bands.append(QJsonObject {{"band", band + 1},
-                                      {"enabled", model.bandEnable(ch, band) != 0.0},
-                                      {"frequency", int(model.bandFreq(ch, band))},
-                                      {"gain", rounded(model.bandGain(ch, band))},
-                                      {"q", rounded(model.bandQ(ch, band))}});
-        }
-        channels.append(QJsonObject {{"channel", ch + 1},
-                                     {"name", model.channelName(ch)},
-                                     {"volume", rounded(model.channelVolume(ch))},
-                                     {"mute", !model.channelOn(ch)},
-                                     {"delay", rounded(model.channelDelay(ch))},
-                                     {"phase", rounded(model.channelPhase(ch))},
-                                     {"speaker", speakerName(model.speakerType(ch))},
-                                     {"inputs", inputs},
-                                     {"eqBypass", model.eqBypass(ch)},
-                                     {"highPass", filters[0]},
-                                     {"lowPass", filters[1]},
-                                     {"bands", bands}});
-    }
+    for (int ch = 0; ch < devices.outputCount(); ++ch)
+        channels.append(channelObject(model, devices, ch, false));
     const QJsonObject root {{"mainVolume", rounded(model.mainVolume())},
                             {"mainMute", !model.mainOn()},
                             {"source", Cli::sourceNames().value(model.source())},
                             {"channels", channels}};
     return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+QString ShowReport::channelJson(const DataManager &model, const DevManager &devices, int ch)
+{
+    return QString::fromUtf8(QJsonDocument(channelObject(model, devices, ch, true)).toJson(QJsonDocument::Indented));
+}
+
+QString ShowReport::value(const DataManager &model, const DevManager &devices, const QStringList &steps)
+{
+    if (steps.isEmpty())
+        return QString();
+    const int ch = Cli::valuePathChannel(steps);
+    if (ch < 0) {
+        const QString &key = steps.first();
+        if (key == QLatin1String("mainVolume"))
+            return num(model.mainVolume());
+        if (key == QLatin1String("mainMute"))
+            return valueText(!model.mainOn());
+        return Cli::sourceNames().value(model.source());
+    }
+    QJsonValue v = channelObject(model, devices, ch, false);
+    for (int i = 1; i < steps.size(); ++i) {
+        const QString &step = steps.at(i);
+        if (step.startsWith(QLatin1String("band")) && step.size() > 4 && step.at(4).isDigit())
+            v = bandObject(model, ch, step.mid(4).toInt() - 1);
+        else
+            v = v.toObject().value(step);
+    }
+    return valueText(v);
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include "cli/commandline.h"
+#include "cli/helptexts.h"
+#include "cli/valuepath.h"
 #include "fuzz/fuzzapp.h"
 
 using namespace Cli;
@@ -123,6 +125,7 @@ void checkSet(const SetRequest &s)
 void checkRequest(const Request &r)
 {
     checkOptions(r.options);
+    check(r.options.helpTopic.isEmpty() || Help::find(r.options.helpTopic), "help on a command that does not exist");
     if (r.options.help || r.options.version)
         return;
     switch (r.command) {
@@ -134,6 +137,20 @@ void checkRequest(const Request &r)
     case Command::Upgrade:
         check(!r.upgradeFile.isEmpty(), "upgrade from an empty file name");
         break;
+    case Command::Restore:
+        check(!r.restoreFile.isEmpty(), "restore from an empty file name");
+        break;
+    case Command::Show:
+        if (r.showChannel != -1)
+            checkChannel(r.showChannel);
+        break;
+    case Command::Get: {
+        check(!r.getPath.isEmpty() && r.getPath.size() <= 3, "a get name of no or too many steps");
+        const int channel = valuePathChannel(r.getPath);
+        if (channel != -1)
+            checkChannel(channel);
+        break;
+    }
     case Command::Set:
         checkSet(r.set);
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // Command codes carried at offset 12 of every packet; a reply carries the
@@ -57,3 +58,7 @@ inline bool isFirmwareImageCmd(CmdCode cmd)
 // Every code of the table above, for code-to-name lookups and checks.
 bool isKnownCmdCode(CmdCode cmd);
 const char *cmdCodeName(CmdCode cmd); // "CMD_READ_CONFIG", or nullptr for an unknown code
+
+// What a command does, in words for messages: "output-channel write",
+// "parameter read". A code the table lacks gives "command 0x…".
+QString cmdCodeWords(CmdCode cmd);

@@ -2,6 +2,8 @@
 
 #include "widgets/dialogcontent.h"
 
+#include "appversion.h"
+
 class QLabel;
 class QPushButton;
 
@@ -19,7 +21,7 @@ public:
 
     QString versionText() const;
 
-    static constexpr const char *kPcVersion = "V2.0.24";
+    static constexpr const char *kPcVersion = "V" DSP_APP_VERSION;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -53,12 +53,14 @@ private slots:
     void refusedSceneFilesWriteNothing_data();
     void refusedSceneFilesWriteNothing();
     void importAllSkipsRefusedFiles();
+    void importAllTellsWhichFileWinsASlot();
     void sceneValuesAndCountsAreChecked();
     void simStateLastsAcrossRuns();
     void copyToTheMirrorAndByPart();
     void infoAndShowFollowTheFamily();
     void showOfABlockHoldingAnything();
     void showNamesTheChannels();
+    void showOfAChannelAndGetAgreeWithShowJson();
     void failures_data();
     void failures();
     void unitComesLaterAndAnswersLate();
@@ -190,6 +192,27 @@ void TestDsplink::importAllSkipsRefusedFiles()
 
     const Result info = runDsplink(sim + QStringList {"info"});
     QVERIFY2(info.out.contains(QStringLiteral("occupied slots: 1, 7\n")), qPrintable(info.out));
+}
+
+void TestDsplink::importAllTellsWhichFileWinsASlot()
+{
+    const QString state = path("shared.state");
+    const QString folder = path("shared");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "all", folder}).status, 0);
+    // Three files for slot 1: the last in name order wins.
+    QVERIFY(QFile::copy(folder + "/scene-1.dspcfg", folder + "/a-first.dspcfg"));
+    QVERIFY(QFile::copy(folder + "/scene-1.dspcfg", folder + "/z-last.dspcfg"));
+
+    const QString trace = path("shared-trace.txt");
+    const Result run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", "all", folder});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.err, QStringLiteral("dsplink: warning: 3 files name slot 1: %1/z-last.dspcfg is imported, "
+                                     "%1/a-first.dspcfg, %1/scene-1.dspcfg skipped\n").arg(folder));
+    QCOMPARE(run.out, QStringLiteral("%1/z-last.dspcfg: slot 1\n").arg(folder));
+    // One scene transfer, then the scene that plays is recalled.
+    QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(0)), chunks(kSceneWrite, 298),
+                                               packet(kSceneRecall, i32(0))}));
 }
 
 // A file with a value the unit does not take is refused by name and sends
@@ -399,6 +422,72 @@ void TestDsplink::showNamesTheChannels()
     QCOMPARE(its.at(2).toObject().value("name").toString(), QStringLiteral("NOTUSED"));
 }
 
+// `show CH` and `get NAME` read the same values `show --json` prints.
+void TestDsplink::showOfAChannelAndGetAgreeWithShowJson()
+{
+    const QStringList sim {"--simulate", "--sim-state", path("get.state")};
+    QCOMPARE(runDsplink(sim + QStringList {"set", "band", "5", "12", "--gain", "-2.5", "--freq", "1250"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "band", "5", "3", "--off"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "highpass", "5", "--freq", "90", "--slope", "24"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "route", "5", "1,3"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "mute", "5", "on"}).status, 0);
+    const Result all = runDsplink(sim + QStringList {"show", "--json"});
+    QCOMPARE(all.status, 0);
+    const QJsonObject root = QJsonDocument::fromJson(all.rawOut).object();
+    const QJsonObject ch5 = root.value("channels").toArray().at(4).toObject();
+
+    // One channel: every key of the whole report's, but only the band that shapes the sound.
+    const Result one = runDsplink(sim + QStringList {"show", "5", "--json"});
+    QCOMPARE(one.status, 0);
+    QJsonObject shown = QJsonDocument::fromJson(one.rawOut).object();
+    QCOMPARE(shown.value("bands").toArray(), QJsonArray {ch5.value("bands").toArray().at(11)});
+    QJsonObject expected = ch5;
+    expected.remove("bands");
+    shown.remove("bands");
+    QCOMPARE(shown, expected);
+    const Result text = runDsplink(sim + QStringList {"show", "ch5"});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.startsWith(QStringLiteral("CH5\n  volume: 0 dB\n  mute: on\n")), qPrintable(text.out));
+    QVERIFY2(text.out.endsWith(QStringLiteral("  band  on    freq Hz  gain dB  Q\n    12  on       1250     -2.5  ")
+                               + QString::number(ch5.value("bands").toArray().at(11).toObject().value("q").toDouble()) + "\n"),
+             qPrintable(text.out));
+    QVERIFY(runDsplink(sim + QStringList {"show", "6"}).out.endsWith(QStringLiteral("  EQ: flat\n")));
+
+    // get: one line per name, the JSON's value.
+    const auto text_of = [](const QJsonValue &v) {
+        if (v.isBool())
+            return QString::fromLatin1(v.toBool() ? "true" : "false");
+        if (v.isDouble())
+            return QString::number(v.toDouble(), 'g', 6);
+        return v.toString();
+    };
+    const QJsonObject band12 = ch5.value("bands").toArray().at(11).toObject();
+    const QJsonObject band3 = ch5.value("bands").toArray().at(2).toObject();
+    const QList<QPair<QString, QString>> names = {
+        {"mainVolume", text_of(root.value("mainVolume"))},
+        {"mainMute", text_of(root.value("mainMute"))},
+        {"source", text_of(root.value("source"))},
+        {"ch5.volume", text_of(ch5.value("volume"))},
+        {"CH5.Mute", "true"},
+        {"ch5.speaker", text_of(ch5.value("speaker"))},
+        {"ch5.inputs", "1,3"},
+        {"ch5.highPass.frequency", "90"},
+        {"ch5.highPass.slope", "24"},
+        {"ch5.lowPass.type", text_of(ch5.value("lowPass").toObject().value("type"))},
+        {"ch5.band12.freq", "1250"},
+        {"ch5.band12.gain", "-2.5"},
+        {"ch5.band12.q", text_of(band12.value("q"))},
+        {"ch5.band3.enabled", "false"},
+        {"ch5.band12", QString::fromUtf8(QJsonDocument(band12).toJson(QJsonDocument::Compact))},
+        {"ch5.band3.frequency", text_of(band3.value("frequency"))},
+    };
+    for (const auto &[name, value] : names) {
+        const Result get = runDsplink(sim + QStringList {"get", name});
+        QCOMPARE(get.status, 0);
+        QCOMPARE(get.out, value + QLatin1Char('\n'));
+    }
+}
+
 void TestDsplink::failures_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -429,10 +518,13 @@ void TestDsplink::failures_data()
         << "dsplink: model 0x22eda101 (KESTRIN-A) is not served by this program; nothing was changed\n";
     QTest::newRow("bypassed channel") << QStringList {"--simulate", "--sim-state", "%DIR%/bypassed.state", "set", "band", "1", "3", "--gain", "2"} << 1
         << "dsplink: channel 1 has its EQ bypassed";
-    QTest::newRow("setter unanswered") << QStringList {"--simulate", "--sim-drop", "302,303,304", "set", "volume", "1", "-1"} << 1
-        << "dsplink: the unit did not answer command 0x20000009\n";
+    // A write or read that failed names the command, what it carried and its code.
+    QTest::newRow("setter unanswered") << QStringList {"--simulate", "--sim-drop", "302,303,304", "set", "volume", "3", "-1"} << 1
+        << "dsplink: the unit did not answer the output-channel write (CH3 volume) after 3 tries [0x20000009]\n";
+    QTest::newRow("setter answered wrongly, unanswered") << QStringList {"--simulate", "--sim-corrupt", "302,303,304", "set", "band", "2", "5", "--gain", "3"} << 1
+        << "dsplink: the unit's answers to the EQ-band write (CH2 band 5) were corrupted 3 times [0x20000005]\n";
     QTest::newRow("scene read unanswered") << QStringList {"--simulate", "--sim-drop", "310,311,312", "scene", "export", "1", "%DIR%/x.dspcfg"} << 1
-        << "dsplink: the unit did not answer command 0x1712005d\n";
+        << "dsplink: the unit did not answer the scene read (slot 1) after 3 tries [0x1712005d]\n";
 }
 
 void TestDsplink::failures()
@@ -503,11 +595,11 @@ void TestDsplink::dumpFailsWhenOnePacketFailsThreeTimes()
     const QString file = path("failed.bin");
     const Result lost = runDsplink({"--simulate", "--sim-drop", "5,6,7", "dump", file});
     QCOMPARE(lost.status, 1);
-    QCOMPARE(lost.err, QStringLiteral("dsplink: the unit did not answer command 0x17120053\n"));
+    QCOMPARE(lost.err, QStringLiteral("dsplink: the unit did not answer the parameter read after 3 tries [0x17120053]\n"));
     QVERIFY(!QFile::exists(file));
     const Result garbled = runDsplink({"--simulate", "--sim-corrupt", "5,6,7", "dump", file});
     QCOMPARE(garbled.status, 1);
-    QCOMPARE(garbled.err, QStringLiteral("dsplink: the unit's answers to command 0x17120053 were corrupted 3 times\n"));
+    QCOMPARE(garbled.err, QStringLiteral("dsplink: the unit's answers to the parameter read were corrupted 3 times [0x17120053]\n"));
     QVERIFY(!QFile::exists(file));
 }
 

@@ -2,6 +2,8 @@
 // standard error and exit status 2 before anything reaches the unit.
 #include "support/dsplinkrun.h"
 
+#include "appversion.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +27,10 @@ private slots:
     void refused();
     void faultsNeedTheVirtualUnit();
     void helpAndVersion();
+    void helpOfOneCommand_data();
+    void helpOfOneCommand();
+    void exitStatusRule_data();
+    void exitStatusRule();
 
 private:
     QTemporaryDir dir;
@@ -48,7 +54,7 @@ void TestDsplinkUsage::refused_data()
     QTest::newRow("unknown short option") << QStringList {"-x", "info"} << "unknown option -x";
     QTest::newRow("option without its value") << QStringList {"info", "--trace"} << "option --trace needs a value";
     QTest::newRow("flag with a value") << QStringList {"--yes=1", "info"} << "option --yes takes no value";
-    QTest::newRow("option of another command") << QStringList {"info", "--json"} << "option --json does not go with info";
+    QTest::newRow("option of another command") << QStringList {"dump", "x.bin", "--json"} << "option --json does not go with dump";
     QTest::newRow("extra argument") << QStringList {"info", "now"} << "usage: dsplink info";
     QTest::newRow("dump without file") << QStringList {"dump"} << "usage: dsplink dump FILE";
     QTest::newRow("bad model id") << QStringList {"--simulate=xyz", "info"} << "model id \"xyz\" is not a hexadecimal";
@@ -185,9 +191,119 @@ void TestDsplinkUsage::helpAndVersion()
     QVERIFY(help.out.contains(QStringLiteral("\n  --sim-unplug-at SECONDS\n")));
     QVERIFY(help.err.isEmpty());
 
-    const Run version = runDsplink({"--version"});
-    QCOMPARE(version.status, 0);
-    QVERIFY(version.out.startsWith(QStringLiteral("dsplink ")));
+    QVERIFY(help.out.contains(QStringLiteral("Exit status: 0 done; 1 the unit was missing, refused or failed; 2 a bad command\n"
+                                             "line or a missing or unreadable input file (nothing was sent).\n")));
+    QCOMPARE(runDsplink({"-h"}).out, help.out);
+    QCOMPARE(runDsplink({"help"}).out, help.out);
+
+    // One version for both programs, the build's.
+    for (const QString &option : {QStringLiteral("--version"), QStringLiteral("-V")}) {
+        const Run version = runDsplink({option});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QStringLiteral("dsplink " DSP_APP_VERSION "\n"));
+    }
+}
+
+// `help COMMAND`, `COMMAND --help` and `COMMAND -h` print the same usage of
+// that command alone, whatever else the command line holds.
+void TestDsplinkUsage::helpOfOneCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("rest");   // more arguments after COMMAND --help
+    QTest::addColumn<QString>("synopsis");
+
+    QTest::newRow("restore") << "restore" << QStringList {} << "  dsplink restore FILE [--yes]\n";
+    QTest::newRow("get") << "get" << QStringList {"ch3.volume"} << "  dsplink get NAME\n";
+    QTest::newRow("show") << "show" << QStringList {} << "  dsplink show [CH] [--json]\n";
+    QTest::newRow("info") << "info" << QStringList {} << "  dsplink info [--json]\n";
+    QTest::newRow("set, with a bad value after it") << "set" << QStringList {"volume", "1", "99"} << "  dsplink set volume CH DB\n";
+    QTest::newRow("scene") << "scene" << QStringList {"import"} << "  dsplink scene import all DIR [--force]\n";
+    QTest::newRow("upgrade") << "upgrade" << QStringList {} << "  dsplink upgrade FILE [--remote] [--yes]\n";
+}
+
+void TestDsplinkUsage::helpOfOneCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, rest);
+    QFETCH(QString, synopsis);
+
+    const Run help = runDsplink({"help", command});
+    QCOMPARE(help.status, 0);
+    QVERIFY2(help.out.startsWith(QStringLiteral("Usage:\n")), qPrintable(help.out));
+    QVERIFY2(help.out.contains(synopsis), qPrintable(help.out));
+    // Not the overview: no other command's usage.
+    QVERIFY2(!help.out.contains(QStringLiteral("factory-reset")) || command == QLatin1String("factory-reset"), qPrintable(help.out));
+    QVERIFY(help.err.isEmpty());
+    for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const Run asked = runDsplink(QStringList {command, flag} + rest);
+        QCOMPARE(asked.status, 0);
+        QCOMPARE(asked.out, help.out);
+    }
+}
+
+// 0 done; 1 the unit was missing, refused or failed; 2 a bad command line or
+// an input file that is missing or cannot be read, for every command that
+// reads one. Nothing reaches the unit in any of these.
+void TestDsplinkUsage::exitStatusRule_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const QString folder = dir.path();
+    const QString file = dir.filePath(QStringLiteral("plain.file"));
+
+    QTest::newRow("help of an unknown command") << QStringList {"help", "frobnicate"} << 2 << "unknown command \"frobnicate\"";
+    QTest::newRow("help with two topics") << QStringList {"help", "set", "get"} << 2 << "usage: dsplink help [COMMAND]";
+    QTest::newRow("get of an unknown name") << QStringList {"get", "ch3.loudness"} << 2 << "unknown name \"ch3.loudness\"";
+    QTest::newRow("get of channel 13") << QStringList {"get", "ch13.volume"} << 2 << "channel 13 is out of range 1…12";
+    QTest::newRow("get of a band's slope") << QStringList {"get", "ch1.band3.slope"} << 2 << "unknown name";
+    QTest::newRow("show of channel 0") << QStringList {"show", "0"} << 2 << "channel 0 is out of range 1…12";
+    QTest::newRow("restore without file") << QStringList {"restore"} << 2 << "usage: dsplink restore FILE [--yes]";
+
+    // Input files.
+    QTest::newRow("scene import of a missing file") << QStringList {"scene", "import", missing, "1"} << 2 << "does not exist";
+    QTest::newRow("scene import of a folder") << QStringList {"scene", "import", folder, "1"} << 2 << "is not a file";
+    QTest::newRow("scene import all of a missing folder") << QStringList {"scene", "import", "all", missing} << 2 << "does not exist";
+    QTest::newRow("scene import all of a file") << QStringList {"scene", "import", "all", file} << 2 << "is not a folder";
+    QTest::newRow("restore of a missing file") << QStringList {"restore", missing} << 2 << "does not exist";
+    QTest::newRow("restore of a folder") << QStringList {"restore", folder} << 2 << "is not a file";
+    QTest::newRow("upgrade of a missing file") << QStringList {"upgrade", missing} << 2 << "does not exist";
+    QTest::newRow("upgrade of a folder") << QStringList {"upgrade", folder} << 2 << "is not a file";
+    QTest::newRow("upgrade of an empty file") << QStringList {"upgrade", file} << 2 << "is empty";
+
+    // The unit.
+    QTest::newRow("no unit: info") << QStringList {"--wait", "0.2", "info"} << 1 << "no unit found";
+    QTest::newRow("no unit: restore") << QStringList {"--wait", "0.2", "restore", file} << 1 << "no unit found";
+    QTest::newRow("no unit: scene import all") << QStringList {"--wait", "0.2", "scene", "import", "all", folder} << 1 << "no unit found";
+    QTest::newRow("refused: a block of the wrong size") << QStringList {"--simulate", "restore", file} << 1
+                                                          << "is refused: it holds 0 bytes, a parameter block 12004";
+    QTest::newRow("channel the unit lacks: show") << QStringList {"--simulate=6800AB01", "show", "9"} << 2
+                                                   << "channel 9 is out of range 1…8 on this unit";
+    QTest::newRow("channel the unit lacks: get") << QStringList {"--simulate=6800AB01", "get", "ch9.mute"} << 2
+                                                  << "channel 9 is out of range 1…8 on this unit";
+}
+
+void TestDsplinkUsage::exitStatusRule()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    QFile plain(dir.filePath(QStringLiteral("plain.file")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString trace = dir.filePath(QStringLiteral("status-trace.txt"));
+    QFile::remove(trace);
+    const Run run = runDsplink(QStringList {"--trace", trace} + args);
+    QCOMPARE(run.status, status);
+    const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("dsplink: ")) && lines.last().contains(error),
+             qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    if (QFile::exists(trace))
+        QCOMPARE(DsplinkRun::sentCommands(trace), QStringList {});
 }
 
 QTEST_GUILESS_MAIN(TestDsplinkUsage)

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/startoptions.h"
+#include "appversion.h"
 #include "support/programrun.h"
 
 namespace {
@@ -72,7 +73,8 @@ void TestStartOptions::answers_data()
     const QString deadDisplay = QStringLiteral("DISPLAY=:%1").arg(display);
     const QStringList offscreen = {QStringLiteral("QT_QPA_PLATFORM=offscreen")};
     const QString usage = QStringLiteral("Usage: corvinta-dsp-link");
-    const QString version = QStringLiteral("corvinta-dsp-link V2.0.24\n");
+    // The version of the build, the one dsplink prints too.
+    const QString version = QStringLiteral("corvinta-dsp-link " DSP_APP_VERSION "\n");
 
     // Questions answered on the terminal, with or without a display.
     QTest::newRow("--help") << QStringList{"--help"} << offscreen << Expected{0, usage, {}};
@@ -85,6 +87,8 @@ void TestStartOptions::answers_data()
     QTest::newRow("--help among other options")
         << QStringList{"--simulate", "--trace", "t.txt", "--help"} << offscreen << Expected{0, usage, {}};
     QTest::newRow("--version") << QStringList{"--version"} << QStringList{deadDisplay} << Expected{0, version, {}};
+    QTest::newRow("-V") << QStringList{"-V"} << QStringList{deadDisplay} << Expected{0, version, {}};
+    QTest::newRow("-v, as before") << QStringList{"-v"} << QStringList{deadDisplay} << Expected{0, version, {}};
     QTest::newRow("the toolkit's own options pass")
         << QStringList{"-platform", "offscreen", "-style", "fusion", "--version"} << QStringList{}
         << Expected{0, version, {}};

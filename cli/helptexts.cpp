@@ -1,0 +1,249 @@
+#include "cli/helptexts.h"
+
+#include <QStringList>
+
+namespace Cli::Help {
+
+namespace {
+
+// Synopses shorter than this get their summary on the same line.
+constexpr int kSummaryColumn = 36;
+constexpr int kOptionColumn = 25;
+constexpr int kWrapWidth = 78;
+
+const OptionText kNoOptions[] = {{"", ""}};
+
+const OptionText kJsonOption[] = {{"--json", "print it as JSON"}};
+
+const OptionText kYesOption[] = {{"--yes", "do not ask before writing"}};
+
+const OptionText kResponseOptions[] = {
+    {"--from HZ", "lowest frequency (default 20)"},
+    {"--to HZ", "highest frequency (default 24000)"},
+    {"--points N", "number of points, log-spaced (default 200)"},
+    {"--json", "print the points as JSON"},
+};
+
+const OptionText kSetOptions[] = {
+    {"--freq HZ", "band or filter frequency, 20\u202620000 Hz"},
+    {"--gain DB", "band gain, -18\u202612 dB"},
+    {"--q Q", "band Q, 0.7\u20269"},
+    {"--on, --off", "switch the band on or off"},
+    {"--slope DB_PER_OCTAVE", "filter slope: 0 (off), 6, 12 \u2026 48"},
+    {"--type TYPE", "filter type: butterworth, bessel or linkwitz"},
+};
+
+const OptionText kCopyOptions[] = {
+    {"--eq", "the EQ bands"},
+    {"--crossover", "the high- and low-pass filters"},
+    {"--delay", "the delay and the polarity"},
+    {"--all", "all of them (also when no part is named)"},
+};
+
+const OptionText kSceneOptions[] = {
+    {"--force", "import a file written for other input/output counts"},
+};
+
+const OptionText kUpgradeOptions[] = {
+    {"--remote", "upgrade the remote module instead of the unit"},
+    {"--yes", "do not ask before starting"},
+};
+
+#define DSP_OPTIONS(table) table, int(sizeof(table) / sizeof(table[0]))
+#define DSP_NO_OPTIONS kNoOptions, 0
+
+const CommandText kCommands[] = {
+    {"info", "info [--json]", "connection, model, version, scenes",
+     "Prints the unit's model id and name, its firmware version, its input and output counts, the scene "
+     "that plays and the slots that hold a scene.",
+     DSP_OPTIONS(kJsonOption)},
+    {"show", "show [CH] [--json]", "the unit's settings in readable form",
+     "Prints every setting of the unit: main volume and mute, the source, and for each channel its volume, "
+     "mute, delay, phase, speaker type, name, routed inputs, EQ bypass, crossovers and EQ bands. With a "
+     "channel CH, only that channel, and of its EQ only the bands that shape the sound (on, with a gain). "
+     "The JSON keys are the names `dsplink get` takes.",
+     DSP_OPTIONS(kJsonOption)},
+    {"get", "get NAME", "one setting, one value on one line",
+     "Prints the value of one setting, for scripts. The names are those of the keys of `show --json`, "
+     "joined by dots, with chN for channel N and bandN for EQ band N: mainVolume, mainMute, source; "
+     "ch3.volume, ch3.mute, ch3.delay, ch3.phase, ch3.speaker, ch3.name, ch3.inputs, ch3.eqBypass; "
+     "ch3.highPass.frequency, ch3.highPass.slope, ch3.highPass.type and the same for lowPass; "
+     "ch5.band12.enabled, ch5.band12.frequency (or freq), ch5.band12.gain, ch5.band12.q. A name that "
+     "stops at a group (ch3, ch3.highPass, ch5.band12) prints the group as JSON on one line. Values "
+     "on/off print as true or false, inputs as 1,2.",
+     DSP_NO_OPTIONS},
+    {"dump", "dump FILE", "the whole 12004-byte parameter block, raw",
+     "Writes the unit's parameter block as it is, 12004 bytes, to FILE (- writes it to standard output). "
+     "`dsplink restore` takes it back.",
+     DSP_NO_OPTIONS},
+    {"restore", "restore FILE [--yes]", "write a dumped block back to the unit",
+     "Writes the settings of a block saved by `dsplink dump` back to the unit. The file must hold 12004 "
+     "bytes and come from a unit of the same model; otherwise it is refused and nothing is sent. Only the "
+     "settings that differ between the file and the unit are written, after a question unless --yes is "
+     "given, and their number is printed. The scene slots are not part of the block. Exits 0 only when "
+     "the unit holds the file's settings.",
+     DSP_OPTIONS(kYesOption)},
+    {"response", "response CH [--from HZ] [--to HZ] [--points N] [--json]",
+     "the channel's summed EQ and crossover response",
+     "Prints the channel's summed EQ and crossover response as one \"frequency dB\" line per point, "
+     "log-spaced, 20\u202624000 Hz and 200 points by default.",
+     DSP_OPTIONS(kResponseOptions)},
+    {"set",
+     "set main-volume DB\n"
+     "set main-mute on|off\n"
+     "set volume CH DB\n"
+     "set mute CH on|off\n"
+     "set delay CH MS\n"
+     "set phase CH 0|180\n"
+     "set bypass CH on|off\n"
+     "set source high|low|bt|spdif|coax\n"
+     "set speaker CH NAME\n"
+     "set route CH INPUT,INPUT,...|none\n"
+     "set band CH BAND [--freq HZ] [--gain DB] [--q Q] [--on|--off]\n"
+     "set highpass|lowpass CH [--freq HZ] [--slope DB_PER_OCTAVE]\n"
+     "                        [--type butterworth|bessel|linkwitz]",
+     "change one setting",
+     "Changes one setting of the unit and waits until the unit has taken it. The main volume is whole dB, "
+     "-40\u20266; a channel's volume -40\u20266 dB, its delay 0\u202610 ms. bypass switches the channel's EQ "
+     "off. The speaker type is a name such as \"FL TW\" or SUB1; route names the inputs routed to the "
+     "channel. Bands take 20\u202620000 Hz, -18\u202612 dB and Q 0.7\u20269; a crossover's slope is 0 (off), "
+     "6, 12 \u2026 48 dB per octave.",
+     DSP_OPTIONS(kSetOptions)},
+    {"copy", "copy CH CH...|mirror [--eq] [--crossover] [--delay] [--all]",
+     "one channel's settings onto others",
+     "Copies the first channel's EQ bands, crossovers and delay with polarity (all without an option) to "
+     "the other channels, or to the channel of its mirrored speaker type (FL TW to FR TW, RR WF to "
+     "RL WF ...).",
+     DSP_OPTIONS(kCopyOptions)},
+    {"scene",
+     "scene save|recall|delete|select SLOT\n"
+     "scene export SLOT|current FILE\n"
+     "scene export all DIR\n"
+     "scene import FILE SLOT|current [--force]\n"
+     "scene import all DIR [--force]",
+     "the unit's ten scene memories and scene files",
+     "Saves the current settings into a slot, recalls, deletes or selects one, and moves scenes between "
+     "slots and *.dspcfg files. export all writes every occupied slot as scene-N.dspcfg. import all "
+     "imports each file into the slot its header names; when several files name one slot, the last in "
+     "name order wins and the others are skipped, with a warning. A file with a value the unit does not "
+     "accept is refused (nothing of it sent), and one written for other input/output counts is imported "
+     "only with --force.",
+     DSP_OPTIONS(kSceneOptions)},
+    {"factory-reset", "factory-reset [--yes]", "erase every setting and scene",
+     "Resets the unit to its factory settings after a question unless --yes is given.",
+     DSP_OPTIONS(kYesOption)},
+    {"upgrade", "upgrade FILE [--remote] [--yes]", "replace the unit's firmware",
+     "Replaces the unit's firmware (or, with --remote, its remote module's) with the package FILE. "
+     "Exits 0 only when the unit confirmed the image's checksum, and 2 for a package name that does not "
+     "fit the unit (nothing sent). An image whose checksum differs is never committed: the unit keeps its "
+     "firmware and waits in its upgrade mode until the upgrade is run again.",
+     DSP_OPTIONS(kUpgradeOptions)},
+    {"help", "help [COMMAND]", "this overview, or one command's usage",
+     "Prints the overview of every command, or the usage of one (as `dsplink COMMAND --help` does).",
+     DSP_NO_OPTIONS},
+};
+
+const OptionText kGlobalOptions[] = {
+    {"--trace FILE", "append every packet to FILE"},
+    {"--wait SECONDS", "how long to wait for a unit (default 3)"},
+    {"--yes", "answer questions with yes"},
+    {"-h, --help", "this help; after a command, the command's"},
+    {"-V, --version", "the version"},
+};
+
+#undef DSP_OPTIONS
+#undef DSP_NO_OPTIONS
+
+QString padded(const QString &text, int column)
+{
+    return text.size() < column ? text.leftJustified(column) : text + QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+}
+
+QString optionLines(const OptionText *options, int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += padded(QStringLiteral("  ") + QString::fromUtf8(options[i].name), kOptionColumn)
+               + QString::fromUtf8(options[i].text) + QLatin1Char('\n');
+    return out;
+}
+
+QString wrapped(const QString &paragraph)
+{
+    QString out;
+    QString line;
+    for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kWrapWidth) {
+            out += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return line.isEmpty() ? out : out + line + QLatin1Char('\n');
+}
+
+} // namespace
+
+const char *const kIntroText =
+    "Backs up, inspects and scripts a Corvinta DSP unit over USB.\n"
+    "Channels (CH1\u2026CH12), bands (1\u202631), inputs and slots (1\u202610) count from 1;\n"
+    "numbers use a dot as the decimal mark.\n";
+
+const char *const kExitStatusText =
+    "Exit status: 0 done; 1 the unit was missing, refused or failed; 2 a bad command\n"
+    "line or a missing or unreadable input file (nothing was sent).\n";
+
+const CommandText *commands(int *count)
+{
+    *count = int(sizeof(kCommands) / sizeof(kCommands[0]));
+    return kCommands;
+}
+
+const CommandText *find(const QString &name)
+{
+    for (const CommandText &command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}
+
+const OptionText *globalOptions(int *count)
+{
+    *count = int(sizeof(kGlobalOptions) / sizeof(kGlobalOptions[0]));
+    return kGlobalOptions;
+}
+
+QString overview(const QString &simHelp)
+{
+    QString out = QStringLiteral("Usage: dsplink [OPTIONS] COMMAND [ARGS]\n") + QString::fromUtf8(kIntroText)
+                  + QStringLiteral("\nCommands:\n");
+    for (const CommandText &command : kCommands) {
+        const QStringList forms = QString::fromUtf8(command.synopsis).split(QLatin1Char('\n'));
+        out += padded(QStringLiteral("  ") + forms.first(), kSummaryColumn) + QString::fromUtf8(command.summary)
+               + QLatin1Char('\n');
+        for (int i = 1; i < forms.size(); ++i)
+            out += QStringLiteral("  ") + forms.at(i) + QLatin1Char('\n');
+    }
+    int count = 0;
+    const OptionText *options = globalOptions(&count);
+    out += QStringLiteral("\nOptions:\n") + simHelp + optionLines(options, count);
+    out += QStringLiteral("\n`dsplink help COMMAND` tells more of one command.\n\n") + QString::fromUtf8(kExitStatusText);
+    return out;
+}
+
+QString commandHelp(const CommandText &command)
+{
+    QString out = QStringLiteral("Usage:\n");
+    // A form that goes on in the next line starts that line with spaces.
+    for (const QString &form : QString::fromUtf8(command.synopsis).split(QLatin1Char('\n')))
+        out += (form.startsWith(QLatin1Char(' ')) ? QStringLiteral("          ") : QStringLiteral("  dsplink ")) + form
+               + QLatin1Char('\n');
+    for (const QString &paragraph : QString::fromUtf8(command.description).split(QStringLiteral("\n\n")))
+        out += QLatin1Char('\n') + wrapped(paragraph);
+    if (command.optionCount > 0)
+        out += QStringLiteral("\nOptions:\n") + optionLines(command.options, command.optionCount);
+    return out;
+}
+
+} // namespace Cli::Help
