@@ -6,6 +6,7 @@
 #include "app/sysmanager.h"
 #include "panels/mainpanel.h"
 #include "sim/virtualunit.h"
+#include "widgets/dialog.h"
 #include "widgets/msgbox.h"
 
 WindowRig::~WindowRig()
