@@ -10,6 +10,7 @@
 #include "app/unitaccess.h"
 #include "link/offlineedits.h"
 #include "link/dspdevice.h"
+#include "link/quitwatch.h"
 #include "unitdata/uchar_buffer.h"
 #include "model/configmanger.h"
 #include "model/datamanager.h"
@@ -51,6 +52,9 @@ SysManager::SysManager(QObject *parent)
         new DevManager(this);
     // The session's notices and questions appear in the program's dialogs.
     SessionUi::setCurrent(&g_dialogUi);
+    // A dialog that the exit cuts short tells the session's waits, and none
+    // opens once one was.
+    Dialog::setExitWatch({&QuitWatch::isQuitting, &QuitWatch::noteCutShort});
     if (!DSPDevice::instance())
         new DSPDevice(this);
     if (!DataManager::instance()) {

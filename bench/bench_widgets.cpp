@@ -16,14 +16,18 @@
 #include "widgets/eqdbrule.h"
 #include "widgets/eqslider.h"
 #include "widgets/knob.h"
-#include "widgets/menu.h"
+#include "panels/menu.h"
 #include "widgets/slider.h"
+#include "unitdata/paramlimits.h"
 
 namespace {
 // The machine is shared, so each figure is the fastest of several batches.
 constexpr int kDragRounds = 10;
 constexpr int kPaintBatches = 10;
 constexpr int kPaintsPerBatch = 200;
+// An EQ band takes the unit's limits, as the EQ panel hands them in.
+const EqBandRange kUnitRange{ParamLimits::kGainMin, ParamLimits::kGainMax, ParamLimits::kFreqMin,
+                             ParamLimits::kFreqMax, ParamLimits::kQMin, ParamLimits::kQMax};
 
 void send(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -154,7 +158,7 @@ int main(int argc, char *argv[])
 
     QWidget bandHolder;
     bandHolder.resize(80, 210);
-    auto *band = new EQSlider(15, &bandHolder);
+    auto *band = new EQSlider(15, kUnitRange, &bandHolder);
     band->setGeometry(0, 0, 28, 200);
     band->setFrequency(1000);
     band->setQ(5.8);

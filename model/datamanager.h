@@ -7,6 +7,7 @@
 #include "unitdata/uchar_buffer.h"
 #include "model/editkey.h"
 #include "unitdata/dspconfig.h"
+#include "unitdata/paramlimits.h"
 
 class DSPDevice;
 class DspConfig;
@@ -221,11 +222,11 @@ private:
     QList<OutputChannel *> linked;
     DSPDevice *device = nullptr;
     OutputChannel *selected = nullptr;
-    double gainMin = -18.0;
-    double gainMax = 12.0;
-    double freqMin = 20.0;
-    double freqMax = 20000.0;
-    double qMin = 0.7;
-    double qMax = 9.0;
+    double gainMin = ParamLimits::kGainMin;
+    double gainMax = ParamLimits::kGainMax;
+    double freqMin = ParamLimits::kFreqMin;
+    double freqMax = ParamLimits::kFreqMax;
+    double qMin = ParamLimits::kQMin;
+    double qMax = ParamLimits::kQMax;
     int eqMode = Parametric;
 };

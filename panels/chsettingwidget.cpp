@@ -21,6 +21,7 @@
 #include "panels/channelnamelabel.h"
 #include "model/speakertypes.h"
 #include "panels/channelcopymenu.h"
+#include "panels/chntypecfgmenu.h"
 #include "widgets/combobox.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/fittext.h"
@@ -124,7 +125,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
     delaySpinBox->setAccessibleName(ch + QStringLiteral(" delay"));
 
     typeBox = new ComboBox(this);
-    typeBox->setChannel(channel);
+    typeBox->setMenuMaker(ChnTypeCfgMenu::maker(channel));
     typeBox->setAccessibleName(ch + QStringLiteral(" speaker type"));
     // On Linux a combo box reports its current text as its name.
     typeBox->setAccessibleDescription(ch + QStringLiteral(" speaker type"));

@@ -8,6 +8,7 @@
 #include "app/sysmanager.h"
 #include "model/datamanager.h"
 #include "unitdata/dspconfig.h"
+#include "unitdata/paramlimits.h"
 #include "model/outputchannel.h"
 #include "panels/filterselmanager.h"
 #include "widgets/doublespinbox.h"
@@ -18,6 +19,17 @@
 namespace {
 constexpr int kBandCount = DataManager::kBandCount;
 const QColor kStripColor(30, 30, 30);
+
+// The band limits of the parameter model, or the unit's while there is none.
+EqBandRange bandRange()
+{
+    const DataManager *model = DataManager::instance();
+    if (!model)
+        return {ParamLimits::kGainMin, ParamLimits::kGainMax, ParamLimits::kFreqMin,
+                ParamLimits::kFreqMax, ParamLimits::kQMin, ParamLimits::kQMax};
+    return {model->gainMinimum(), model->gainMaximum(), model->freqMinimum(),
+            model->freqMaximum(), model->qMinimum(), model->qMaximum()};
+}
 }
 
 EQConfigPanel::EQConfigPanel(QWidget *parent)
@@ -28,8 +40,9 @@ EQConfigPanel::EQConfigPanel(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(ruler);
     const QVector<int> &standard = eqFrequencies();
+    const EqBandRange range = bandRange();
     for (int i = 0; i < kBandCount; ++i) {
-        auto *b = new EQSlider(i, this);
+        auto *b = new EQSlider(i, range, this);
         if (i < standard.size())
             b->setFrequency(standard.at(i));
         const QString name = QStringLiteral("Band %1").arg(i + 1);

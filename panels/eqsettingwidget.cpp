@@ -16,11 +16,12 @@
 #include "app/sysmanager.h"
 #include "model/configmanger.h"
 #include "model/datamanager.h"
+#include "unitdata/paramlimits.h"
 #include "model/outputchannel.h"
 #include "model/response.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/fittext.h"
-#include "widgets/menu.h"
+#include "panels/menu.h"
 
 namespace {
 const char *const kLabelTexts[] = {
@@ -91,8 +92,8 @@ EqSettingWidget::EqSettingWidget(QWidget *parent)
         menus.append(list);
     }
     const DataManager *model = DataManager::instance();
-    const double freqMin = model ? model->freqMinimum() : 20.0;
-    const double freqMax = model ? model->freqMaximum() : 20000.0;
+    const double freqMin = model ? model->freqMinimum() : ParamLimits::kFreqMin;
+    const double freqMax = model ? model->freqMaximum() : ParamLimits::kFreqMax;
     for (DoubleSpinBox **edit : {&hpFreqEdit, &lpFreqEdit}) {
         auto *e = new DoubleSpinBox(this);
         e->setKiloFormat(false);

@@ -16,7 +16,7 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
-#include "model/typednumber.h"
+#include "widgets/typednumber.h"
 #include "panels/channelcolors.h"
 #include "panels/filterselmanager.h"
 

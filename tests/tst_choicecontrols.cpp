@@ -12,10 +12,10 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
-#include "widgets/choicewriter.h"
-#include "widgets/chntypecfgmenu.h"
+#include "panels/choicewriter.h"
+#include "panels/chntypecfgmenu.h"
 #include "widgets/combobox.h"
-#include "widgets/menu.h"
+#include "panels/menu.h"
 
 namespace {
 struct Write
@@ -53,6 +53,12 @@ QList<ChnTypeCfgMenu *> openMenus()
         if (auto *menu = qobject_cast<ChnTypeCfgMenu *>(w))
             menus << menu;
     return menus;
+}
+
+// The speaker-type menu a bound combo box has open, if any.
+ChnTypeCfgMenu *typeMenuOf(const ComboBox *box)
+{
+    return qobject_cast<ChnTypeCfgMenu *>(box->openMenu());
 }
 
 void flushDeletes()
@@ -164,13 +170,13 @@ void TestChoiceControls::typeMenuWrites()
     QWidget strip;
     auto *box = new ComboBox(&strip);
     box->addItem(QStringLiteral("FL TW"));
-    box->setChannel(model->channel(kChannel));
+    box->setMenuMaker(ChnTypeCfgMenu::maker(model->channel(kChannel)));
     strip.resize(120, 40);
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
 
     box->showPopup();
-    ChnTypeCfgMenu *menu = box->openTypeMenu();
+    ChnTypeCfgMenu *menu = typeMenuOf(box);
     QVERIFY(menu);
     QVERIFY(!box->view()->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(menu));
@@ -187,7 +193,7 @@ void TestChoiceControls::typeMenuWrites()
     QCOMPARE(write.aux, 0);
     flushDeletes();
     QVERIFY(openMenus().isEmpty());
-    QCOMPARE(box->openTypeMenu(), nullptr);
+    QCOMPARE(typeMenuOf(box), nullptr);
     // The strip changes the box's item when the model reports the type.
     QCOMPARE(box->count(), 1);
 }
@@ -211,24 +217,24 @@ void TestChoiceControls::typeMenuFollowsLanguage()
 void TestChoiceControls::secondPopupDoesNothing()
 {
     ComboBox box;
-    box.setChannel(model->channel(kChannel));
+    box.setMenuMaker(ChnTypeCfgMenu::maker(model->channel(kChannel)));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.showPopup();
-    ChnTypeCfgMenu *first = box.openTypeMenu();
+    ChnTypeCfgMenu *first = typeMenuOf(&box);
     QVERIFY(first);
     box.showPopup();
-    QCOMPARE(box.openTypeMenu(), first);
+    QCOMPARE(typeMenuOf(&box), first);
     QCOMPARE(openMenus().size(), 1);
 
     // Closed without a choice, the menu goes and the next click opens anew.
     QTest::keyClick(first, Qt::Key_Escape);
     flushDeletes();
     QVERIFY(openMenus().isEmpty());
-    QCOMPARE(box.openTypeMenu(), nullptr);
+    QCOMPARE(typeMenuOf(&box), nullptr);
     QVERIFY(recorder.writes.isEmpty());
     box.showPopup();
-    QVERIFY(box.openTypeMenu());
+    QVERIFY(typeMenuOf(&box));
     QCOMPARE(openMenus().size(), 1);
 }
 
@@ -424,11 +430,11 @@ void TestChoiceControls::choicesReachTheModel()
     model->setBandQ(kHighPass, 0.75);
 
     ComboBox box;
-    box.setChannel(model->channel(kChannel));
+    box.setMenuMaker(ChnTypeCfgMenu::maker(model->channel(kChannel)));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.showPopup();
-    ChnTypeCfgMenu *typeMenu = box.openTypeMenu();
+    ChnTypeCfgMenu *typeMenu = typeMenuOf(&box);
     QVERIFY(typeMenu && QTest::qWaitForWindowExposed(typeMenu));
     QAction *centreHigh = actionNamed(typeMenu, QStringLiteral("F CENTER HIGH"));
     QTest::mouseClick(typeMenu, Qt::LeftButton, Qt::NoModifier, typeMenu->actionGeometry(centreHigh).center());

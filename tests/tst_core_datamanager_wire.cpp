@@ -10,13 +10,13 @@
 #include "link/cmdcode.h"
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
-#include "model/devmanager.h"
 #include "unitdata/configrecord.h"
 #include "unitdata/dspconfig.h"
 #include "model/outputchannel.h"
 #include "model/speakertypes.h"
 #include "sim/virtualunit.h"
-#include "support/scriptedsessionui.h"
+#include "support/sentpackets.h"
+#include "support/unitfixture.h"
 
 namespace {
 
@@ -39,6 +39,11 @@ public:
         return *this;
     }
     QByteArray bytes() const { return data.leftJustified(48, '\0'); }
+    UCharBuffer buffer() const
+    {
+        const QByteArray b = bytes();
+        return UCharBuffer(b.cbegin(), b.cend());
+    }
 
 private:
     Payload &put(quint32 v)
@@ -51,22 +56,18 @@ private:
     QByteArray data;
 };
 
-struct Sent
-{
-    CmdCode cmd;
-    QByteArray payload;
-};
+using SentPackets::Sent;
 
-QByteArray band(int ch, int index, float enable, float freq, float gain, float q, float kind)
+Payload band(int ch, int index, float enable, float freq, float gain, float q, float kind)
 {
-    return Payload().i32(ch).i32(index).zeros(2).f32(enable).f32(freq).f32(gain).f32(q).f32(kind).bytes();
+    return Payload().i32(ch).i32(index).zeros(2).f32(enable).f32(freq).f32(gain).f32(q).f32(kind);
 }
 
 QString describe(const QList<Sent> &list)
 {
     QStringList lines;
     for (const Sent &s : list)
-        lines << QStringLiteral("%1 %2").arg(s.cmd, 8, 16, QLatin1Char('0')).arg(QString::fromLatin1(s.payload.toHex(' ')));
+        lines << QStringLiteral("%1 %2").arg(s.cmd, 8, 16, QLatin1Char('0')).arg(QString::fromLatin1(s.bytes().toHex(' ')));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -94,37 +95,25 @@ private:
     QList<Sent> sentSinceInit() const;
     void sendMarker();
 
-    std::unique_ptr<ScriptedSessionUi> ui;
-    std::unique_ptr<VirtualUnit> unit;
-    std::unique_ptr<DevManager> registry;
-    std::unique_ptr<DSPDevice> session;
-    std::unique_ptr<DataManager> model;
+    std::unique_ptr<UnitFixture> fx;
+    VirtualUnit *unit = nullptr;
+    DSPDevice *session = nullptr;
+    DataManager *model = nullptr;
 };
 
 void TestDataManagerWire::initTestCase()
 {
-    ui = std::make_unique<ScriptedSessionUi>();
-    registry = std::make_unique<DevManager>();
-    unit = std::make_unique<VirtualUnit>();
-    DspConfig block;
-    makeDefaultConfig(block, 12, 8);
-    block.setModelId(VirtualUnit::kDefaultModelId);
-    unit->setConfig(block);
-    unit->attach();
-    session = std::make_unique<DSPDevice>();
-    model = std::make_unique<DataManager>(session.get());
+    fx = std::make_unique<UnitFixture>();
+    unit = &fx->unit();
+    session = &fx->session();
+    model = &fx->model();
     QVERIFY(session->isConnected());
-    QSignalSpy loaded(model.get(), &DataManager::dspParamLoaded);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(fx->loadedAtStart());
 }
 
 void TestDataManagerWire::cleanupTestCase()
 {
-    model.reset();
-    session.reset();
-    unit.reset();
-    registry.reset();
-    ui.reset();
+    fx.reset();
 }
 
 void TestDataManagerWire::init()
@@ -145,12 +134,7 @@ void TestDataManagerWire::sendMarker()
 
 QList<Sent> TestDataManagerWire::sentSinceInit() const
 {
-    QList<Sent> out;
-    for (const UCharBuffer &p : unit->receivedPackets()) {
-        const QByteArray bytes(reinterpret_cast<const char *>(p.constData()), p.size());
-        out.append({qFromLittleEndian<quint32>(bytes.constData() + 12), bytes.mid(16, 48)});
-    }
-    return out;
+    return SentPackets::sentPackets(*unit);
 }
 
 void TestDataManagerWire::edits_data()
@@ -160,24 +144,24 @@ void TestDataManagerWire::edits_data()
 
     QTest::newRow("channel volume and mute")
         << "volume"
-        << QList<Sent>{{CMD_SET_OUTPUT, Payload().i32(2).f32(-6.5f).f32(0).f32(0).f32(0).f32(0).bytes()}};
+        << QList<Sent>{{CMD_SET_OUTPUT, Payload().i32(2).f32(-6.5f).f32(0).f32(0).f32(0).f32(0).buffer()}};
     QTest::newRow("gain on two linked channels, selected frequency spread")
         << "gain"
-        << QList<Sent>{{CMD_SET_EQ_BAND, band(1, 4, 1, 50, 3, 5.8f, 0)},
-                       {CMD_SET_EQ_BAND, band(0, 4, 1, 50, 3, 5.8f, 0)}};
+        << QList<Sent>{{CMD_SET_EQ_BAND, band(1, 4, 1, 50, 3, 5.8f, 0).buffer()},
+                       {CMD_SET_EQ_BAND, band(0, 4, 1, 50, 3, 5.8f, 0).buffer()}};
     QTest::newRow("speaker type FL WF with its crossovers")
         << "speaker"
-        << QList<Sent>{{CMD_SET_SPEAKER_TYPE, Payload().i32(3).i32(7).i32(0).bytes()},
-                       {CMD_SET_HIGH_PASS, band(3, 31, 2, 60, -3, kXoQ, 3)},
-                       {CMD_SET_LOW_PASS, band(3, 32, 2, 800, -3, kXoQ, 4)}};
+        << QList<Sent>{{CMD_SET_SPEAKER_TYPE, Payload().i32(3).i32(7).i32(0).buffer()},
+                       {CMD_SET_HIGH_PASS, band(3, 31, 2, 60, -3, kXoQ, 3).buffer()},
+                       {CMD_SET_LOW_PASS, band(3, 32, 2, 800, -3, kXoQ, 4).buffer()}};
     QTest::newRow("main volume keeps words 0 and 2")
-        << "main" << QList<Sent>{{CMD_SET_MAIN, Payload().f32(0).f32(-12).f32(0).f32(1).bytes()}};
+        << "main" << QList<Sent>{{CMD_SET_MAIN, Payload().f32(0).f32(-12).f32(0).f32(1).buffer()}};
     QTest::newRow("band switched off")
-        << "enable" << QList<Sent>{{CMD_SET_EQ_BAND, band(0, 10, 0, 200, 0, 5.8f, 0)}};
-    QTest::newRow("source") << "source" << QList<Sent>{{CMD_SET_SOURCE, Payload().i32(3).bytes()}};
+        << "enable" << QList<Sent>{{CMD_SET_EQ_BAND, band(0, 10, 0, 200, 0, 5.8f, 0).buffer()}};
+    QTest::newRow("source") << "source" << QList<Sent>{{CMD_SET_SOURCE, Payload().i32(3).buffer()}};
     QTest::newRow("routing mask")
         << "mask"
-        << QList<Sent>{{CMD_SET_MIX_ROUTING, Payload().i32(5).u32(0x21).zeros(3).i32(0).bytes()}};
+        << QList<Sent>{{CMD_SET_MIX_ROUTING, Payload().i32(5).u32(0x21).zeros(3).i32(0).buffer()}};
     QTest::newRow("frequency in graphic mode sends nothing") << "graphicFreq" << QList<Sent>{};
     QTest::newRow("out-of-range input sends nothing") << "bad" << QList<Sent>{};
 }
@@ -235,7 +219,7 @@ void TestDataManagerWire::edits()
     QVERIFY2(sent.size() == expected.size(), qPrintable(QStringLiteral("unit received:\n") + describe(sent)));
     for (int i = 0; i < sent.size(); ++i) {
         QCOMPARE(sent.at(i).cmd, expected.at(i).cmd);
-        QCOMPARE(sent.at(i).payload.toHex(' '), expected.at(i).payload.toHex(' '));
+        QCOMPARE(sent.at(i).bytes().toHex(' '), expected.at(i).bytes().toHex(' '));
     }
 }
 
@@ -318,12 +302,12 @@ void TestDataManagerWire::copyChannel()
         QCOMPARE(sent.at(i).cmd, commands.at(i));
         QByteArray expected;
         if (commands.at(i) == CMD_SET_EQ_BAND)
-            expected = band(to, 4, eq.enable, eq.freq, eq.gain, eq.q, eq.kind);
+            expected = band(to, 4, eq.enable, eq.freq, eq.gain, eq.q, eq.kind).bytes();
         else if (commands.at(i) == CMD_SET_HIGH_PASS)
-            expected = band(to, 31, hp.enable, hp.freq, hp.gain, hp.q, hp.kind);
+            expected = band(to, 31, hp.enable, hp.freq, hp.gain, hp.q, hp.kind).bytes();
         else  // the target keeps its own volume and mute
             expected = Payload().i32(to).f32(-7.0f).f32(2.5f).f32(180.0f).f32(1).f32(0).bytes();
-        QCOMPARE(sent.at(i).payload.toHex(' '), expected.toHex(' '));
+        QCOMPARE(sent.at(i).bytes().toHex(' '), expected.toHex(' '));
     }
 
     // Back to the loaded defaults for the other cases.

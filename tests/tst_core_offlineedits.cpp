@@ -6,7 +6,6 @@
 
 #include "link/cmdcode.h"
 #include "link/dspdevice.h"
-#include <QtEndian>
 #include "link/offlineedits.h"
 #include "link/waitscale.h"
 #include "unitdata/configrecord.h"
@@ -15,10 +14,10 @@
 #include "model/outputchannel.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
+#include "support/sentpackets.h"
 
 namespace {
 constexpr int kLoadWaitMs = 10000;
-constexpr int kCommandOffset = 12;
 
 // What the unit holds: its own tuning, different from the program's defaults.
 DspConfig unitBlock()
@@ -37,11 +36,10 @@ DspConfig unitBlock()
     return block;
 }
 
-QList<CmdCode> setterCommands(const QList<UCharBuffer> &packets)
+QList<CmdCode> setterCommands(const VirtualUnit &unit)
 {
     QList<CmdCode> cmds;
-    for (const UCharBuffer &packet : packets) {
-        const CmdCode cmd = qFromLittleEndian<quint32>(packet.constData() + kCommandOffset);
+    for (const CmdCode cmd : SentPackets::sentCodes(unit)) {
         if (cmd != CMD_READ_CONFIG && cmd != CMD_SET_CURRENT_SCENE)
             cmds.append(cmd);
     }
@@ -166,7 +164,7 @@ void TestOfflineEdits::sendWritesEachChangedRecordOnce()
         QVERIFY(ConfigRecords::equal(session->config(), edited, record, 8));
 
     // One write per changed record, nothing else.
-    QCOMPARE(setterCommands(unit->receivedPackets()).size(), changed.size());
+    QCOMPARE(setterCommands(*unit).size(), changed.size());
 }
 
 void TestOfflineEdits::loadShowsTheUnitsValues()
@@ -180,7 +178,7 @@ void TestOfflineEdits::loadShowsTheUnitsValues()
     QCOMPARE(session->config().bytes(), unitBlock().bytes());
     QCOMPARE(model->channelVolume(0), -10.0);
     QCOMPARE(model->source(), 1);
-    QVERIFY(setterCommands(unit->receivedPackets()).isEmpty());
+    QVERIFY(setterCommands(*unit).isEmpty());
     QVERIFY(!offline->hasEdits());
 }
 

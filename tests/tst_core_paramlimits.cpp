@@ -14,6 +14,7 @@
 #include "unitdata/paramlimits.h"
 #include "unitdata/scenefile.h"
 #include "support/sceneunit.h"
+#include "support/sentpackets.h"
 #include "support/scriptedsessionui.h"
 
 namespace {
@@ -92,21 +93,6 @@ DspConfig validBlock()
     DspConfig block;
     block.setSceneData(SceneUnit::pattern(3));
     return block;
-}
-
-float payloadFloat(const UCharBuffer &packet, int word)
-{
-    return qFromLittleEndian<float>(packet.constData() + 16 + 4 * word);
-}
-
-QList<UCharBuffer> packetsOf(const VirtualUnit &unit, CmdCode cmd)
-{
-    QList<UCharBuffer> found;
-    for (const UCharBuffer &packet : unit.receivedPackets()) {
-        if (qFromLittleEndian<quint32>(packet.constData() + 12) == cmd)
-            found.append(packet);
-    }
-    return found;
 }
 
 } // namespace
@@ -196,19 +182,19 @@ private slots:
 
         // Polarity travels with volume and delay in one record.
         model.setChannelPhase(0, 180.0);
-        QTRY_COMPARE(packetsOf(rig.unit, CMD_SET_OUTPUT).size(), 1);
-        const UCharBuffer output = packetsOf(rig.unit, CMD_SET_OUTPUT).first();
-        QCOMPARE(payloadFloat(output, 1), float(ParamLimits::kSafeVolume));
-        QCOMPARE(payloadFloat(output, 2), 10.0f);
-        QCOMPARE(payloadFloat(output, 3), 180.0f);
+        QTRY_COMPARE(SentPackets::sentWith(rig.unit, CMD_SET_OUTPUT).size(), 1);
+        const SentPackets::Sent output = SentPackets::sentWith(rig.unit, CMD_SET_OUTPUT).first();
+        QCOMPARE(output.floatAt(4), float(ParamLimits::kSafeVolume));
+        QCOMPARE(output.floatAt(8), 10.0f);
+        QCOMPARE(output.floatAt(12), 180.0f);
 
         // A Q edit carries the band's gain along.
         model.selectChannel(model.channel(0));
         model.setBandQ(2, 2.0);
-        QTRY_COMPARE(packetsOf(rig.unit, CMD_SET_EQ_BAND).size(), 1);
-        const UCharBuffer band = packetsOf(rig.unit, CMD_SET_EQ_BAND).first();
-        QCOMPARE(payloadFloat(band, 6), 0.0f);
-        QVERIFY(qAbs(payloadFloat(band, 7) - 2.0f) < 1e-5f);
+        QTRY_COMPARE(SentPackets::sentWith(rig.unit, CMD_SET_EQ_BAND).size(), 1);
+        const SentPackets::Sent band = SentPackets::sentWith(rig.unit, CMD_SET_EQ_BAND).first();
+        QCOMPARE(band.floatAt(24), 0.0f);
+        QVERIFY(qAbs(band.floatAt(28) - 2.0f) < 1e-5f);
         QVERIFY(ParamLimits::problems(rig.session->config(), 8, 12).size() == 1); // the high-pass slope, not yet sent
 
         // Undo and the edits kept offline send whole records from a saved block.

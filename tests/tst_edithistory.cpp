@@ -9,26 +9,23 @@
 #include "app/edithistory.h"
 #include "link/cmdcode.h"
 #include "link/dspdevice.h"
-#include <QtEndian>
 #include "link/offlineedits.h"
-#include "link/waitscale.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/outputchannel.h"
 #include "sim/virtualunit.h"
 #include "support/scriptedsessionui.h"
+#include "support/sentpackets.h"
+#include "support/unitfixture.h"
 
 namespace {
 constexpr int kLoadWaitMs = 10000;
-constexpr int kCommandOffset = 12;
 
 // The unit's block at the start of each case: defaults with a few values
 // that differ from them, so that a restore to defaults would be caught.
 DspConfig startBlock()
 {
-    DspConfig block;
-    makeDefaultConfig(block, 12, 8);
-    block.setModelId(VirtualUnit::kDefaultModelId);
+    DspConfig block = UnitFixture::defaultBlock();
     block.setMainOn(1.0f);
     block.setVolume(1, -6.0f);
     block.setDelay(3, 1.5f);
@@ -158,52 +155,46 @@ private slots:
 private:
     void reload();
     void barrier();
-    QList<UCharBuffer> setterPackets() const;
+    QList<SentPackets::Sent> setterPackets() const;
     void undoAll();
 
-    std::unique_ptr<ScriptedSessionUi> ui;
-    std::unique_ptr<DevManager> registry;
-    std::unique_ptr<VirtualUnit> unit;
-    std::unique_ptr<DSPDevice> session;
-    std::unique_ptr<DataManager> model;
+    std::unique_ptr<UnitFixture> fx;
+    ScriptedSessionUi *ui = nullptr;
+    DevManager *registry = nullptr;
+    VirtualUnit *unit = nullptr;
+    DSPDevice *session = nullptr;
+    DataManager *model = nullptr;
     std::unique_ptr<EditHistory> history;
     std::unique_ptr<OfflineEdits> offline;
 };
 
 void TestEditHistory::initTestCase()
 {
-    WaitScale::setFactor(0.01);
-    ui = std::make_unique<ScriptedSessionUi>();
-    registry = std::make_unique<DevManager>();
-    unit = std::make_unique<VirtualUnit>();
-    unit->setConfig(startBlock());
-    unit->attach();
-    session = std::make_unique<DSPDevice>();
-    model = std::make_unique<DataManager>(session.get());
-    history = std::make_unique<EditHistory>(model.get(), session.get());
-    offline = std::make_unique<OfflineEdits>(session.get());
+    fx = std::make_unique<UnitFixture>(startBlock());
+    ui = &fx->ui();
+    registry = &fx->registry();
+    unit = &fx->unit();
+    session = &fx->session();
+    model = &fx->model();
+    history = std::make_unique<EditHistory>(model, session);
+    offline = std::make_unique<OfflineEdits>(session);
     connect(offline.get(), &OfflineEdits::editsSent, history.get(), &EditHistory::keepOverNextLoad);
     QVERIFY(session->isConnected());
-    QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
-    QVERIFY(loaded.wait(kLoadWaitMs));
+    QVERIFY(fx->loadedAtStart());
 }
 
 void TestEditHistory::cleanupTestCase()
 {
     offline.reset();
     history.reset();
-    model.reset();
-    session.reset();
-    unit.reset();
-    registry.reset();
-    ui.reset();
+    fx.reset();
 }
 
 void TestEditHistory::init()
 {
     registry->setFamily(DevManager::kStartFamily);
     if (!unit->isPluggedIn()) {
-        QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
+        QSignalSpy loaded(session, &DSPDevice::dspParaLoaded);
         unit->plugIn();
         QVERIFY(loaded.wait(kLoadWaitMs));
     }
@@ -223,7 +214,7 @@ void TestEditHistory::init()
 void TestEditHistory::reload()
 {
     barrier();
-    QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
+    QSignalSpy loaded(session, &DSPDevice::dspParaLoaded);
     session->loadDspConfigs();
     QVERIFY(loaded.wait(kLoadWaitMs));
     QCOMPARE(session->config().bytes(), unit->config().bytes());
@@ -238,13 +229,11 @@ void TestEditHistory::barrier()
     QVERIFY(session->queueWriteAndWait(CMD_SET_CURRENT_SCENE, &scene, 4));
 }
 
-QList<UCharBuffer> TestEditHistory::setterPackets() const
+QList<SentPackets::Sent> TestEditHistory::setterPackets() const
 {
-    QList<UCharBuffer> setters;
-    const QList<UCharBuffer> packets = unit->receivedPackets();
-    for (const UCharBuffer &packet : packets) {
-        const CmdCode cmd = qFromLittleEndian<quint32>(packet.constData() + kCommandOffset);
-        if (cmd != CMD_SET_CURRENT_SCENE && cmd != CMD_READ_CONFIG)
+    QList<SentPackets::Sent> setters;
+    for (const SentPackets::Sent &packet : SentPackets::sentPackets(*unit)) {
+        if (packet.cmd != CMD_SET_CURRENT_SCENE && packet.cmd != CMD_READ_CONFIG)
             setters.append(packet);
     }
     return setters;
@@ -290,7 +279,7 @@ void TestEditHistory::stepsRestoreTheUnitByteForByte()
 
 void TestEditHistory::dragUndoSendsOnePacketAndRedoes()
 {
-    QSignalSpy redraw(model.get(), &DataManager::eqParamChanged);
+    QSignalSpy redraw(model, &DataManager::eqParamChanged);
     for (int i = 1; i <= 25; ++i)
         model->setChannelVolume(2, -0.5 * i, true);
     barrier();
@@ -300,7 +289,7 @@ void TestEditHistory::dragUndoSendsOnePacketAndRedoes()
     history->undo();
     barrier();
     QCOMPARE(setterPackets().size(), 1);
-    QCOMPARE(qFromLittleEndian<quint32>(setterPackets().first().constData() + kCommandOffset), CMD_SET_OUTPUT);
+    QCOMPARE(setterPackets().first().cmd, CMD_SET_OUTPUT);
     QCOMPARE(model->channelVolume(2), 0.0);
     QVERIFY(redraw.count() >= 1);
     QVERIFY(!history->canUndo());
@@ -347,8 +336,8 @@ void TestEditHistory::autoDelayLeavesUnmeasuredChannelsAlone()
     for (int ch = 4; ch < 12; ++ch)
         QCOMPARE(unit->config().delay(ch), 0.0f);
     // Nothing at all was sent for the channels not measured.
-    for (const UCharBuffer &packet : setterPackets())
-        QVERIFY(QList<qint32>({0, 2}).contains(qint32(qFromLittleEndian<quint32>(packet.constData() + kCommandOffset + 4))));
+    for (const SentPackets::Sent &packet : setterPackets())
+        QVERIFY(QList<qint32>({0, 2}).contains(packet.intAt(0)));
 
     // A blank panel measures nothing and changes nothing.
     QCOMPARE(model->setDelaysFromDistances(QVector<double>(12, 0.0)).size(), 12);
@@ -531,7 +520,7 @@ void TestEditHistory::undoWithoutUnitIsAnOfflineEdit()
 {
     model->setChannelVolume(0, -9.0, true);
     barrier();
-    QSignalSpy state(session.get(), &DSPDevice::connectStateChanged);
+    QSignalSpy state(session, &DSPDevice::connectStateChanged);
     unit->pullOut();
     QVERIFY(state.wait(kLoadWaitMs));
     QVERIFY(!session->isConnected());
@@ -544,7 +533,7 @@ void TestEditHistory::undoWithoutUnitIsAnOfflineEdit()
 
     // Sent when the unit comes back; the history goes on.
     ui->answers.enqueue(true);
-    QSignalSpy loaded(session.get(), &DSPDevice::dspParaLoaded);
+    QSignalSpy loaded(session, &DSPDevice::dspParaLoaded);
     unit->plugIn();
     QVERIFY(loaded.wait(kLoadWaitMs));
     barrier();

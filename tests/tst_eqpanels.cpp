@@ -21,7 +21,7 @@
 #include "support/unitfixture.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/eqslider.h"
-#include "widgets/menu.h"
+#include "panels/menu.h"
 #include "widgets/slider.h"
 
 namespace {

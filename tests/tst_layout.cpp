@@ -7,11 +7,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScrollArea>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/sysmanager.h"
 #include "model/datamanager.h"
 #include "model/outputchannel.h"
 #include "panels/carspeakerwidget.h"
@@ -27,10 +24,10 @@
 #include "panels/mainwindow.h"
 #include "panels/sourselwidget.h"
 #include "panels/titlebar.h"
-#include "sim/virtualunit.h"
 #include "widgets/eqslider.h"
 #include "widgets/knob.h"
 #include "widgets/slider.h"
+#include "support/window/windowrig.h"
 
 namespace {
 // What of a widget can be seen in the window: its rectangle cut by every
@@ -80,26 +77,18 @@ private slots:
 private:
     QList<Area> keyAreas(MainWindow *window) const;
 
-    QTemporaryDir settingsDir;
-    VirtualUnit *unit = nullptr;
-    SysManager *manager = nullptr;
+    WindowRig rig;
 };
 
 void TestLayout::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    unit = new VirtualUnit();
-    unit->attach();
-    unit->pullOut();
-    manager = new SysManager(qApp);
+    QVERIFY(rig.start(WindowRig::Unit::PulledOut));
     QVERIFY(MainPanel::instance());
 }
 
 void TestLayout::cleanupTestCase()
 {
-    delete manager;
-    delete unit;
+    rig.stop();
 }
 
 QList<Area> TestLayout::keyAreas(MainWindow *window) const

@@ -8,8 +8,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,13 +26,9 @@
 #include "widgets/dialog.h"
 #include "panels/loginpanel.h"
 #include "widgets/msgbox.h"
+#include "support/window/windowrig.h"
 
 namespace {
-MainWindow *mainWindow()
-{
-    return MainPanel::instance() ? MainPanel::instance()->mainWindow : nullptr;
-}
-
 TitleBar *menuBar()
 {
     return MainPanel::instance()->menuBar();
@@ -79,12 +73,6 @@ int openAboutBoxes()
     }
     return count;
 }
-
-void closeSharedBox()
-{
-    if (MsgBox *box = MsgBox::shared())
-        delete box->dialogWidget();
-}
 }
 
 class TestMainWindow : public QObject
@@ -126,27 +114,23 @@ private slots:
     void unitItemsFollowTheConnection();
 
 private:
-    QTemporaryDir settingsDir;
+    WindowRig rig;
     VirtualUnit *unit = nullptr;
     SysManager *manager = nullptr;
 };
 
 void TestMainWindow::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    unit = new VirtualUnit();
-    unit->attach();
-    unit->pullOut();
-    manager = new SysManager(qApp);
+    QVERIFY(rig.start(WindowRig::Unit::PulledOut));
+    unit = rig.unit();
+    manager = rig.manager();
     QVERIFY(mainWindow());
     QVERIFY(!DSPDevice::instance()->isConnected());
 }
 
 void TestMainWindow::cleanupTestCase()
 {
-    delete manager;
-    delete unit;
+    rig.stop();
     QVERIFY(!MainPanel::instance());
     QVERIFY(!LoginPanel::instance());
 }

@@ -4,13 +4,10 @@
 
 #include <QDoubleSpinBox>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include "app/edithistory.h"
-#include "app/sysmanager.h"
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "panels/allchsettingwidget.h"
@@ -19,16 +16,11 @@
 #include "panels/mainpanel.h"
 #include "panels/mainwindow.h"
 #include "panels/titlebar.h"
-#include "sim/virtualunit.h"
 #include "widgets/knob.h"
 #include "panels/loginpanel.h"
+#include "support/window/windowrig.h"
 
 namespace {
-MainWindow *mainWindow()
-{
-    return MainPanel::instance() ? MainPanel::instance()->mainWindow : nullptr;
-}
-
 QToolButton *historyButton(const char *name)
 {
     return MainPanel::instance()->menuBar()->findChild<QToolButton *>(QLatin1String(name));
@@ -66,20 +58,13 @@ private slots:
     void linkedKnobTurnIsOneStep();
 
 private:
-    QTemporaryDir settingsDir;
-    VirtualUnit *unit = nullptr;
-    SysManager *manager = nullptr;
+    WindowRig rig;
     QDoubleSpinBox *editor = nullptr;
 };
 
 void TestMainWindowHistory::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    unit = new VirtualUnit();
-    unit->attach();
-    unit->pullOut();
-    manager = new SysManager(qApp);
+    QVERIFY(rig.start(WindowRig::Unit::PulledOut));
     QVERIFY(EditHistory::instance());
     // A value editor of the kind the panels use, which keeps the undo keys
     // for its own text unless the window takes them.
@@ -93,8 +78,7 @@ void TestMainWindowHistory::initTestCase()
 
 void TestMainWindowHistory::cleanupTestCase()
 {
-    delete manager;
-    delete unit;
+    rig.stop();
 }
 
 void TestMainWindowHistory::init()

@@ -5,11 +5,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/sysmanager.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/waitscale.h"
@@ -25,6 +22,7 @@
 #include "widgets/dialog.h"
 #include "panels/loginpanel.h"
 #include "widgets/msgbox.h"
+#include "support/window/windowrig.h"
 
 namespace {
 constexpr int kLoadTimeoutMs = 10000;
@@ -49,11 +47,6 @@ const QList<int> kServedItems = {TitleBar::FirmwareUpgradeItem, TitleBar::Remote
                                  TitleBar::LoadWholePresetItem, TitleBar::SaveWholePresetItem};
 const QList<int> kUpgradeOnly = {TitleBar::FirmwareUpgradeItem};
 
-void closeSharedBox()
-{
-    if (MsgBox *box = MsgBox::shared())
-        delete box->dialogWidget();
-}
 
 bool panelsEnabled(bool enabled)
 {
@@ -87,20 +80,16 @@ private slots:
 private:
     bool loadModel(quint32 modelId);
 
-    QTemporaryDir settingsDir;
+    WindowRig rig;
     VirtualUnit *unit = nullptr;
-    SysManager *manager = nullptr;
 };
 
 void TestMainWindowUnit::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     // The upgrade's waits of seconds run at a twentieth.
     WaitScale::setFactor(0.05);
-    unit = new VirtualUnit(VirtualUnit::kDefaultModelId);
-    unit->attach();
-    manager = new SysManager(qApp);
+    QVERIFY(rig.start(WindowRig::Unit::PluggedIn));
+    unit = rig.unit();
     QVERIFY(DSPDevice::instance()->isConnected());
     // A unit is there: the start panel does not say it is missing.
     QVERIFY(LoginPanel::instance());
@@ -112,8 +101,7 @@ void TestMainWindowUnit::initTestCase()
 
 void TestMainWindowUnit::cleanupTestCase()
 {
-    delete manager;
-    delete unit;
+    rig.stop();
 }
 
 void TestMainWindowUnit::init()
@@ -300,7 +288,7 @@ void TestMainWindowUnit::titleBarReloadsAfterLocalUpgradeOnly()
     // The load that follows every connection, too.
     QTRY_VERIFY(!DSPDevice::instance()->isLoadingParameters());
     unit->setLoaderDelayMs(30);
-    QFile package(settingsDir.filePath(name));
+    QFile package(rig.filePath(name));
     QVERIFY(package.open(QIODevice::WriteOnly));
     package.write(QByteArray(100, '\x42'));
     package.close();

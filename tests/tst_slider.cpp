@@ -12,12 +12,16 @@
 #include "widgets/eqdbrule.h"
 #include "widgets/eqslider.h"
 #include "widgets/slider.h"
+#include "unitdata/paramlimits.h"
 
 namespace {
 // A band's gain slider at design size: groove rows 3 … 111 (109 px) for
 // -18 … 12 dB, so 30/109 dB per pixel.
 const QSize kSliderSize(28, 115);
 const QPoint kHandleCentreAtZero(13, 45);
+// An EQ band takes the unit's limits, as the EQ panel hands them in.
+const EqBandRange kUnitRange{ParamLimits::kGainMin, ParamLimits::kGainMax, ParamLimits::kFreqMin,
+                             ParamLimits::kFreqMax, ParamLimits::kQMin, ParamLimits::kQMax};
 
 class KeyCatcher : public QWidget
 {
@@ -256,7 +260,7 @@ void TestSlider::disabledVeil()
 
 void TestSlider::bandLayout()
 {
-    EQSlider band(4);
+    EQSlider band(4, kUnitRange);
     band.resize(50, 200);
     band.show();
     QVERIFY(QTest::qWaitForWindowExposed(&band));
@@ -271,7 +275,7 @@ void TestSlider::bandLayout()
 
 void TestSlider::bandButtonEmitsNegation()
 {
-    EQSlider band(0);
+    EQSlider band(0, kUnitRange);
     band.resize(28, 200);
     band.show();
     QVERIFY(QTest::qWaitForWindowExposed(&band));
@@ -287,7 +291,7 @@ void TestSlider::bandButtonEmitsNegation()
 
 void TestSlider::bandSliderDrag()
 {
-    EQSlider band(0);
+    EQSlider band(0, kUnitRange);
     band.resize(28, 200);
     band.setGain(0);
     band.show();
@@ -324,7 +328,7 @@ void TestSlider::bandEdits()
     QFETCH(QString, typed);
     QFETCH(double, expected);
 
-    EQSlider band(0);
+    EQSlider band(0, kUnitRange);
     band.resize(28, 200);
     band.setFrequency(1000);
     band.setQ(5.8);
@@ -359,7 +363,7 @@ void TestSlider::bandEdits()
 
 void TestSlider::bandSettersStaySilent()
 {
-    EQSlider band(2);
+    EQSlider band(2, kUnitRange);
     QSignalSpy gain(&band, &EQSlider::gainValueChanged);
     QSignalSpy frequency(&band, &EQSlider::frequencyChanged);
     QSignalSpy q(&band, &EQSlider::qValueChanged);
@@ -383,7 +387,7 @@ void TestSlider::bandSettersStaySilent()
 
 void TestSlider::bandModes()
 {
-    EQSlider band(0);
+    EQSlider band(0, kUnitRange);
     band.setGraphicMode(true);
     QVERIFY(!band.frequencyBox()->isEnabled());
     QVERIFY(!band.qBox()->isEnabled());

@@ -15,7 +15,7 @@
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "unitdata/dspconfig.h"
-#include "model/typednumber.h"
+#include "widgets/typednumber.h"
 #include "panels/allchsettingwidget.h"
 #include "panels/autodelaypanel.h"
 #include "panels/chsettingwidget.h"
@@ -156,14 +156,14 @@ DoubleSpinBox *TestValueFields::field(int kind) const
 
 double TestValueFields::sentValue(int kind)
 {
-    const QList<UnitFixture::Sent> sent = fx->sent();
+    const QList<SentPackets::Sent> sent = fx->sent();
     if (sent.isEmpty())
         return kNothing;
     if (sent.size() != 1) {
         QTest::qFail(qPrintable(QStringLiteral("%1 packets for one edit").arg(sent.size())), __FILE__, __LINE__);
         return kNothing;
     }
-    const UnitFixture::Sent &p = sent.first();
+    const SentPackets::Sent &p = sent.first();
     const CmdCode wanted = kind == MainVolume ? CMD_SET_MAIN
         : kind == ChannelVolume || kind == DelayMs || kind == DelayCm || kind == DelayInch ? CMD_SET_OUTPUT
         : kind == CrossoverFreq ? CMD_SET_HIGH_PASS
@@ -174,19 +174,19 @@ double TestValueFields::sentValue(int kind)
     }
     switch (kind) {
     case MainVolume:
-        return p.value(1);
+        return p.floatAt(4);
     case ChannelVolume:
-        return p.word(0) == kChannel ? p.value(1) : kNothing;
+        return p.intAt(0) == kChannel ? p.floatAt(4) : kNothing;
     case DelayMs:
     case DelayCm:
     case DelayInch:
-        return p.word(0) == kChannel ? p.value(2) : kNothing;
+        return p.intAt(0) == kChannel ? p.floatAt(8) : kNothing;
     case BandGain:
-        return p.word(1) == kBand ? p.value(6) : kNothing;
+        return p.intAt(4) == kBand ? p.floatAt(24) : kNothing;
     case BandQ:
-        return p.word(1) == kBand ? p.value(7) : kNothing;
+        return p.intAt(4) == kBand ? p.floatAt(28) : kNothing;
     default:
-        return p.value(5); // band or crossover frequency
+        return p.floatAt(20); // band or crossover frequency
     }
 }
 
@@ -462,14 +462,14 @@ void TestValueFields::knobGestures()
     }
 
     const CmdCode wanted = kind == MainVolume ? CMD_SET_MAIN : CMD_SET_OUTPUT;
-    const QList<UnitFixture::Sent> sent = fx->sent();
+    const QList<SentPackets::Sent> sent = fx->sent();
     QVERIFY(!sent.isEmpty());
     double last = kNothing;
-    for (const UnitFixture::Sent &p : sent) {
+    for (const SentPackets::Sent &p : sent) {
         QCOMPARE(p.cmd, wanted);
         if (kind == ChannelVolume)
-            QCOMPARE(p.word(0), kChannel);
-        last = p.value(1);
+            QCOMPARE(p.intAt(0), kChannel);
+        last = p.floatAt(4);
         // Only what the unit holds: on the knob's grid, between the two ends.
         QVERIFY2(near(std::round(last / grid) * grid, last), qPrintable(QString::number(last)));
         QVERIFY2(last >= std::min(start, expected) - 1e-4 && last <= std::max(start, expected) + 1e-4,
@@ -480,10 +480,10 @@ void TestValueFields::knobGestures()
     QCOMPARE(history.count(), 1);
 
     history.undo();
-    const QList<UnitFixture::Sent> undone = fx->sent();
+    const QList<SentPackets::Sent> undone = fx->sent();
     QVERIFY(!undone.isEmpty());
     QCOMPARE(undone.last().cmd, wanted);
-    QVERIFY2(near(undone.last().value(1), start), qPrintable(QString::number(undone.last().value(1))));
+    QVERIFY2(near(undone.last().floatAt(4), start), qPrintable(QString::number(undone.last().floatAt(4))));
 }
 
 QTEST_MAIN(TestValueFields)

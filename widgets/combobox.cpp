@@ -1,9 +1,7 @@
 #include "widgets/combobox.h"
 
+#include <QMenu>
 #include <QStyledItemDelegate>
-
-#include "model/outputchannel.h"
-#include "widgets/chntypecfgmenu.h"
 
 ComboBox::ComboBox(QWidget *parent)
     : QComboBox(parent)
@@ -14,39 +12,41 @@ ComboBox::ComboBox(QWidget *parent)
 ComboBox::~ComboBox()
 {
     // The menu has no parent; take it down with the box.
-    if (typeMenu) {
-        disconnect(typeMenu, nullptr, this, nullptr);
-        typeMenu->deleteLater();
+    if (menu) {
+        disconnect(menu, nullptr, this, nullptr);
+        menu->deleteLater();
     }
 }
 
-void ComboBox::setChannel(OutputChannel *channel)
+void ComboBox::setMenuMaker(MenuMaker maker)
 {
-    this->channel = channel;
+    makeMenu = std::move(maker);
 }
 
 void ComboBox::showPopup()
 {
-    if (!channel) {
+    if (!makeMenu) {
         QComboBox::showPopup();
         return;
     }
-    if (typeMenu)
+    if (menu)
         return;
-    typeMenu = new ChnTypeCfgMenu(channel);
-    connect(typeMenu, &QObject::destroyed, this, &ComboBox::doMenuClosed);
-    typeMenu->popup(mapToGlobal(QPoint(0, height() + 1)));
+    menu = makeMenu();
+    if (!menu)
+        return;
+    connect(menu, &QObject::destroyed, this, &ComboBox::doMenuClosed);
+    menu->popup(mapToGlobal(QPoint(0, height() + 1)));
 }
 
 void ComboBox::hidePopup()
 {
-    if (!channel)
+    if (!makeMenu)
         QComboBox::hidePopup();
 }
 
-void ComboBox::doMenuClosed(QObject *menu)
+void ComboBox::doMenuClosed(QObject *closed)
 {
-    Q_UNUSED(menu);
-    typeMenu = nullptr;
+    Q_UNUSED(closed);
+    menu = nullptr;
     QComboBox::hidePopup();
 }

@@ -1,24 +1,25 @@
 #pragma once
 
 #include <QComboBox>
-#include <QPointer>
+#include <functional>
 
-class ChnTypeCfgMenu;
-#include "model/outputchannel.h"
+class QMenu;
 
-// A combo box whose items take style sheets. Bound to an output channel it
-// shows the channel's speaker type and opens the speaker-type menu instead of
-// its own list; unbound it is an ordinary combo box.
+// A combo box whose items take style sheets. Given a menu maker it opens
+// that menu instead of its own list (the speaker-type menu of an output
+// channel, say); without one it is an ordinary combo box.
 class ComboBox : public QComboBox
 {
     Q_OBJECT
 public:
+    // Makes the menu to open; the menu deletes itself once it is hidden.
+    using MenuMaker = std::function<QMenu *()>;
+
     explicit ComboBox(QWidget *parent = nullptr);
     ~ComboBox() override;
 
-    void setChannel(OutputChannel *channel);
-    OutputChannel *boundChannel() const { return channel; }
-    ChnTypeCfgMenu *openTypeMenu() const { return typeMenu; }
+    void setMenuMaker(MenuMaker maker);
+    QMenu *openMenu() const { return menu; }
 
     void showPopup() override;
     void hidePopup() override;
@@ -27,6 +28,6 @@ private slots:
     void doMenuClosed(QObject *menu);
 
 private:
-    QPointer<OutputChannel> channel;
-    ChnTypeCfgMenu *typeMenu = nullptr;
+    MenuMaker makeMenu;
+    QMenu *menu = nullptr;
 };

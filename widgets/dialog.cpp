@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "widgets/look.h"
-#include "link/quitwatch.h"
 #include "widgets/dialogcontent.h"
 
 namespace {
@@ -20,6 +19,13 @@ constexpr int kCloseHeight = 17;
 constexpr int kTitleSideMargin = 10;
 constexpr int kRowSpacing = 2;
 const QColor kFrameColour(43, 43, 43); // the contents' colour
+
+Dialog::ExitWatch g_exitWatch;
+}
+
+void Dialog::setExitWatch(const ExitWatch &watch)
+{
+    g_exitWatch = watch;
 }
 
 Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *parent)
@@ -90,7 +96,7 @@ void Dialog::reject()
 
 int Dialog::exec()
 {
-    if (QuitWatch::isQuitting())
+    if (g_exitWatch.isQuitting && g_exitWatch.isQuitting())
         return 1;
     // A dialog that deletes itself on closing is gone when exec() returns.
     bool answered = false;
@@ -102,8 +108,8 @@ int Dialog::exec()
         disconnect(watch);
     if (answered)
         return r;
-    if (self)
-        QuitWatch::noteCutShort();
+    if (self && g_exitWatch.noteCutShort)
+        g_exitWatch.noteCutShort();
     return 1;
 }
 

@@ -22,6 +22,17 @@ public:
     // For tests and callers that need to press it.
     QPushButton *closeButtonWidget() const { return closeButton; }
 
+    // How a modal run shares the program's exit with its other waits:
+    // whether one was already cut short by it (then the run does not start),
+    // and where the run notes that it was. The application hands in its
+    // own; without it each run stands alone.
+    struct ExitWatch
+    {
+        bool (*isQuitting)() = nullptr;
+        void (*noteCutShort)() = nullptr;
+    };
+    static void setExitWatch(const ExitWatch &watch);
+
 public slots:
     // Esc and the window system's close act as the close button: they
     // dismiss (1), and only when the content may close, so a progress

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "model/typednumber.h"
+#include "widgets/typednumber.h"
 #include "widgets/fittext.h"
 
 DoubleSpinBox::DoubleSpinBox(QWidget *parent)

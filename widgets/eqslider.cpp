@@ -5,9 +5,7 @@
 #include <cmath>
 
 #include "widgets/look.h"
-#include "model/datamanager.h"
 #include "widgets/doublespinbox.h"
-#include "widgets/eqlimits.h"
 #include "widgets/slider.h"
 
 namespace {
@@ -24,7 +22,7 @@ void setUpEdit(DoubleSpinBox *edit, double minimum, double maximum, double step,
 }
 }
 
-EQSlider::EQSlider(int bandIndex, QWidget *parent)
+EQSlider::EQSlider(int bandIndex, const EqBandRange &range, QWidget *parent)
     : QFrame(parent)
     , bandIndex(bandIndex)
 {
@@ -36,13 +34,12 @@ EQSlider::EQSlider(int bandIndex, QWidget *parent)
     gainSlider = new Slider(this);
 
     // The model's limits, cut to whole numbers: so the Q edit accepts 0 … 9.
-    const DataManager *model = DataManager::instance();
-    const double gainMin = std::trunc(model ? model->gainMinimum() : EqLimits::gainMin);
-    const double gainMax = std::trunc(model ? model->gainMaximum() : EqLimits::gainMax);
-    const double freqMin = std::trunc(model ? model->freqMinimum() : EqLimits::freqMin);
-    const double freqMax = std::trunc(model ? model->freqMaximum() : EqLimits::freqMax);
-    const double qMin = std::trunc(model ? model->qMinimum() : EqLimits::qMin);
-    const double qMax = std::trunc(model ? model->qMaximum() : EqLimits::qMax);
+    const double gainMin = std::trunc(range.gainMin);
+    const double gainMax = std::trunc(range.gainMax);
+    const double freqMin = std::trunc(range.freqMin);
+    const double freqMax = std::trunc(range.freqMax);
+    const double qMin = std::trunc(range.qMin);
+    const double qMax = std::trunc(range.qMax);
     gainSlider->setRange(gainMin, gainMax);
     gainSlider->setSingleStep(0.1);
     setUpEdit(gainEdit, gainMin, gainMax, 0.1, 1);

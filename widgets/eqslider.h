@@ -6,6 +6,18 @@ class DoubleSpinBox;
 class QPushButton;
 class Slider;
 
+// What a band's edits and slider accept; the owner hands in the parameter
+// model's limits.
+struct EqBandRange
+{
+    double gainMin;
+    double gainMax;
+    double freqMin;
+    double freqMax;
+    double qMin;
+    double qMax;
+};
+
 // One EQ band: the band number button (checked means the band is off), the
 // frequency, Q and gain edits, and the gain slider, stacked in a column.
 // The set... operations show values from the model without signalling;
@@ -14,7 +26,7 @@ class EQSlider : public QFrame
 {
     Q_OBJECT
 public:
-    explicit EQSlider(int bandIndex, QWidget *parent = nullptr);
+    EQSlider(int bandIndex, const EqBandRange &range, QWidget *parent = nullptr);
 
     int band() const { return bandIndex; }
 

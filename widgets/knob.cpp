@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "widgets/look.h"
-#include "model/typednumber.h"
+#include "widgets/typednumber.h"
 #include "widgets/doublespinbox.h"
 
 namespace {

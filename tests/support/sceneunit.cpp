@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "link/datatransfer.h"
-#include <QtEndian>
+#include "support/sentpackets.h"
 
 namespace {
 constexpr int kLoadWaitMs = 10000;
@@ -54,19 +54,14 @@ bool SceneUnit::load(quint32 mask, int current, const QMap<int, QByteArray> &slo
 QList<int> SceneUnit::slotsSent(CmdCode cmd) const
 {
     QList<int> found;
-    for (const UCharBuffer &packet : unit.receivedPackets()) {
-        if (qFromLittleEndian<quint32>(packet.constData() + 12) == cmd)
-            found.append(qFromLittleEndian<qint32>(packet.constData() + 16));
-    }
+    for (const SentPackets::Sent &packet : SentPackets::sentWith(unit, cmd))
+        found.append(packet.intAt(0));
     return found;
 }
 
 QList<CmdCode> SceneUnit::codesSent() const
 {
-    QList<CmdCode> codes;
-    for (const UCharBuffer &packet : unit.receivedPackets())
-        codes.append(qFromLittleEndian<quint32>(packet.constData() + 12));
-    return codes;
+    return SentPackets::sentCodes(unit);
 }
 
 QByteArray SceneUnit::pattern(int seed)

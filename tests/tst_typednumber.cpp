@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "model/typednumber.h"
+#include "widgets/typednumber.h"
 
 class TestTypedNumber : public QObject
 {
@@ -96,4 +96,4 @@ void TestTypedNumber::rangeText()
 }
 
 QTEST_GUILESS_MAIN(TestTypedNumber)
-#include "tst_core_typednumber.moc"
+#include "tst_typednumber.moc"

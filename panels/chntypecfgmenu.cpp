@@ -1,4 +1,4 @@
-#include "widgets/chntypecfgmenu.h"
+#include "panels/chntypecfgmenu.h"
 
 #include <QEvent>
 #include <QtGlobal>
@@ -7,7 +7,7 @@
 
 #include "widgets/look.h"
 #include "model/outputchannel.h"
-#include "widgets/choicewriter.h"
+#include "panels/choicewriter.h"
 
 namespace {
 struct TypeEntry
@@ -57,6 +57,12 @@ ChnTypeCfgMenu::ChnTypeCfgMenu(OutputChannel *channel, QWidget *parent)
         connect(action, &QAction::triggered, this, &ChnTypeCfgMenu::doActionTriggered);
         actionTypes.insert(action, entry.type);
     }
+}
+
+std::function<QMenu *()> ChnTypeCfgMenu::maker(OutputChannel *channel)
+{
+    const QPointer<OutputChannel> bound(channel);
+    return [bound]() -> QMenu * { return bound ? new ChnTypeCfgMenu(bound) : nullptr; };
 }
 
 void ChnTypeCfgMenu::retranslate()

@@ -1,4 +1,4 @@
-#include "widgets/menu.h"
+#include "panels/menu.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -9,7 +9,7 @@
 
 #include "widgets/look.h"
 #include "unitdata/dspconfig.h"
-#include "widgets/choicewriter.h"
+#include "panels/choicewriter.h"
 
 namespace {
 const char *const kTypeNames[] = {

@@ -1,4 +1,4 @@
-#include "model/typednumber.h"
+#include "widgets/typednumber.h"
 
 #include <QLocale>
 #include <algorithm>

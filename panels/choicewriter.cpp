@@ -1,4 +1,4 @@
-#include "widgets/choicewriter.h"
+#include "panels/choicewriter.h"
 
 #include <QtGlobal>
 

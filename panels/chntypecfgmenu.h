@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
+#include <functional>
 
 #include "model/outputchannel.h"
 
@@ -14,6 +15,10 @@ class ChnTypeCfgMenu : public QMenu
     Q_OBJECT
 public:
     explicit ChnTypeCfgMenu(OutputChannel *channel, QWidget *parent = nullptr);
+
+    // What a combo box opens in place of its list for the channel: a fresh
+    // menu each time, none once the channel is gone.
+    static std::function<QMenu *()> maker(OutputChannel *channel);
 
     // The type number an entry stands for, or -1 for a foreign action.
     int typeOf(QAction *action) const { return actionTypes.value(action, -1); }
