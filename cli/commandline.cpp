@@ -30,8 +30,9 @@ QString quoted(const QString &text)
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
-                                   "eq", "crossover", "delay", "all"};
-const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all"};
+                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format"};
+const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
+                                 "geq", "preamp", "dry-run"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -60,6 +61,7 @@ private:
     bool parseScene();
     bool parseResponse();
     bool parseCopy();
+    bool parseFilters();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -357,6 +359,10 @@ bool Parser::parseCommand()
         request.upgradeRemote = local.contains(QStringLiteral("remote"));
         return pathArg(positional.at(1), QStringLiteral("file"), request.upgradeFile);
     }
+    if (cmd == QLatin1String("filters")) {
+        request.command = Command::Filters;
+        return parseFilters();
+    }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
 
@@ -590,6 +596,38 @@ bool Parser::parseCopy()
     return true;
 }
 
+bool Parser::parseFilters()
+{
+    FiltersRequest &f = request.filters;
+    const QString importUsage = QStringLiteral("filters import CH|all FILE [--geq] [--preamp] [--dry-run]");
+    const QString exportUsage = QStringLiteral("filters export CH|all FILE [--format apo|rew]");
+    const QString action = positional.value(1);
+    if (action == QLatin1String("import")) {
+        if (!onlyWith({"geq", "preamp", "dry-run"}, QStringLiteral("filters import")) || !argCount(4, importUsage))
+            return false;
+        f.geq = local.contains(QStringLiteral("geq"));
+        f.preamp = local.contains(QStringLiteral("preamp"));
+        f.dryRun = local.contains(QStringLiteral("dry-run"));
+    } else if (action == QLatin1String("export")) {
+        f.import = false;
+        if (!onlyWith({"format"}, QStringLiteral("filters export")) || !argCount(4, exportUsage))
+            return false;
+        const QString format = local.value(QStringLiteral("format"), QStringLiteral("apo"));
+        if (format != QLatin1String("apo") && format != QLatin1String("rew"))
+            return fail(QStringLiteral("unknown format %1 (apo or rew)").arg(quoted(format)));
+        f.rew = format == QLatin1String("rew");
+    } else {
+        return fail(QStringLiteral("usage: dsplink filters import|export ..."));
+    }
+    if (positional.at(2) == QLatin1String("all"))
+        f.channel = kAllChannels;
+    else if (!channel(positional.at(2), f.channel))
+        return false;
+    if (f.rew && f.channel == kAllChannels)
+        return fail(QStringLiteral("--format rew takes one channel"));
+    return pathArg(positional.at(3), QStringLiteral("file"), f.path);
+}
+
 bool Parser::parseScene()
 {
     SceneRequest &s = request.scene;
@@ -702,6 +740,15 @@ QString usageText()
         "                                    is refused (nothing of it sent), and one written\n"
         "                                    for other input/output counts is imported only\n"
         "                                    with --force\n"
+        "  filters import CH|all FILE [--geq] [--preamp] [--dry-run]\n"
+        "                                    REW filter settings or Equalizer APO text into\n"
+        "                                    the channel's bands and crossovers (--geq: fit\n"
+        "                                    the graphic EQ's gains; --preamp: the file's\n"
+        "                                    preamp into the volume); what is limited or\n"
+        "                                    skipped goes to standard error, one line each\n"
+        "  filters export CH|all FILE [--format apo|rew]\n"
+        "                                    the channel's bands and crossovers as Equalizer\n"
+        "                                    APO (default) or REW text (one channel)\n"
         "  factory-reset [--yes]\n"
         "  upgrade FILE [--remote] [--yes]   replace the unit's firmware (or, with --remote,\n"
         "                                    its remote module's) with the package FILE\n"
@@ -715,7 +762,8 @@ QString usageText()
         "\n"
         "Exit status: 0 success, 1 the unit is missing, refused or failed, 2 usage error.\n"
         "upgrade: 0 only when the unit confirmed the image's checksum; 2 for a missing,\n"
-        "unreadable or empty file or a package name that does not fit the unit (nothing sent).\n")
+        "unreadable or empty file or a package name that does not fit the unit (nothing sent).\n"
+        "filters import: 2 also for a file with nothing usable (nothing sent).\n")
         .arg(SimOptions::helpText(25));
 }
 

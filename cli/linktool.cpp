@@ -120,6 +120,11 @@ int LinkTool::run()
         if (fileStatus != kExitOk)
             return fileStatus;
     }
+    if (request.command == Command::Filters && request.filters.import) {
+        const int fileStatus = checkFilterFile();
+        if (fileStatus != kExitOk)
+            return fileStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -223,6 +228,7 @@ int LinkTool::runCommand()
     case Command::Scene: return scene();
     case Command::FactoryReset: return factoryReset();
     case Command::Upgrade: return upgrade();
+    case Command::Filters: return filters();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

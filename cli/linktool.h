@@ -47,6 +47,11 @@ private:
     int scene();
     int factoryReset();
     int upgrade();
+    int filters();
+    int importFilters();
+    int exportFilters();
+    // A filter file that cannot be imported: a message and kExitUsage.
+    int checkFilterFile();
     // A missing, unreadable or empty package: a message and kExitUsage.
     int checkUpgradeFile();
 
