@@ -9,58 +9,95 @@ namespace GeqFit {
 
 namespace {
 
-constexpr int kOuterSteps = 12;
-constexpr int kActiveSetRounds = 40;
-// The derivative of a band's dB response by its gain, taken over this step.
-constexpr double kGainStep = 0.01;
-// Steps smaller than this (dB, on every gain) end the iteration.
-constexpr double kSettled = 1e-4;
-// Keeps the normal equations solvable when two bands all but coincide.
-constexpr double kRidge = 1e-9;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxSteps = 60;
+constexpr int kSweeps = 400;
+constexpr double kSweepSettled = 1e-6;
+// The derivative of a band's dB response by its gain, taken over this step:
+// the single-precision sections the graph draws are noisy at the lowest
+// frequencies, and a smaller step would take that noise for a slope.
+constexpr double kGainStep = 0.25;
+// Damping of the steps: started small, raised while a step makes the fit
+// worse, lowered after one that makes it better.
+constexpr double kStartDamping = 1e-3;
+constexpr double kDampingUp = 4.0;
+constexpr double kDampingDown = 3.0;
+constexpr double kMaxDamping = 1e8;
+// The fit is done when a step improves the sum of squares by less than this.
+constexpr double kRelativeGain = 1e-7;
 
-double bandDb(const Band &b, double gain, double f)
+// The grid as the sections see it: cos and sin of the angular frequency at
+// each of the two sample rates, worked out once.
+struct Grid
 {
-    if (gain == 0.0)
-        return 0.0;
-    return Response::biquadDb(Response::peakingBiquad(b.freq, gain, b.q), Response::sampleRate(b.freq), f);
-}
-
-// Solves the symmetric positive system m·x = v for the free variables only
-// (Cholesky); the others are left at 0.
-QVector<double> solveFree(const QVector<double> &m, const QVector<double> &v, const QVector<bool> &free, int n)
-{
-    QVector<int> idx;
-    for (int i = 0; i < n; ++i)
-        if (free[i])
-            idx.append(i);
-    const int k = idx.size();
-    QVector<double> l(k * k, 0.0);
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j <= i; ++j) {
-            double s = m[idx[i] * n + idx[j]];
-            for (int p = 0; p < j; ++p)
-                s -= l[i * k + p] * l[j * k + p];
-            if (i == j)
-                l[i * k + i] = std::sqrt(std::max(s, kRidge));
-            else
-                l[i * k + j] = s / l[j * k + j];
+    QVector<float> cosLow, sinLow, cosHigh, sinHigh;
+    explicit Grid(const QVector<double> &frequencies, int m)
+    {
+        for (int i = 0; i < m; ++i) {
+            const double low = 2.0 * kPi * frequencies[i] / Response::sampleRate(1.0);
+            const double high = 2.0 * kPi * frequencies[i] / Response::sampleRate(1e6);
+            cosLow << float(std::cos(low));
+            sinLow << float(std::sin(low));
+            cosHigh << float(std::cos(high));
+            sinHigh << float(std::sin(high));
         }
     }
-    QVector<double> y(k);
-    for (int i = 0; i < k; ++i) {
-        double s = v[idx[i]];
-        for (int p = 0; p < i; ++p)
-            s -= l[i * k + p] * y[p];
-        y[i] = s / l[i * k + i];
+};
+
+// The band's dB response at gain g over the whole grid, added to `out`
+// (times `factor`).
+void addBand(const Band &b, double g, const Grid &grid, double factor, double *out)
+{
+    if (g == 0.0)
+        return;
+    const Response::Biquad c = Response::peakingBiquad(b.freq, g, b.q);
+    const bool low = Response::sampleRate(b.freq) == Response::sampleRate(1.0);
+    const QVector<float> &cw = low ? grid.cosLow : grid.cosHigh;
+    const QVector<float> &sw = low ? grid.sinLow : grid.sinHigh;
+    for (int i = 0; i < cw.size(); ++i)
+        out[i] += factor * Response::biquadDb(c, cw[i], sw[i]);
+}
+
+double cost(const QVector<Band> &bands, const QVector<double> &gains, const Grid &grid, const QVector<double> &target)
+{
+    QVector<double> sum(target.size(), 0.0);
+    for (int k = 0; k < bands.size(); ++k)
+        addBand(bands[k], gains[k], grid, 1.0, sum.data());
+    double c = 0.0;
+    for (int i = 0; i < sum.size(); ++i)
+        c += (sum[i] - target[i]) * (sum[i] - target[i]);
+    return c;
+}
+
+// Minimises ½dᵀ(A + λ·diag A)d − bᵀd with each g + d within the range, by
+// projected Gauss-Seidel sweeps (each step in turn to its best value given
+// the others, then into its bounds); converges for the positive matrix.
+QVector<double> boundedStep(const QVector<double> &a, const QVector<double> &b, double lambda,
+                            const QVector<double> &gains, double gainMin, double gainMax)
+{
+    const int n = gains.size();
+    QVector<double> d(n, 0.0);
+    QVector<double> ad(n, 0.0); // A·d, kept up to date
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+        double change = 0.0;
+        for (int k = 0; k < n; ++k) {
+            const double diag = a[k * n + k] * (1.0 + lambda);
+            if (!(diag > 0.0))
+                continue;
+            const double want = d[k] + (b[k] - ad[k] - lambda * a[k * n + k] * d[k]) / diag;
+            const double next = std::clamp(want, gainMin - gains[k], gainMax - gains[k]);
+            const double delta = next - d[k];
+            if (delta == 0.0)
+                continue;
+            d[k] = next;
+            for (int j = 0; j < n; ++j)
+                ad[j] += a[j * n + k] * delta;
+            change = std::max(change, std::fabs(delta));
+        }
+        if (change < kSweepSettled)
+            break;
     }
-    QVector<double> x(n, 0.0);
-    for (int i = k - 1; i >= 0; --i) {
-        double s = y[i];
-        for (int p = i + 1; p < k; ++p)
-            s -= l[p * k + i] * x[idx[p]];
-        x[idx[i]] = s / l[i * k + i];
-    }
-    return x;
+    return d;
 }
 
 } // namespace
@@ -73,8 +110,11 @@ QVector<double> grid()
 double bandsDb(const QVector<Band> &bands, const QVector<double> &gains, double f)
 {
     double sum = 0.0;
-    for (int k = 0; k < bands.size() && k < gains.size(); ++k)
-        sum += bandDb(bands[k], gains[k], f);
+    for (int k = 0; k < bands.size() && k < gains.size(); ++k) {
+        if (gains[k] != 0.0)
+            sum += Response::biquadDb(Response::peakingBiquad(bands[k].freq, gains[k], bands[k].q),
+                                      Response::sampleRate(bands[k].freq), f);
+    }
     return sum;
 }
 
@@ -87,95 +127,76 @@ Result fit(const QVector<Band> &bands, const QVector<double> &frequencies, const
     r.gains.fill(0.0, n);
     if (n == 0 || m == 0)
         return r;
-    QVector<double> jac(m * n);
+    const Grid g(frequencies, m);
+    const QVector<double> want = target.mid(0, m);
+    QVector<double> jac(n * m); // by band, then grid point
     QVector<double> model(m);
     QVector<double> ata(n * n);
     QVector<double> atr(n);
-    for (int step = 0; step < kOuterSteps; ++step) {
-        // The Jacobian of the summed dB response by each gain, and the residual.
-        for (int i = 0; i < m; ++i)
-            model[i] = 0.0;
+    double lambda = kStartDamping;
+    double now = cost(bands, r.gains, g, want);
+    for (int step = 0; step < kMaxSteps; ++step) {
+        // Jacobian of the summed dB response by each gain, and the residual.
+        std::fill(model.begin(), model.end(), 0.0);
+        std::fill(jac.begin(), jac.end(), 0.0);
         for (int k = 0; k < n; ++k) {
-            const double g = r.gains[k];
+            const double gain = r.gains[k];
             // A step into the range keeps the section's gain meaningful.
-            const double h = g + kGainStep <= gainMax ? kGainStep : -kGainStep;
-            for (int i = 0; i < m; ++i) {
-                const double at = bandDb(bands[k], g, frequencies[i]);
-                model[i] += at;
-                jac[i * n + k] = (bandDb(bands[k], g + h, frequencies[i]) - at) / h;
+            const double h = gain + kGainStep <= gainMax ? kGainStep : -kGainStep;
+            double *col = jac.data() + k * m;
+            addBand(bands[k], gain + h, g, 1.0 / h, col);
+            addBand(bands[k], gain, g, -1.0 / h, col);
+            addBand(bands[k], gain, g, 1.0, model.data());
+        }
+        for (int a = 0; a < n; ++a) {
+            const double *ca = jac.constData() + a * m;
+            double s = 0.0;
+            for (int i = 0; i < m; ++i)
+                s += ca[i] * (want[i] - model[i]);
+            atr[a] = s;
+            for (int b = 0; b <= a; ++b) {
+                const double *cb = jac.constData() + b * m;
+                double p = 0.0;
+                for (int i = 0; i < m; ++i)
+                    p += ca[i] * cb[i];
+                ata[a * n + b] = p;
+                ata[b * n + a] = p;
             }
         }
-        std::fill(ata.begin(), ata.end(), 0.0);
-        std::fill(atr.begin(), atr.end(), 0.0);
-        for (int i = 0; i < m; ++i) {
-            const double res = target[i] - model[i];
-            const double *row = jac.constData() + i * n;
-            for (int a = 0; a < n; ++a) {
-                atr[a] += row[a] * res;
-                for (int b = 0; b <= a; ++b)
-                    ata[a * n + b] += row[a] * row[b];
-            }
-        }
-        for (int a = 0; a < n; ++a)
-            for (int b = 0; b < a; ++b)
-                ata[b * n + a] = ata[a * n + b];
-
-        // Bounded step: pin the gains whose step leaves the range, solve for
-        // the rest, and free a pinned gain again when the gradient of the
-        // objective (with the pinned steps in place) points back inside.
-        QVector<bool> free(n, true);
-        QVector<double> d(n, 0.0);
-        for (int round = 0; round < kActiveSetRounds; ++round) {
-            QVector<double> rhs = atr;
-            for (int a = 0; a < n; ++a)
-                for (int b = 0; b < n; ++b)
-                    if (!free[b])
-                        rhs[a] -= ata[a * n + b] * d[b];
-            const QVector<double> x = solveFree(ata, rhs, free, n);
-            bool changed = false;
-            for (int k = 0; k < n; ++k) {
-                if (!free[k])
-                    continue;
-                d[k] = x[k];
-                const double g = r.gains[k] + d[k];
-                if (g > gainMax || g < gainMin) {
-                    d[k] = std::clamp(g, gainMin, gainMax) - r.gains[k];
-                    free[k] = false;
-                    changed = true;
-                }
-            }
-            if (changed)
-                continue;
-            for (int k = 0; k < n; ++k) {
-                if (free[k])
-                    continue;
-                double grad = atr[k];
-                for (int b = 0; b < n; ++b)
-                    grad -= ata[k * n + b] * d[b];
-                const bool atTop = r.gains[k] + d[k] >= gainMax;
-                if ((atTop && grad < 0.0) || (!atTop && grad > 0.0)) {
-                    free[k] = true;
-                    changed = true;
-                }
-            }
-            if (!changed)
+        // A step that makes the fit worse is tried again with more damping.
+        bool improved = false;
+        QVector<double> next(n);
+        double after = now;
+        while (lambda < kMaxDamping) {
+            const QVector<double> d = boundedStep(ata, atr, lambda, r.gains, gainMin, gainMax);
+            for (int k = 0; k < n; ++k)
+                next[k] = std::clamp(r.gains[k] + d[k], gainMin, gainMax);
+            after = cost(bands, next, g, want);
+            if (after < now) {
+                improved = true;
+                lambda = std::max(lambda / kDampingDown, 1e-9);
                 break;
+            }
+            lambda *= kDampingUp;
         }
-        double moved = 0.0;
-        for (int k = 0; k < n; ++k) {
-            r.gains[k] = std::clamp(r.gains[k] + d[k], gainMin, gainMax);
-            moved = std::max(moved, std::fabs(d[k]));
-        }
-        if (moved < kSettled)
+        if (!improved)
+            break;
+        r.gains = next;
+        const bool settled = now - after < kRelativeGain * now;
+        now = after;
+        if (settled)
             break;
     }
-    double sum = 0.0;
+    QVector<double> sum(m, 0.0);
+    for (int k = 0; k < n; ++k)
+        addBand(bands[k], r.gains[k], g, 1.0, sum.data());
+    double squares = 0.0;
     for (int i = 0; i < m; ++i) {
-        const double e = bandsDb(bands, r.gains, frequencies[i]) - target[i];
-        sum += e * e;
+        const double e = sum[i] - want[i];
+        squares += e * e;
         r.maxError = std::max(r.maxError, std::fabs(e));
     }
-    r.rms = std::sqrt(sum / m);
+    r.rms = std::sqrt(squares / m);
     return r;
 }
 

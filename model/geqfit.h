@@ -31,9 +31,9 @@ struct Result
 QVector<double> grid();
 
 // `target` holds the wanted level (dB) at each frequency of `frequencies`.
-// Gauss-Newton steps on the dB responses, each step a bounded linear least
-// squares solved by an active set (gains pinned at a bound while the
-// gradient pushes them out).
+// Levenberg-Marquardt steps on the dB responses, each step a bounded linear
+// least squares solved by projected Gauss-Seidel, damped further while it
+// would make the fit worse.
 Result fit(const QVector<Band> &bands, const QVector<double> &frequencies, const QVector<double> &target,
            double gainMin, double gainMax);
 

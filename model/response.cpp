@@ -155,7 +155,7 @@ QVector<Section> butterworthSections(int order)
 {
     QVector<Section> out;
     for (int k = 1; k <= order / 2; ++k)
-        out.append({2, 1.0 / (2.0 * std::cos((2 * k - 1) * kPi / (2.0 * order))), 1.0});
+        out.append({2, 1.0 / (2.0 * std::sin((2 * k - 1) * kPi / (2.0 * order))), 1.0});
     std::sort(out.begin(), out.end(), [](const Section &x, const Section &y) { return x.q < y.q; });
     if (order % 2)
         out.append({1, 0.0, 1.0});

@@ -525,7 +525,11 @@ void TestFilters::exportReadsBackIntoAnotherChannel()
     QCOMPARE(m.bandGain(5, 2), 0.0);
     for (int slot : {DataManager::kHighPassBand, DataManager::kLowPassBand}) {
         QCOMPARE(m.bandEnable(5, slot), m.bandEnable(0, slot));
-        QCOMPARE(Response::crossoverDisplayType(m.bandQ(5, slot)), type);
+        // First-order filters are one and the same for every type, as are
+        // Linkwitz-Riley of odd orders and Butterworth: the response tells.
+        const int order = int(m.bandEnable(0, slot));
+        if (order > 1 && !(type == Response::LinkwitzRiley && order % 2))
+            QCOMPARE(Response::crossoverDisplayType(m.bandQ(5, slot)), type);
         QVERIFY(std::abs(m.bandFreq(5, slot) - m.bandFreq(0, slot)) <= 1);
     }
     const Response::ChannelFilters a = Response::channelFilters(m, 0);
