@@ -305,14 +305,6 @@ bool looksLikeRew(const QStringList &lines)
 
 } // namespace
 
-int Contents::filterCount(int block) const
-{
-    int n = 0;
-    for (const Filter &f : filters)
-        n += f.block == block ? 1 : 0;
-    return n;
-}
-
 FirstOrder firstOrderSection(bool highPass, double corner)
 {
     // Bilinear transform with the corner prewarped: exact at the corner.

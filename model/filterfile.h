@@ -61,7 +61,6 @@ struct Contents
     QVector<Block> blocks;
     QVector<Filter> filters;
     QVector<Unused> unused;
-    int filterCount(int block) const;
 };
 
 struct ReadResult

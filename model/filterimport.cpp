@@ -123,7 +123,10 @@ public:
         QVector<Filter> peaking, highs, lows;
         double preamp = 0.0;
         bool hasPreamp = false;
+        // A text may hold thousands of blocks: membership by index.
+        QVector<bool> taken(file.blocks.size(), false);
         for (int b : blocks) {
+            taken[b] = true;
             const FilterFile::Block &block = file.blocks.at(b);
             if (block.hasPreamp) {
                 hasPreamp = true;
@@ -131,7 +134,7 @@ public:
             }
         }
         for (const Filter &f : file.filters) {
-            if (!blocks.contains(f.block))
+            if (!taken.value(f.block))
                 continue;
             if (f.kind == Kind::Peaking)
                 peaking.append(f);
@@ -343,9 +346,13 @@ Plan plan(const FilterFile::Contents &file, const DataManager &model, int channe
     QVector<QVector<int>> blocksOf(outputs);
     QVector<bool> named(outputs, false);
     QVector<int> blocksWithFilters;
+    QVector<int> filterCount(file.blocks.size(), 0);
+    for (const FilterFile::Filter &f : file.filters)
+        if (f.block >= 0 && f.block < filterCount.size())
+            ++filterCount[f.block];
     for (int b = 0; b < file.blocks.size(); ++b) {
         const FilterFile::Block &block = file.blocks[b];
-        if (file.filterCount(b) > 0 || block.hasPreamp)
+        if (filterCount[b] > 0 || block.hasPreamp)
             blocksWithFilters.append(b);
         if (b == 0) {
             for (int ch = 0; ch < outputs; ++ch)
@@ -361,11 +368,11 @@ Plan plan(const FilterFile::Contents &file, const DataManager &model, int channe
             QString why;
             const int ch = channelOfName(name, model, &why);
             if (ch < 0) {
-                if (channel == kAllChannels && file.filterCount(b) > 0)
+                if (channel == kAllChannels && filterCount[b] > 0)
                     p.report << tr("line %1: Channel %2: %3: not imported").arg(block.line).arg(name, why);
                 continue;
             }
-            if (!blocksOf[ch].contains(b))
+            if (blocksOf[ch].isEmpty() || blocksOf[ch].last() != b)
                 blocksOf[ch].append(b);
             named[ch] = true;
         }
@@ -376,17 +383,18 @@ Plan plan(const FilterFile::Contents &file, const DataManager &model, int channe
         for (int ch = 0; ch < outputs; ++ch) {
             bool any = false;
             for (int b : blocksOf[ch])
-                any = any || file.filterCount(b) > 0;
+                any = any || filterCount[b] > 0;
             if (any)
                 planner.channel(ch, blocksOf[ch]);
         }
     } else if (named[channel] || blocksWithFilters.size() <= 1 || file.blocks.size() == 1) {
         // One channel named, or a file for one channel: into the channel asked for.
-        const bool fromAnyBlock = !named[channel];
-        QVector<int> blocks;
-        for (int b = 0; b < file.blocks.size(); ++b)
-            if (fromAnyBlock || blocksOf[channel].contains(b))
+        QVector<int> blocks = blocksOf[channel];
+        if (!named[channel]) {
+            blocks.clear();
+            for (int b = 0; b < file.blocks.size(); ++b)
                 blocks.append(b);
+        }
         planner.channel(channel, blocks);
     } else {
         p.error = tr("The file holds filters for several channels and none for CH%1: import it into all channels.")
