@@ -169,7 +169,8 @@ void TestDsplinkFilters::fullFileSendsEachBandOnce()
     const QStringList sent = sentCommands(trace);
     QCOMPARE(sent.size(), 31);
     QCOMPARE(count(sent, kSetEqBand), 31);
-    QCOMPARE(sent.removeDuplicates(), 0);
+    QStringList distinct = sent;
+    QCOMPARE(distinct.removeDuplicates(), 0);
 }
 
 QTEST_MAIN(TestDsplinkFilters)
