@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Rig &r = rig();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const FilterFile::ReadResult read = FilterFile::parse(bytes);
-    check(read.ok != read.error.isEmpty(), "a refusal without a reason, or a reason without a refusal");
+    check(read.ok == read.error.isEmpty(), "a refusal without a reason, or a reason without a refusal");
     if (!read.ok)
         return 0;
     check(!read.contents.filters.isEmpty(), "a text taken without a filter");
