@@ -129,6 +129,9 @@ class Reader
 public:
     Contents out;
 
+    // The catalogue keeps these texts under the class's own name.
+    static QString tr(const char *text) { return QCoreApplication::translate("FilterFile::Reader", text); }
+
     void unused(int line, const QString &reason) { out.unused.append({line, reason}); }
 
     void readFilter(int line, const QString &rest)

@@ -109,6 +109,9 @@ bool matchCascade(const QVector<Filter> &filters, bool highPass, Crossover *out)
 class Planner
 {
 public:
+    // The catalogue keeps these texts under the class's own name.
+    static QString tr(const char *text) { return QCoreApplication::translate("FilterImport::Planner", text); }
+
     Planner(const FilterFile::Contents &file, const DataManager &model, const Options &options, Plan *plan)
         : file(file), model(model), options(options), plan(plan)
     {

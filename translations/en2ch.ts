@@ -878,7 +878,7 @@ Import it all the same?</source>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">取消</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Export Filters</source>
@@ -1066,11 +1066,11 @@ Import it all the same?</source>
     </message>
     <message>
         <source>high-pass</source>
-        <translation type="unfinished">高通</translation>
+        <translation>高通</translation>
     </message>
     <message>
         <source>low-pass</source>
-        <translation type="unfinished">低通</translation>
+        <translation>低通</translation>
     </message>
     <message>
         <source>%1: Q %2 taken as the nearest crossover type, Q %3</source>
@@ -1105,11 +1105,11 @@ Import it all the same?</source>
     </message>
     <message>
         <source>Import</source>
-        <translation type="unfinished">导入</translation>
+        <translation>导入</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">取消</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Imported:</source>
