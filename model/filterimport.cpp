@@ -284,6 +284,10 @@ private:
                 plan->report << prefix + tr("%1: Q %2 taken as the nearest crossover type, Q %3")
                                              .arg(lineText(f.line), num(f.q), num(kTypes[best].q));
         }
+        // A Bessel section sits away from the corner the unit names: say where it went.
+        if (filters.size() == 1 && std::fabs(x.corner - filters[0].freq) > 0.5)
+            plan->report << prefix + tr("%1: Q %2 at %3 Hz is a Bessel crossover with its corner at %4 Hz")
+                                         .arg(lineText(filters[0].line), num(filters[0].q), num(filters[0].freq), num(std::round(x.corner)));
         const Limited corner = limit(x.corner, ParamLimits::kFreqMin, ParamLimits::kFreqMax);
         if (corner.changed)
             plan->report << prefix + tr("%1: %2 frequency %3 Hz limited to %4 Hz")

@@ -395,6 +395,9 @@ void TestFilters::crossoverLines_data()
     QTest::newRow("HPQ 0.5 is Linkwitz-Riley") << QByteArray("Filter: ON HPQ Fc 80 Hz Q 0.5\n") << 31 << 2 << 2 << 80 << QString();
     QTest::newRow("HPQ 0.9 is nearest Butterworth, reported")
         << QByteArray("Filter: ON HPQ Fc 80 Hz Q 0.9\n") << 31 << 2 << 0 << 80 << "Q 0.9 taken as the nearest";
+    // The file's section is exactly the unit's 12 dB Bessel, whose corner (-3 dB) lies above the section's frequency.
+    QTest::newRow("HPQ 0.5774 is the Bessel it is") << QByteArray("Filter: ON HPQ Fc 100 Hz Q 0.5774\n") << 31 << 2 << 1 << 127
+                                                     << "is a Bessel crossover with its corner at 127 Hz";
     QTest::newRow("LPQ 0.6 is nearest Bessel, within 0.05")
         << QByteArray("Filter: ON LPQ Fc 500 Hz Q 0.6\n") << 32 << 2 << 1 << 500 << QString();
     QTest::newRow("two LPQ 0.7071 are a 24 dB Linkwitz-Riley")
@@ -515,7 +518,10 @@ void TestFilters::exportReadsBackIntoAnotherChannel()
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY2(r.contents.unused.isEmpty(), qPrintable(FilterFile::describe(r.contents.unused.value(0))));
     const FilterImport::Plan p = FilterImport::plan(r.contents, m, 5, {});
-    QVERIFY2(p.report.isEmpty(), qPrintable(p.report.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(text)));
+    // Nothing limited or skipped; a lone Bessel section is named with the corner it gives.
+    QStringList report = p.report;
+    report.removeIf([](const QString &line) { return line.contains(QStringLiteral("is a Bessel crossover")); });
+    QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(text)));
     QVERIFY(m.applyFilterImport(p));
     for (int b = 0; b < 2; ++b) {
         QCOMPARE(m.bandFreq(5, b), m.bandFreq(0, b));

@@ -1080,6 +1080,10 @@ Import it all the same?</source>
         <source>%1: %2 frequency %3 Hz limited to %4 Hz</source>
         <translation>%1：%2 频率 %3 Hz 限制为 %4 Hz</translation>
     </message>
+    <message>
+        <source>%1: Q %2 at %3 Hz is a Bessel crossover with its corner at %4 Hz</source>
+        <translation>%1：%3 Hz 处 Q %2 为贝塞尔分频，其转折频率为 %4 Hz</translation>
+    </message>
 </context>
 <context>
     <name>FilterImportBox</name>
