@@ -22,6 +22,7 @@
 #include "panels/filterfileflow.h"
 #include "panels/loginpanel.h"
 #include "panels/mainpanel.h"
+#include "panels/mainwindow.h"
 #include "scenes/dialogscenechooser.h"
 #include "sim/virtualunit.h"
 #include "support/sentpackets.h"
