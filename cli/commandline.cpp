@@ -33,8 +33,9 @@ QString quoted(const QString &text)
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
-                                   "eq", "crossover", "delay", "all"};
-const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all"};
+                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format"};
+const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
+                                 "geq", "preamp", "dry-run"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -64,6 +65,7 @@ private:
     bool parseResponse();
     bool parseCopy();
     bool parseHelp();
+    bool parseFilters();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -407,6 +409,10 @@ bool Parser::parseCommand()
         request.upgradeRemote = local.contains(QStringLiteral("remote"));
         return pathArg(positional.at(1), QStringLiteral("file"), request.upgradeFile);
     }
+    if (cmd == QLatin1String("filters")) {
+        request.command = Command::Filters;
+        return parseFilters();
+    }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
 
@@ -638,6 +644,38 @@ bool Parser::parseCopy()
         parts = kCopyAll;
     c.parts = parts;
     return true;
+}
+
+bool Parser::parseFilters()
+{
+    FiltersRequest &f = request.filters;
+    const QString importUsage = QStringLiteral("filters import CH|all FILE [--geq] [--preamp] [--dry-run]");
+    const QString exportUsage = QStringLiteral("filters export CH|all FILE [--format apo|rew]");
+    const QString action = positional.value(1);
+    if (action == QLatin1String("import")) {
+        if (!onlyWith({"geq", "preamp", "dry-run"}, QStringLiteral("filters import")) || !argCount(4, importUsage))
+            return false;
+        f.geq = local.contains(QStringLiteral("geq"));
+        f.preamp = local.contains(QStringLiteral("preamp"));
+        f.dryRun = local.contains(QStringLiteral("dry-run"));
+    } else if (action == QLatin1String("export")) {
+        f.import = false;
+        if (!onlyWith({"format"}, QStringLiteral("filters export")) || !argCount(4, exportUsage))
+            return false;
+        const QString format = local.value(QStringLiteral("format"), QStringLiteral("apo"));
+        if (format != QLatin1String("apo") && format != QLatin1String("rew"))
+            return fail(QStringLiteral("unknown format %1 (apo or rew)").arg(quoted(format)));
+        f.rew = format == QLatin1String("rew");
+    } else {
+        return fail(QStringLiteral("usage: dsplink filters import|export ..."));
+    }
+    if (positional.at(2) == QLatin1String("all"))
+        f.channel = kAllChannels;
+    else if (!channel(positional.at(2), f.channel))
+        return false;
+    if (f.rew && f.channel == kAllChannels)
+        return fail(QStringLiteral("--format rew takes one channel"));
+    return pathArg(positional.at(3), QStringLiteral("file"), f.path);
 }
 
 bool Parser::parseScene()

@@ -39,7 +39,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -108,6 +108,19 @@ struct SceneRequest
     bool force = false;        // import files written for other input/output counts
 };
 
+// `dsplink filters import|export`.
+constexpr int kAllChannels = -1;
+struct FiltersRequest
+{
+    bool import = true;
+    int channel = kAllChannels;    // 0-based, or kAllChannels
+    QString path;                  // "-" is standard output (export)
+    bool geq = false;
+    bool preamp = false;
+    bool dryRun = false;
+    bool rew = false;              // export as REW filter settings
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -134,6 +147,7 @@ struct Request
     SceneRequest scene;
     QString upgradeFile;
     bool upgradeRemote = false;
+    FiltersRequest filters;
 };
 
 struct ParseResult

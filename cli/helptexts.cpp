@@ -49,6 +49,13 @@ const OptionText kUpgradeOptions[] = {
     {"--yes", "do not ask before starting"},
 };
 
+const OptionText kFiltersOptions[] = {
+    {"--geq", "fit the graphic EQ's 31 gains instead of setting the bands"},
+    {"--preamp", "put the file's preamp into the channel's volume"},
+    {"--dry-run", "print what would be set; send nothing"},
+    {"--format apo|rew", "export as Equalizer APO (default) or REW text"},
+};
+
 #define DSP_OPTIONS(table) table, int(sizeof(table) / sizeof(table[0]))
 #define DSP_NO_OPTIONS kNoOptions, 0
 
@@ -129,6 +136,18 @@ const CommandText kCommands[] = {
      "accept is refused (nothing of it sent), and one written for other input/output counts is imported "
      "only with --force.",
      DSP_OPTIONS(kSceneOptions)},
+    {"filters",
+     "filters import CH|all FILE [--geq] [--preamp] [--dry-run]\n"
+     "filters export CH|all FILE [--format apo|rew]",
+     "REW and Equalizer APO filter text in and out",
+     "import reads REW's filter settings or Equalizer APO text into the channel's bands and crossovers "
+     "(all: the file's Channel: blocks into their channels). The file's peaking filters fill bands 1, 2, "
+     "3 ... in file order and the other bands are set flat; HP/LP and HPQ/LPQ set the crossovers. What is "
+     "limited or skipped goes to standard error, one line each. The import is applied whole or not at "
+     "all; a file with nothing usable exits 2 and nothing is sent. export writes the channel's bands and "
+     "crossovers as Equalizer APO text (all channels) or REW text (one channel); FILE - is standard "
+     "output.",
+     DSP_OPTIONS(kFiltersOptions)},
     {"factory-reset", "factory-reset [--yes]", "erase every setting and scene",
      "Resets the unit to its factory settings after a question unless --yes is given.",
      DSP_OPTIONS(kYesOption)},

@@ -121,6 +121,11 @@ int LinkTool::run()
     const int fileStatus = checkInputFile();
     if (fileStatus != kExitOk)
         return fileStatus;
+    if (request.command == Command::Filters && request.filters.import) {
+        const int filterStatus = checkFilterFile();
+        if (filterStatus != kExitOk)
+            return filterStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -227,6 +232,7 @@ int LinkTool::runCommand()
     case Command::Scene: return scene();
     case Command::FactoryReset: return factoryReset();
     case Command::Upgrade: return upgrade();
+    case Command::Filters: return filters();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

@@ -55,6 +55,11 @@ private:
     // What a set command's write carries, for failure texts.
     void nameSetSubject();
     void nameSceneSubject(int slot);
+    int filters();
+    int importFilters();
+    int exportFilters();
+    // A filter file that cannot be imported: a message and kExitUsage.
+    int checkFilterFile();
 
     int exportScene();
     int importScene();

@@ -86,3 +86,8 @@ bool ConfigManger::factoryReset()
 }
 
 SceneChooser::~SceneChooser() = default;
+
+QString SceneChooser::chooseFilterFile(const QString &, bool)
+{
+    return QString();
+}

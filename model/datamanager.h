@@ -12,6 +12,9 @@
 class DSPDevice;
 class DspConfig;
 class OutputChannel;
+namespace FilterImport {
+struct Plan;
+}
 
 // The one object through which every panel reads and edits the unit's
 // parameters. Values live in the session's live block; each edit becomes one
@@ -146,6 +149,12 @@ public:
     // The channel on the other side of the car: the lowest-numbered channel
     // whose speaker type mirrors that of `ch`; -1 when there is none.
     int mirrorChannel(int ch) const;
+
+    // Puts a planned filter import (model/filterimport.h) into the live
+    // block and on its way to the unit, as one edit: every changed band
+    // record once, each channel's volume when the plan sets it. Refuses
+    // (false, nothing changed) a plan that is not ok.
+    bool applyFilterImport(const FilterImport::Plan &plan);
 
     void crossoversOffAll();
     void resetEq(int ch);

@@ -123,7 +123,91 @@ double besselDb(int order, double r)
     return 10.0 * std::log10(a[0] * a[0] / std::norm(sum)) - 20.0 * order * std::log10(w);
 }
 
+// The roots of the polynomial sum a[k] s^k (Durand-Kerner; the orders here
+// are small and the roots simple).
+QVector<std::complex<double>> polynomialRoots(const std::array<double, kMaxCrossoverOrder + 1> &a, int n)
+{
+    QVector<std::complex<double>> z(n);
+    const std::complex<double> seed(0.4, 0.9);
+    for (int i = 0; i < n; ++i)
+        z[i] = std::pow(seed, i);
+    for (int iteration = 0; iteration < 500; ++iteration) {
+        double moved = 0.0;
+        for (int i = 0; i < n; ++i) {
+            std::complex<double> p = 1.0;
+            for (int k = n - 1; k >= 0; --k)
+                p = p * z[i] + a[k] / a[n];
+            std::complex<double> d = 1.0;
+            for (int j = 0; j < n; ++j)
+                if (j != i)
+                    d *= z[i] - z[j];
+            const std::complex<double> step = p / d;
+            z[i] -= step;
+            moved = std::max(moved, std::abs(step));
+        }
+        if (moved < 1e-15)
+            break;
+    }
+    return z;
+}
+
+QVector<Section> butterworthSections(int order)
+{
+    QVector<Section> out;
+    for (int k = 1; k <= order / 2; ++k)
+        out.append({2, 1.0 / (2.0 * std::sin((2 * k - 1) * kPi / (2.0 * order))), 1.0});
+    std::sort(out.begin(), out.end(), [](const Section &x, const Section &y) { return x.q < y.q; });
+    if (order % 2)
+        out.append({1, 0.0, 1.0});
+    return out;
+}
+
+QVector<Section> besselSections(int order)
+{
+    const BesselTable &t = bessel();
+    QVector<Section> out;
+    bool firstOrder = false;
+    double realPole = 0.0;
+    for (const std::complex<double> &p : polynomialRoots(t.coefficients[order], order)) {
+        // The drawn filter is normalised to −3 dB at the corner.
+        const double scale = std::abs(p) / t.halfPower[order];
+        if (std::fabs(p.imag()) < 1e-9 * std::abs(p)) {
+            firstOrder = true;
+            realPole = scale;
+        } else if (p.imag() > 0.0) {
+            out.append({2, std::abs(p) / (-2.0 * p.real()), scale});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Section &x, const Section &y) { return x.q < y.q; });
+    if (firstOrder)
+        out.append({1, 0.0, realPole});
+    return out;
+}
+
 } // namespace
+
+QVector<Section> crossoverSections(int type, int order)
+{
+    if (order < 1)
+        return {};
+    order = std::min(order, kMaxCrossoverOrder);
+    if (type == Bessel)
+        return besselSections(order);
+    if (type == LinkwitzRiley && order % 2 == 0) {
+        const QVector<Section> half = butterworthSections(order / 2);
+        QVector<Section> out;
+        for (const Section &s : half)
+            if (s.order == 2)
+                out << s << s;
+        std::sort(out.begin(), out.end(), [](const Section &x, const Section &y) { return x.q < y.q; });
+        // Two first-order sections at one corner are one second-order
+        // section of Q 0.5.
+        if ((order / 2) % 2)
+            out.prepend({2, 0.5, 1.0});
+        return out;
+    }
+    return butterworthSections(order);
+}
 
 double sampleRate(double bandFreq)
 {

@@ -75,6 +75,20 @@ int crossoverOrder(double slopeIndex);
 // Analogue magnitude in dB of a crossover filter of the type and order at f.
 double crossoverDb(bool highPass, int type, int order, double corner, double f);
 
+// One section of a crossover filter taken apart into the second-order
+// sections (and, for odd orders, one first-order section) it is the cascade
+// of. A low-pass section sits at corner × scale, a high-pass one at
+// corner ÷ scale; a first-order section has no Q.
+struct Section
+{
+    int order = 2;
+    double q = 0.0;
+    double scale = 1.0;
+};
+// The sections whose cascade is exactly what crossoverDb draws, second-order
+// ones by rising Q and a first-order one last; empty for order < 1.
+QVector<Section> crossoverSections(int type, int order);
+
 // What one slot adds to its channel's response at f, in dB: 0 for a band
 // that is off or has gain 0, for a crossover that is off, and for values
 // that are not numbers.

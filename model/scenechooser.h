@@ -26,4 +26,7 @@ public:
     virtual QString chooseSaveFile(const QString &caption) = 0;
     virtual QString chooseFolder(const QString &caption) = 0;
     virtual QString chooseOpenFile(const QString &caption) = 0;
+    // A filter text (REW or Equalizer APO) to read or to write; empty when
+    // nothing was chosen, as it is where no file dialog can be shown.
+    virtual QString chooseFilterFile(const QString &caption, bool save);
 };

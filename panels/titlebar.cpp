@@ -20,6 +20,7 @@
 #include "model/devmanager.h"
 #include "scenes/scenedialog.h"
 #include "panels/aboutdialog.h"
+#include "panels/filterfileflow.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
 
@@ -47,6 +48,9 @@ const char *const kFileItemTexts[TitleBar::FileItemCount] = {
     QT_TRANSLATE_NOOP("TitleBar", "Load Whole Preset"),
     QT_TRANSLATE_NOOP("TitleBar", "Save Whole Preset"),
 };
+
+const char *const kImportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Import Filters…");
+const char *const kExportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Export Filters…");
 
 // Alt with this letter opens a menu of the bar, or picks an item of an open
 // menu. A translation without the letter gets it in brackets, "文件(&F)", as
@@ -149,10 +153,15 @@ void TitleBar::buildFileMenu()
 {
     if (g_fileMenu) {
         fileActions.clear();
+        filterActions.clear();
         const auto actions = g_fileMenu->actions();
         for (QAction *action : actions) {
-            if (!action->isSeparator())
+            if (action->isSeparator())
+                continue;
+            if (fileActions.size() < FileItemCount)
                 fileActions.append(action);
+            else
+                filterActions.append(action);
         }
         return;
     }
@@ -170,6 +179,9 @@ void TitleBar::buildFileMenu()
             g_fileMenu->addSeparator();
         fileActions.append(g_fileMenu->addAction(tr(kFileItemTexts[i]), this, handlers[i]));
     }
+    g_fileMenu->addSeparator();
+    filterActions = {g_fileMenu->addAction(tr(kImportFiltersText), this, &TitleBar::importFilters),
+                     g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters)};
     DSPDevice *device = DSPDevice::instance();
     const int usedSlots = device ? int(device->usedSceneSlots().count(true)) : 0;
     fileActions[DeleteDefaultSceneItem]->setEnabled(usedSlots >= 2);
@@ -399,6 +411,10 @@ void TitleBar::retranslate()
             setItemText(fileActions[i], tr(kFileItemTexts[i]), QLatin1Char(kFileKeys[i]));
         hideDefaultSceneItems();
     }
+    if (filterActions.size() == 2) {
+        setItemText(filterActions[0], tr(kImportFiltersText), QLatin1Char('I'));
+        setItemText(filterActions[1], tr(kExportFiltersText), QLatin1Char('X'));
+    }
     if (languageMenu)
         languageMenu->setTitle(withMnemonic(tr("Language"), QLatin1Char('L')));
     if (configActions.size() == ConfigItemCount) {
@@ -465,6 +481,8 @@ void TitleBar::saveAsDefaultScene() { if (ConfigManger *c = ConfigManger::instan
 void TitleBar::delDefaultScene() { if (ConfigManger *c = ConfigManger::instance()) c->delDefaultScene(); }
 void TitleBar::importScene() { if (ConfigManger *c = ConfigManger::instance()) c->importScene(); }
 void TitleBar::exportScene() { if (ConfigManger *c = ConfigManger::instance()) c->exportScene(); }
+void TitleBar::importFilters() { FilterFileFlow::importFilters(); }
+void TitleBar::exportFilters() { FilterFileFlow::exportFilters(); }
 void TitleBar::importAllScene() { if (ConfigManger *c = ConfigManger::instance()) c->importAllScene(); }
 void TitleBar::exportAllScene() { if (ConfigManger *c = ConfigManger::instance()) c->exportAllScene(); }
 

@@ -72,6 +72,8 @@ private slots:
     void exportScene();
     void importAllScene();
     void exportAllScene();
+    void importFilters();
+    void exportFilters();
     void updateConnectState();
     // Enables the items that need a unit exactly while one is connected.
     void updateUnitActions();
@@ -93,6 +95,8 @@ private:
     QToolButton *undoButton = nullptr;
     QToolButton *redoButton = nullptr;
     QVector<QAction *> fileActions;
+    // "Import Filters…" and "Export Filters…", after the scene items.
+    QVector<QAction *> filterActions;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
     bool notMatched = false;

@@ -51,3 +51,18 @@ QString DialogSceneChooser::chooseOpenFile(const QString &caption)
 {
     return QFileDialog::getOpenFileName(nullptr, caption, QString(), QString::fromLatin1(kFileFilter));
 }
+
+QString DialogSceneChooser::chooseFilterFile(const QString &caption, bool save)
+{
+    // REW writes .txt, Equalizer APO's configurations are .txt as well.
+    const QString filter = QStringLiteral("*.txt;;*");
+    if (!save)
+        return QFileDialog::getOpenFileName(nullptr, caption, QString(), filter);
+    QFileDialog dialog(nullptr, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}

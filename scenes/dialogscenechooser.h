@@ -12,4 +12,5 @@ public:
     QString chooseSaveFile(const QString &caption) override;
     QString chooseFolder(const QString &caption) override;
     QString chooseOpenFile(const QString &caption) override;
+    QString chooseFilterFile(const QString &caption, bool save) override;
 };

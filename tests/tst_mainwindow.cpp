@@ -268,7 +268,8 @@ void TestMainWindow::fileMenu()
         typeLetters(mainWindow(), QStringLiteral("vexor"));
     emit DSPDevice::instance()->dspParaLoaded();
     QCOMPARE(visibleFileItems(), visible);
-    QCOMPARE(TitleBar::fileMenu()->actions().size(), TitleBar::FileItemCount + 1); // and one separator
+    // and one separator, then a separator and the two filter items
+    QCOMPARE(TitleBar::fileMenu()->actions().size(), TitleBar::FileItemCount + 4);
     QVERIFY(!menuBar()->isNotMatched());
     for (int b = 0; b < 3; ++b)
         QVERIFY(menuBar()->button(b)->isEnabled());

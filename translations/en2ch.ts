@@ -637,6 +637,10 @@ Import it all the same?</source>
         <source>Are you sure you want to reset ALL settings to default?</source>
         <translation>确定要将所有设置恢复为默认值吗？</translation>
     </message>
+    <message>
+        <source>Import filters</source>
+        <translation>导入滤波器</translation>
+    </message>
 </context>
 <context>
     <name>EQdBRule</name>
@@ -837,6 +841,291 @@ Import it all the same?</source>
     <message>
         <source>Slope: OFF, 6 … 48 dB per octave</source>
         <translation>斜率：关闭，每倍频程 6 … 48 dB</translation>
+    </message>
+</context>
+<context>
+    <name>FilterExport</name>
+    <message>
+        <source>Standard output cannot be written.</source>
+        <translation>无法写入标准输出。</translation>
+    </message>
+</context>
+<context>
+    <name>FilterExportBox</name>
+    <message>
+        <source>Channel to export</source>
+        <translation>要导出的声道</translation>
+    </message>
+    <message>
+        <source>All channels</source>
+        <translation>所有声道</translation>
+    </message>
+    <message>
+        <source>File format</source>
+        <translation>文件格式</translation>
+    </message>
+    <message>
+        <source>Equalizer APO</source>
+        <translation>Equalizer APO</translation>
+    </message>
+    <message>
+        <source>REW filter settings</source>
+        <translation>REW 滤波器设置</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Export Filters</source>
+        <translation>导出滤波器</translation>
+    </message>
+    <message>
+        <source>The filters could not be written: %1</source>
+        <translation>无法写入滤波器：%1</translation>
+    </message>
+</context>
+<context>
+    <name>FilterFile</name>
+    <message>
+        <source>The file is larger than 1 MB: it is not a filter file.</source>
+        <translation>文件大于 1 MB：不是滤波器文件。</translation>
+    </message>
+    <message>
+        <source>The file is not text: it is not a filter file.</source>
+        <translation>文件不是文本：不是滤波器文件。</translation>
+    </message>
+    <message>
+        <source>The file holds no filter the unit can take.</source>
+        <translation>文件中没有设备可用的滤波器。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1</source>
+        <translation>无法读取文件：%1</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+</context>
+<context>
+    <name>FilterFile::Reader</name>
+    <message>
+        <source>a filter line without ON or OFF</source>
+        <translation>滤波器行缺少 ON 或 OFF</translation>
+    </message>
+    <message>
+        <source>a filter line without a type</source>
+        <translation>滤波器行缺少类型</translation>
+    </message>
+    <message>
+        <source>peaking filter without a readable frequency, gain and Q</source>
+        <translation>峰值滤波器的频率、增益和 Q 值无法读取</translation>
+    </message>
+    <message>
+        <source>crossover filter without a readable frequency or Q</source>
+        <translation>分频滤波器的频率或 Q 值无法读取</translation>
+    </message>
+    <message>
+        <source>IIR coefficients: only a first-order high-pass or low-pass is taken</source>
+        <translation>IIR 系数：只接受一阶高通或低通</translation>
+    </message>
+    <message>
+        <source>frequency or Q is not above 0</source>
+        <translation>频率或 Q 值不大于 0</translation>
+    </message>
+    <message>
+        <source>crossover filter switched off</source>
+        <translation>分频滤波器已关闭</translation>
+    </message>
+    <message>
+        <source>low shelf: the unit&apos;s bands are peaking filters</source>
+        <translation>低架滤波器：设备的频段是峰值滤波器</translation>
+    </message>
+    <message>
+        <source>high shelf: the unit&apos;s bands are peaking filters</source>
+        <translation>高架滤波器：设备的频段是峰值滤波器</translation>
+    </message>
+    <message>
+        <source>notch: the unit&apos;s bands are peaking filters</source>
+        <translation>陷波滤波器：设备的频段是峰值滤波器</translation>
+    </message>
+    <message>
+        <source>all-pass: the unit&apos;s bands are peaking filters</source>
+        <translation>全通滤波器：设备的频段是峰值滤波器</translation>
+    </message>
+    <message>
+        <source>band-pass: the unit&apos;s bands are peaking filters</source>
+        <translation>带通滤波器：设备的频段是峰值滤波器</translation>
+    </message>
+    <message>
+        <source>filter type %1 is not known</source>
+        <translation>未知的滤波器类型 %1</translation>
+    </message>
+    <message>
+        <source>preamp without a readable level</source>
+        <translation>前级增益无法读取</translation>
+    </message>
+    <message>
+        <source>delay: set it on the channel&apos;s strip</source>
+        <translation>延时：请在声道条上设置</translation>
+    </message>
+    <message>
+        <source>%1: not a filter</source>
+        <translation>%1：不是滤波器</translation>
+    </message>
+    <message>
+        <source>not a filter line</source>
+        <translation>不是滤波器行</translation>
+    </message>
+</context>
+<context>
+    <name>FilterImport</name>
+    <message>
+        <source>line %1</source>
+        <translation>第 %1 行</translation>
+    </message>
+    <message>
+        <source>the unit has no channel %1</source>
+        <translation>设备没有声道 %1</translation>
+    </message>
+    <message>
+        <source>no channel&apos;s speaker type is %1</source>
+        <translation>没有声道的扬声器类型是 %1</translation>
+    </message>
+    <message>
+        <source>several channels&apos; speaker types are %1</source>
+        <translation>多个声道的扬声器类型是 %1</translation>
+    </message>
+    <message>
+        <source>%1 names no channel of the unit</source>
+        <translation>%1 不对应设备的任何声道</translation>
+    </message>
+    <message>
+        <source>The unit has no channel %1.</source>
+        <translation>设备没有声道 %1。</translation>
+    </message>
+    <message>
+        <source>line %1: Channel %2: %3: not imported</source>
+        <translation>第 %1 行：Channel %2：%3：未导入</translation>
+    </message>
+    <message>
+        <source>The file holds filters for several channels and none for CH%1: import it into all channels.</source>
+        <translation>文件包含多个声道的滤波器，但没有 CH%1 的：请导入到所有声道。</translation>
+    </message>
+    <message>
+        <source>The file holds no filter for the channels asked for.</source>
+        <translation>文件中没有所选声道的滤波器。</translation>
+    </message>
+    <message>
+        <source>CH%1 is linked with %2: the filters go to CH%1 only</source>
+        <translation>CH%1 与 %2 联调：滤波器只导入 CH%1</translation>
+    </message>
+</context>
+<context>
+    <name>FilterImport::Planner</name>
+    <message>
+        <source>preamp %1 dB limited to %2 dB</source>
+        <translation>前级增益 %1 dB 限制为 %2 dB</translation>
+    </message>
+    <message>
+        <source>preamp %1 dB not taken into the volume (ask for it with the preamp option)</source>
+        <translation>前级增益 %1 dB 未计入音量（可用前级增益选项导入）</translation>
+    </message>
+    <message>
+        <source>%1 (%2): %3 peaking filters</source>
+        <translation>%1 (%2)：%3 个峰值滤波器</translation>
+    </message>
+    <message>
+        <source>, fitted to the graphic EQ: RMS error %1 dB, largest %2 dB</source>
+        <translation>，已拟合到图示均衡：均方根误差 %1 dB，最大 %2 dB</translation>
+    </message>
+    <message>
+        <source>%1: more than %2 peaking filters: not imported</source>
+        <translation>%1：超过 %2 个峰值滤波器：未导入</translation>
+    </message>
+    <message>
+        <source>%1: frequency %2 Hz limited to %3 Hz</source>
+        <translation>%1：频率 %2 Hz 限制为 %3 Hz</translation>
+    </message>
+    <message>
+        <source>%1: gain %2 dB limited to %3 dB</source>
+        <translation>%1：增益 %2 dB 限制为 %3 dB</translation>
+    </message>
+    <message>
+        <source>%1: Q %2 limited to %3</source>
+        <translation>%1：Q 值 %2 限制为 %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 sections that make none of the unit&apos;s crossover types: not imported</source>
+        <translation>%1：%2 滤波节不构成设备的任何分频类型：未导入</translation>
+    </message>
+    <message>
+        <source>high-pass</source>
+        <translation>高通</translation>
+    </message>
+    <message>
+        <source>low-pass</source>
+        <translation>低通</translation>
+    </message>
+    <message>
+        <source>%1: Q %2 taken as the nearest crossover type, Q %3</source>
+        <translation>%1：Q 值 %2 按最接近的分频类型 Q %3 导入</translation>
+    </message>
+    <message>
+        <source>%1: %2 frequency %3 Hz limited to %4 Hz</source>
+        <translation>%1：%2 频率 %3 Hz 限制为 %4 Hz</translation>
+    </message>
+    <message>
+        <source>%1: Q %2 at %3 Hz is a Bessel crossover with its corner at %4 Hz</source>
+        <translation>%1：%3 Hz 处 Q %2 为贝塞尔分频，其转折频率为 %4 Hz</translation>
+    </message>
+</context>
+<context>
+    <name>FilterImportBox</name>
+    <message>
+        <source>File: %1</source>
+        <translation>文件：%1</translation>
+    </message>
+    <message>
+        <source>Channel to import into</source>
+        <translation>导入到的声道</translation>
+    </message>
+    <message>
+        <source>All channels (by the file&apos;s Channel: lines)</source>
+        <translation>所有声道（按文件中的 Channel: 行）</translation>
+    </message>
+    <message>
+        <source>The file&apos;s preamp into the channel&apos;s volume</source>
+        <translation>将文件的前级增益计入声道音量</translation>
+    </message>
+    <message>
+        <source>Import report</source>
+        <translation>导入报告</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Imported:</source>
+        <translation>已导入：</translation>
+    </message>
+    <message>
+        <source>Limited or skipped:</source>
+        <translation>已限制或跳过：</translation>
+    </message>
+    <message>
+        <source>Import Filters</source>
+        <translation>导入滤波器</translation>
     </message>
 </context>
 <context>
@@ -1376,6 +1665,14 @@ Delete scene %1?</source>
     <message>
         <source>DEVICE DISCONNECTED</source>
         <translation>设备未连接</translation>
+    </message>
+    <message>
+        <source>Import Filters…</source>
+        <translation>导入滤波器…</translation>
+    </message>
+    <message>
+        <source>Export Filters…</source>
+        <translation>导出滤波器…</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,439 @@
+#include "model/filterimport.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "link/dspsessionlimits.h"
+#include "model/datamanager.h"
+#include "model/geqfit.h"
+#include "model/outputchannel.h"
+#include "model/response.h"
+#include "unitdata/paramlimits.h"
+
+namespace FilterImport {
+
+namespace {
+
+using FilterFile::Filter;
+using FilterFile::Kind;
+
+// Sections of a file that make one of the unit's crossovers: each Q within
+// this of the type's, each section's corner within this fraction.
+constexpr double kSectionQTolerance = 0.01;
+constexpr double kCornerTolerance = 0.005;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FilterImport", text);
+}
+
+QString lineText(int line)
+{
+    return tr("line %1").arg(line);
+}
+
+QString num(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+struct Limited
+{
+    double value;
+    bool changed;
+};
+
+Limited limit(double v, double lo, double hi)
+{
+    const double x = std::clamp(v, lo, hi);
+    return {x, x != v};
+}
+
+struct Crossover
+{
+    int type = 0;
+    int order = 0;
+    double corner = 0.0;
+};
+
+bool highPassKind(Kind k)
+{
+    return k == Kind::HighPass || k == Kind::HighPass1;
+}
+
+// The one crossover whose exact cascade of sections the filters are, if any.
+bool matchCascade(const QVector<Filter> &filters, bool highPass, Crossover *out)
+{
+    QVector<Response::Section> file;
+    QVector<double> freqs;
+    for (const Filter &f : filters) {
+        const bool first = f.kind == Kind::HighPass1 || f.kind == Kind::LowPass1;
+        file.append({first ? 1 : 2, first ? 0.0 : f.q, 1.0});
+        freqs.append(f.freq);
+    }
+    for (int type : {int(Response::Butterworth), int(Response::LinkwitzRiley), int(Response::Bessel)}) {
+        for (int order = 1; order <= Response::kMaxCrossoverOrder; ++order) {
+            const QVector<Response::Section> want = Response::crossoverSections(type, order);
+            if (want.size() != file.size())
+                continue;
+            // Each file section takes the first unused wanted section it fits.
+            QVector<bool> used(want.size(), false);
+            double corner = 0.0;
+            bool all = true;
+            for (int i = 0; i < file.size() && all; ++i) {
+                bool found = false;
+                for (int j = 0; j < want.size() && !found; ++j) {
+                    if (used[j] || want[j].order != file[i].order
+                        || (want[j].order == 2 && std::fabs(want[j].q - file[i].q) > kSectionQTolerance))
+                        continue;
+                    const double c = highPass ? freqs[i] * want[j].scale : freqs[i] / want[j].scale;
+                    if (corner > 0.0 && std::fabs(c - corner) > kCornerTolerance * corner)
+                        continue;
+                    if (corner == 0.0)
+                        corner = c;
+                    used[j] = true;
+                    found = true;
+                }
+                all = found;
+            }
+            if (all) {
+                *out = {type, order, corner};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class Planner
+{
+public:
+    // The catalogue keeps these texts under the class's own name.
+    static QString tr(const char *text) { return QCoreApplication::translate("FilterImport::Planner", text); }
+
+    Planner(const FilterFile::Contents &file, const DataManager &model, const Options &options, Plan *plan)
+        : file(file), model(model), options(options), plan(plan)
+    {
+        makeDefaultConfig(defaults, DspSession::outputCount(), DspSession::inputCount());
+    }
+
+    void channel(int ch, const QVector<int> &blocks)
+    {
+        ChannelPlan cp;
+        cp.channel = ch;
+        const QString name = model.channelName(ch);
+        QVector<Filter> peaking, highs, lows;
+        double preamp = 0.0;
+        bool hasPreamp = false;
+        // A text may hold thousands of blocks: membership by index.
+        QVector<bool> taken(file.blocks.size(), false);
+        for (int b : blocks) {
+            taken[b] = true;
+            const FilterFile::Block &block = file.blocks.at(b);
+            if (block.hasPreamp) {
+                hasPreamp = true;
+                preamp += block.preamp;
+            }
+        }
+        for (const Filter &f : file.filters) {
+            if (!taken.value(f.block))
+                continue;
+            if (f.kind == Kind::Peaking)
+                peaking.append(f);
+            else if (highPassKind(f.kind))
+                highs.append(f);
+            else
+                lows.append(f);
+        }
+        const QString prefix = QStringLiteral("CH%1 ").arg(ch + 1);
+        if (options.graphic)
+            fitBands(ch, peaking, &cp, prefix);
+        else
+            copyBands(ch, peaking, &cp, prefix);
+        crossover(ch, highs, true, &cp, prefix);
+        crossover(ch, lows, false, &cp, prefix);
+        if (hasPreamp && options.preamp) {
+            const Limited v = limit(preamp, ParamLimits::kVolumeMin, ParamLimits::kVolumeMax);
+            if (v.changed)
+                plan->report << prefix + tr("preamp %1 dB limited to %2 dB").arg(num(preamp), num(v.value));
+            cp.volume = v.value;
+        } else if (hasPreamp) {
+            plan->report << prefix + tr("preamp %1 dB not taken into the volume (ask for it with the preamp option)").arg(num(preamp));
+        }
+        QString line = tr("%1 (%2): %3 peaking filters").arg(QStringLiteral("CH%1").arg(ch + 1), name).arg(cp.peaking);
+        if (cp.fitted)
+            line += tr(", fitted to the graphic EQ: RMS error %1 dB, largest %2 dB")
+                        .arg(QString::number(cp.fitRms, 'f', 2), QString::number(cp.fitMax, 'f', 2));
+        plan->summary << line;
+        plan->channels.append(cp);
+    }
+
+private:
+    const FilterFile::Contents &file;
+    const DataManager &model;
+    const Options &options;
+    Plan *plan;
+    DspConfig defaults;
+
+    void set(ChannelPlan *cp, int band, const EqBand &v)
+    {
+        cp->bands.append(band);
+        cp->values.append(v);
+    }
+
+    void copyBands(int ch, const QVector<Filter> &peaking, ChannelPlan *cp, const QString &prefix)
+    {
+        for (int i = 0; i < peaking.size(); ++i) {
+            const Filter &f = peaking[i];
+            if (i >= DataManager::kBandCount) {
+                plan->report << prefix + tr("%1: more than %2 peaking filters: not imported")
+                                             .arg(lineText(f.line))
+                                             .arg(DataManager::kBandCount);
+                continue;
+            }
+            const Limited freq = limit(f.freq, ParamLimits::kFreqMin, ParamLimits::kFreqMax);
+            const Limited gain = limit(f.gain, ParamLimits::kGainMin, ParamLimits::kGainMax);
+            const Limited q = limit(f.q, ParamLimits::kQMin, ParamLimits::kQMax);
+            if (freq.changed)
+                plan->report << prefix + tr("%1: frequency %2 Hz limited to %3 Hz").arg(lineText(f.line), num(f.freq), num(freq.value));
+            if (gain.changed)
+                plan->report << prefix + tr("%1: gain %2 dB limited to %3 dB").arg(lineText(f.line), num(f.gain), num(gain.value));
+            if (q.changed)
+                plan->report << prefix + tr("%1: Q %2 limited to %3").arg(lineText(f.line), num(f.q), num(q.value));
+            EqBand b = defaults.band(ch, i);
+            b.enable = f.on ? 1.0f : 0.0f;
+            b.freq = float(std::lround(freq.value));
+            b.gain = float(gain.value);
+            b.q = float(q.value);
+            set(cp, i, b);
+            ++cp->peaking;
+        }
+        // The rest play flat, so the channel plays the file and nothing else.
+        for (int i = int(peaking.size()); i < DataManager::kBandCount; ++i)
+            set(cp, i, defaults.band(ch, i));
+    }
+
+    void fitBands(int ch, const QVector<Filter> &peaking, ChannelPlan *cp, const QString &prefix)
+    {
+        Q_UNUSED(prefix);
+        QVector<GeqFit::Band> bands;
+        for (int i = 0; i < DataManager::kBandCount; ++i)
+            bands.append({double(model.bandFreq(ch, i)), model.bandQ(ch, i)});
+        const QVector<double> grid = GeqFit::grid();
+        QVector<double> target;
+        for (double f : grid) {
+            double sum = 0.0;
+            for (const Filter &x : peaking)
+                if (x.on)
+                    sum += Response::filterDb(0, {1.0, x.freq, x.gain, x.q}, f);
+            target.append(sum);
+        }
+        const GeqFit::Result r = GeqFit::fit(bands, grid, target, ParamLimits::kGainMin, ParamLimits::kGainMax);
+        for (int i = 0; i < DataManager::kBandCount; ++i) {
+            EqBand b = defaults.band(ch, i);
+            b.enable = 1.0f;
+            b.freq = float(bands[i].freq);
+            b.q = float(bands[i].q);
+            // Tenths of a dB, as the panel shows and steps them.
+            b.gain = float(std::round(r.gains[i] * 10.0) / 10.0);
+            set(cp, i, b);
+        }
+        cp->peaking = peaking.size();
+        cp->fitted = true;
+        // The error of the gains as they are stored.
+        QVector<double> stored;
+        for (const EqBand &b : cp->values)
+            stored.append(b.gain);
+        double sum = 0.0;
+        double worst = 0.0;
+        for (int i = 0; i < grid.size(); ++i) {
+            const double e = GeqFit::bandsDb(bands, stored, grid[i]) - target[i];
+            sum += e * e;
+            worst = std::max(worst, std::fabs(e));
+        }
+        cp->fitRms = grid.isEmpty() ? 0.0 : std::sqrt(sum / grid.size());
+        cp->fitMax = worst;
+    }
+
+    void crossover(int ch, const QVector<Filter> &filters, bool highPass, ChannelPlan *cp, const QString &prefix)
+    {
+        if (filters.isEmpty())
+            return;
+        Crossover x;
+        if (filters.size() == 1 && (filters[0].kind == Kind::HighPass1 || filters[0].kind == Kind::LowPass1)) {
+            x = {Response::Butterworth, 1, filters[0].freq};
+        } else if (!matchCascade(filters, highPass, &x)) {
+            if (filters.size() > 1) {
+                for (const Filter &f : filters)
+                    plan->report << prefix + tr("%1: %2 sections that make none of the unit's crossover types: not imported")
+                                                 .arg(lineText(f.line), highPass ? tr("high-pass") : tr("low-pass"));
+                return;
+            }
+            // One second-order section: the type whose Q is nearest, at the
+            // file's frequency.
+            const Filter &f = filters[0];
+            static const struct { int type; double q; } kTypes[] = {
+                {Response::LinkwitzRiley, 0.5}, {Response::Bessel, 0.57735}, {Response::Butterworth, 0.70711}};
+            int best = 0;
+            for (int i = 1; i < 3; ++i)
+                if (std::fabs(kTypes[i].q - f.q) < std::fabs(kTypes[best].q - f.q))
+                    best = i;
+            x = {kTypes[best].type, 2, f.freq};
+            if (std::fabs(kTypes[best].q - f.q) > kReportedQDifference)
+                plan->report << prefix + tr("%1: Q %2 taken as the nearest crossover type, Q %3")
+                                             .arg(lineText(f.line), num(f.q), num(kTypes[best].q));
+        }
+        // A Bessel section sits away from the corner the unit names: say where it went.
+        if (filters.size() == 1 && std::fabs(x.corner - filters[0].freq) > 0.5)
+            plan->report << prefix + tr("%1: Q %2 at %3 Hz is a Bessel crossover with its corner at %4 Hz")
+                                         .arg(lineText(filters[0].line), num(filters[0].q), num(filters[0].freq), num(std::round(x.corner)));
+        const Limited corner = limit(x.corner, ParamLimits::kFreqMin, ParamLimits::kFreqMax);
+        if (corner.changed)
+            plan->report << prefix + tr("%1: %2 frequency %3 Hz limited to %4 Hz")
+                                         .arg(lineText(filters[0].line), highPass ? tr("high-pass") : tr("low-pass"),
+                                              num(x.corner), num(corner.value));
+        const int slot = highPass ? DataManager::kHighPassBand : DataManager::kLowPassBand;
+        EqBand b = defaults.band(ch, slot);
+        b.enable = float(std::min(x.order, ParamLimits::kSlopeMax));
+        b.freq = float(std::lround(corner.value));
+        b.q = float(DataManager::kCrossoverBaseQ + DataManager::kCrossoverTypeStep * x.type);
+        set(cp, slot, b);
+    }
+};
+
+} // namespace
+
+int channelOfName(const QString &name, const DataManager &model, QString *why)
+{
+    const int outputs = DspSession::outputCount();
+    bool isNumber = false;
+    const int n = name.toInt(&isNumber);
+    if (isNumber) {
+        if (n >= 1 && n <= outputs)
+            return n - 1;
+        *why = tr("the unit has no channel %1").arg(name);
+        return -1;
+    }
+    // Speaker type codes that stand for each of the names files use.
+    static const struct { const char *name; QVector<int> types; } kNames[] = {
+        {"L", {1, 3, 5, 7}},     {"R", {2, 4, 6, 8}},     {"C", {9, 10}},        {"SUB", {17, 18}},
+        {"RL", {11, 13, 15}},    {"RR", {12, 14, 16}},    {"SL", {}},            {"SR", {}},
+    };
+    for (const auto &entry : kNames) {
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) != 0)
+            continue;
+        QVector<int> found;
+        for (int ch = 0; ch < outputs; ++ch)
+            if (entry.types.contains(model.speakerType(ch)))
+                found.append(ch);
+        if (found.size() == 1)
+            return found.first();
+        *why = found.isEmpty() ? tr("no channel's speaker type is %1").arg(name)
+                               : tr("several channels' speaker types are %1").arg(name);
+        return -1;
+    }
+    *why = tr("%1 names no channel of the unit").arg(name);
+    return -1;
+}
+
+Plan plan(const FilterFile::Contents &file, const DataManager &model, int channel, const Options &options)
+{
+    Plan p;
+    const int outputs = DspSession::outputCount();
+    if (channel != kAllChannels && (channel < 0 || channel >= outputs)) {
+        p.error = tr("The unit has no channel %1.").arg(channel + 1);
+        return p;
+    }
+    for (const FilterFile::Unused &u : file.unused)
+        p.report << FilterFile::describe(u);
+
+    // Which blocks each channel takes. Block 0 (before any "Channel:") and
+    // "Channel: all" are for every channel.
+    QVector<QVector<int>> blocksOf(outputs);
+    QVector<bool> named(outputs, false);
+    QVector<int> blocksWithFilters;
+    QVector<int> filterCount(file.blocks.size(), 0);
+    for (const FilterFile::Filter &f : file.filters)
+        if (f.block >= 0 && f.block < filterCount.size())
+            ++filterCount[f.block];
+    for (int b = 0; b < file.blocks.size(); ++b) {
+        const FilterFile::Block &block = file.blocks[b];
+        if (filterCount[b] > 0 || block.hasPreamp)
+            blocksWithFilters.append(b);
+        if (b == 0) {
+            for (int ch = 0; ch < outputs; ++ch)
+                blocksOf[ch].append(b);
+            continue;
+        }
+        for (const QString &name : block.channels) {
+            if (name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+                for (int ch = 0; ch < outputs; ++ch)
+                    blocksOf[ch].append(b);
+                continue;
+            }
+            QString why;
+            const int ch = channelOfName(name, model, &why);
+            if (ch < 0) {
+                if (channel == kAllChannels && filterCount[b] > 0)
+                    p.report << tr("line %1: Channel %2: %3: not imported").arg(block.line).arg(name, why);
+                continue;
+            }
+            if (blocksOf[ch].isEmpty() || blocksOf[ch].last() != b)
+                blocksOf[ch].append(b);
+            named[ch] = true;
+        }
+    }
+
+    Planner planner(file, model, options, &p);
+    if (channel == kAllChannels) {
+        for (int ch = 0; ch < outputs; ++ch) {
+            bool any = false;
+            for (int b : blocksOf[ch])
+                any = any || filterCount[b] > 0;
+            if (any)
+                planner.channel(ch, blocksOf[ch]);
+        }
+    } else if (named[channel] || blocksWithFilters.size() <= 1 || file.blocks.size() == 1) {
+        // One channel named, or a file for one channel: into the channel asked for.
+        QVector<int> blocks = blocksOf[channel];
+        if (!named[channel]) {
+            blocks.clear();
+            for (int b = 0; b < file.blocks.size(); ++b)
+                blocks.append(b);
+        }
+        planner.channel(channel, blocks);
+    } else {
+        p.error = tr("The file holds filters for several channels and none for CH%1: import it into all channels.")
+                      .arg(channel + 1);
+        return p;
+    }
+    bool anything = false;
+    for (const ChannelPlan &cp : qAsConst(p.channels))
+        anything = anything || !cp.bands.isEmpty();
+    if (!anything) {
+        p.error = tr("The file holds no filter for the channels asked for.");
+        p.channels.clear();
+        return p;
+    }
+    // A linked channel's partners keep their filters: an import is for the
+    // channel named, not an edit to spread.
+    QList<int> linked;
+    for (const OutputChannel *c : model.linkedSet())
+        linked.append(c->index());
+    if (linked.size() > 1) {
+        for (const ChannelPlan &cp : qAsConst(p.channels)) {
+            if (!linked.contains(cp.channel))
+                continue;
+            QStringList partners;
+            for (int k : qAsConst(linked))
+                if (k != cp.channel)
+                    partners << QStringLiteral("CH%1").arg(k + 1);
+            p.report << tr("CH%1 is linked with %2: the filters go to CH%1 only").arg(cp.channel + 1).arg(partners.join(QStringLiteral(", ")));
+        }
+    }
+    p.ok = true;
+    return p;
+}
+
+} // namespace FilterImport

@@ -1,0 +1,63 @@
+#pragma once
+
+// What a filter text read by FilterFile does to the unit's channels: which
+// band records and volumes change, and a line for everything limited,
+// skipped or fitted. Planned in full before anything is sent, so an import
+// is applied whole or not at all (DataManager::applyFilterImport), and the
+// window and dsplink make the same plan.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+#include "model/filterfile.h"
+#include "unitdata/dspconfig.h"
+
+class DataManager;
+
+namespace FilterImport {
+
+constexpr int kAllChannels = -1;
+// The unit's crossover types in the order of their Q: Linkwitz-Riley 0.5,
+// Bessel 0.577, Butterworth 0.707. A file's Q further from the type taken
+// than this is reported.
+constexpr double kReportedQDifference = 0.05;
+
+struct Options
+{
+    bool graphic = false;   // fit the gains of the bands as they are
+    bool preamp = false;    // the file's preamp into the channel's volume
+};
+
+struct ChannelPlan
+{
+    int channel = 0;
+    QVector<int> bands;             // band indices 0 … 32 whose record changes
+    QVector<EqBand> values;         // their new records, same order
+    std::optional<double> volume;   // dB
+    int peaking = 0;                // peaking filters taken into bands
+    bool fitted = false;
+    double fitRms = 0.0;            // dB
+    double fitMax = 0.0;            // dB
+};
+
+struct Plan
+{
+    bool ok = false;
+    QString error;                  // one line when nothing can be imported
+    QVector<ChannelPlan> channels;
+    QStringList report;             // every limited, skipped or fitted item
+    QStringList summary;            // what each channel takes, one line each
+};
+
+// `channel` is 0-based or kAllChannels. Reads the bands the plan keeps
+// (GEQ frequencies and Q, crossover kinds) from the model.
+Plan plan(const FilterFile::Contents &file, const DataManager &model, int channel, const Options &options);
+
+// The channel (0-based) an APO "Channel:" name stands for among the unit's
+// outputs: a number 1 … 12, or L, R, C, SUB, RL, RR, SL, SR when exactly
+// one channel's speaker type fits; -1 otherwise, with the reason.
+int channelOfName(const QString &name, const DataManager &model, QString *why);
+
+} // namespace FilterImport
