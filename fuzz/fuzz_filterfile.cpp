@@ -9,8 +9,8 @@
 #include <QByteArray>
 
 #include "fuzz/fuzzapp.h"
+#include "fuzz/nounit.h"
 #include "link/dspdevice.h"
-#include "link/hidbackend.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/filterfile.h"
@@ -19,19 +19,9 @@
 #include "unitdata/paramlimits.h"
 
 using Fuzz::check;
+using Fuzz::NoUnit;
 
 namespace {
-
-class NoUnit : public HidBackend
-{
-public:
-    std::unique_ptr<HidBackendHandle> open(unsigned short, unsigned short, HidOpenError *error) override
-    {
-        *error = HidOpenError::NoDevice;
-        return nullptr;
-    }
-    bool isPresent(unsigned short, unsigned short) override { return false; }
-};
 
 struct Rig
 {

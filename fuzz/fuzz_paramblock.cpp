@@ -26,10 +26,10 @@
 #include "cli/showreport.h"
 #include "cli/speakernames.h"
 #include "fuzz/fuzzapp.h"
+#include "fuzz/nounit.h"
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
-#include "link/hidbackend.h"
 #include "model/datamanager.h"
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"
@@ -40,20 +40,9 @@
 #include "model/speakertypes.h"
 
 using Fuzz::check;
+using Fuzz::NoUnit;
 
 namespace {
-
-// No unit anywhere: the session never reaches for hardware.
-class NoUnit : public HidBackend
-{
-public:
-    std::unique_ptr<HidBackendHandle> open(unsigned short, unsigned short, HidOpenError *error) override
-    {
-        *error = HidOpenError::NoDevice;
-        return nullptr;
-    }
-    bool isPresent(unsigned short, unsigned short) override { return false; }
-};
 
 struct Rig
 {

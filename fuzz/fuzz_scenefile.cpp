@@ -13,10 +13,10 @@
 #include <QtEndian>
 
 #include "fuzz/fuzzapp.h"
+#include "fuzz/nounit.h"
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
-#include "link/hidbackend.h"
 #include "link/sessionui.h"
 #include "link/waitscale.h"
 #include "model/configmanger.h"
@@ -28,19 +28,9 @@
 #include "unitdata/scenefile.h"
 
 using Fuzz::check;
+using Fuzz::NoUnit;
 
 namespace {
-
-class NoUnit : public HidBackend
-{
-public:
-    std::unique_ptr<HidBackendHandle> open(unsigned short, unsigned short, HidOpenError *error) override
-    {
-        *error = HidOpenError::NoDevice;
-        return nullptr;
-    }
-    bool isPresent(unsigned short, unsigned short) override { return false; }
-};
 
 // The person at the keyboard picks the fuzzed file and reads the notices.
 class Chooser : public SceneChooser

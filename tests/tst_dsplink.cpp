@@ -78,13 +78,8 @@ void TestDsplink::initTestCase()
 {
     if (DsplinkRun::program().isEmpty())
         QSKIP("dsplink is not built");
-    // dsplink reads the program's settings (channel names): a store of the
-    // test's own, not the user's.
     QVERIFY(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("config"));
-    QVERIFY(QDir().mkpath(config));
-    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QVERIFY(DsplinkRun::useOwnSettings(dir.filePath(QStringLiteral("config"))));
 }
 
 void TestDsplink::sceneFilesThroughTheUnit()

@@ -47,10 +47,7 @@ void TestDsplinkRestore::initTestCase()
     if (DsplinkRun::program().isEmpty())
         QSKIP("dsplink is not built");
     QVERIFY(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("config"));
-    QVERIFY(QDir().mkpath(config));
-    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QVERIFY(DsplinkRun::useOwnSettings(dir.filePath(QStringLiteral("config"))));
 }
 
 void TestDsplinkRestore::restoreWritesWhatDiffers()

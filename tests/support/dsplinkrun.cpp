@@ -1,8 +1,10 @@
 #include "support/dsplinkrun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QtEndian>
 
 namespace DsplinkRun {
@@ -16,6 +18,15 @@ QString program()
 {
     const QString path = qEnvironmentVariable("DSP_BINARY_DIR") + QStringLiteral("/dsplink");
     return QFile::exists(path) ? path : QString();
+}
+
+bool useOwnSettings(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    return true;
 }
 
 Result run(const QStringList &args, const QByteArray &input)

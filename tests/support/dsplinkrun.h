@@ -38,6 +38,10 @@ struct Result
 
 // The path of the built program, empty when it is not there.
 QString program();
+// dsplink reads the program's settings (channel names): points this
+// process's settings and the dsplink it runs at a store in `folder`, not the
+// user's. False when the folder cannot be made.
+bool useOwnSettings(const QString &folder);
 // Runs dsplink with the arguments and `input` on its standard input.
 Result run(const QStringList &args, const QByteArray &input = QByteArray());
 
