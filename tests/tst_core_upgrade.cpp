@@ -502,6 +502,17 @@ private slots:
         QCOMPARE(device->queuedWrites(), 0);
         QCOMPARE(device->dataTransfer()->pendingRequestCount(), 0);
 
+        // A packet the link thread had begun before the cancellation reached
+        // it may still land (a loaded machine delays that thread): wait until
+        // the unit hears nothing more before counting.
+        int lastCount = -1;
+        const auto quiet = [&] {
+            const int now = int(unit->receivedPackets().size());
+            const bool same = now == lastCount;
+            lastCount = now;
+            return same;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 5000);
         // What the program does last: the final flush of the queue.
         const int beforeFlush = int(unit->receivedPackets().size());
         device->prepareForExit();
