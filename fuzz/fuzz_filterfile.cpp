@@ -9,7 +9,7 @@
 #include <QByteArray>
 
 #include "fuzz/fuzzapp.h"
-#include "fuzz/nounit.h"
+#include "fuzz/unitlessmodel.h"
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
@@ -19,26 +19,12 @@
 #include "unitdata/paramlimits.h"
 
 using Fuzz::check;
-using Fuzz::NoUnit;
 
 namespace {
 
-struct Rig
+struct Rig : Fuzz::UnitlessModel
 {
-    NoUnit backend;
-    DevManager *registry = nullptr;
-    DSPDevice *session = nullptr;
-    DataManager *model = nullptr;
-    QByteArray defaults;
-
-    Rig()
-    {
-        HidBackend::setOverride(&backend);
-        registry = new DevManager;
-        session = new DSPDevice;
-        model = new DataManager(session);
-        defaults = session->config().bytes();
-    }
+    QByteArray defaults = session->config().bytes();
 };
 
 Rig &rig()

@@ -26,7 +26,7 @@
 #include "cli/showreport.h"
 #include "cli/speakernames.h"
 #include "fuzz/fuzzapp.h"
-#include "fuzz/nounit.h"
+#include "fuzz/unitlessmodel.h"
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
@@ -40,24 +40,15 @@
 #include "model/speakertypes.h"
 
 using Fuzz::check;
-using Fuzz::NoUnit;
 
 namespace {
 
-struct Rig
+struct Rig : Fuzz::UnitlessModel
 {
-    NoUnit backend;
-    DevManager *registry = nullptr;
-    DSPDevice *session = nullptr;
-    DataManager *model = nullptr;
     QByteArray defaults;
 
     Rig()
     {
-        HidBackend::setOverride(&backend);
-        registry = new DevManager;
-        session = new DSPDevice;
-        model = new DataManager(session);
         DspConfig block;
         makeDefaultConfig(block, 12, 8);
         defaults = block.bytes();

@@ -13,7 +13,7 @@
 #include <QtEndian>
 
 #include "fuzz/fuzzapp.h"
-#include "fuzz/nounit.h"
+#include "fuzz/unitlessmodel.h"
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"

@@ -283,12 +283,12 @@ bool DSPDevice::queueRecordWrite(const WriteRecord &record, const UCharBuffer &p
 
 bool DSPDevice::queueWrite(CmdCode cmd, const void *data, int count)
 {
-    return writes->queueCommand(cmd, WriteJob::single(cmd, data, count, kWriteTimeoutMs)->firstStep().payload);
+    return writes->queueCommand(cmd, WriteJob::payloadOf(data, count));
 }
 
 bool DSPDevice::queueWriteAndWait(CmdCode cmd, const void *data, int count)
 {
-    return writes->runAndWait(WriteJob::single(cmd, data, count, kWriteTimeoutMs));
+    return writes->queueCommandAndWait(cmd, WriteJob::payloadOf(data, count));
 }
 
 bool DSPDevice::runAndWait(const QSharedPointer<WriteJob> &job)

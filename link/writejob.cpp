@@ -15,16 +15,19 @@ QSharedPointer<WriteJob> WriteJob::create()
     return job;
 }
 
-QSharedPointer<WriteJob> WriteJob::single(CmdCode cmd, const void *data, int count, int timeoutMs)
+UCharBuffer WriteJob::payloadOf(const void *data, int count)
 {
-    QSharedPointer<WriteJob> job = create();
     UCharBuffer payload;
     if (data && count > 0) {
         payload.resize(count);
         std::memcpy(payload.data(), data, size_t(count));
     }
-    job->addWrite(cmd, payload, timeoutMs);
-    return job;
+    return payload;
+}
+
+QSharedPointer<WriteJob> WriteJob::single(CmdCode cmd, const void *data, int count, int timeoutMs)
+{
+    return single(cmd, payloadOf(data, count), timeoutMs);
 }
 
 QSharedPointer<WriteJob> WriteJob::single(CmdCode cmd, const UCharBuffer &payload, int timeoutMs)

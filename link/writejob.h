@@ -52,6 +52,8 @@ struct WriteJob
     // One write step: count bytes of data (may be null) under cmd.
     static QSharedPointer<WriteJob> single(CmdCode cmd, const void *data, int count, int timeoutMs);
     static QSharedPointer<WriteJob> single(CmdCode cmd, const UCharBuffer &payload, int timeoutMs);
+    // count bytes of data (may be null) as a payload.
+    static UCharBuffer payloadOf(const void *data, int count);
 
     void addWrite(CmdCode cmd, const UCharBuffer &payload, int timeoutMs);
     void addRead(CmdCode cmd, int count, int timeoutMs);
