@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 
@@ -82,14 +83,18 @@ RtaOverlay::RtaOverlay(eqwin *graph)
     if (SysManager *manager = SysManager::instance())
         connect(manager, &SysManager::windowRatioChanged, this, &RtaOverlay::resizeContents);
     graph->installEventFilter(this);
-    graph->setUnderlay([this](QPainter &p, const AxisMapper &axis) { paintSpectrum(p, axis); });
+    // The overlay is the graph's child and goes with it: by then the graph
+    // is half gone, so the overlay never reaches back into it on its way out.
+    graph->setUnderlay([self = QPointer<RtaOverlay>(this)](QPainter &p, const AxisMapper &axis) {
+        if (self)
+            self->paintSpectrum(p, axis);
+    });
     resizeContents();
     doConnectState();
 }
 
 RtaOverlay::~RtaOverlay()
 {
-    graph->setUnderlay(nullptr);
     if (isRunning())
         session()->stopAnalyser();
 }
