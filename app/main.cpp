@@ -13,6 +13,7 @@
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/packettrace.h"
+#include "model/blockresponse.h"
 #include "sim/simoptions.h"
 #include "sim/simulate.h"
 #include "sim/virtualunit.h"
@@ -94,10 +95,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "--trace: cannot write %s\n", QFile::encodeName(options.traceFile).constData());
     if (options.sim.simulate) {
         QString problem;
-        if (!attachVirtualUnit(options.sim, &problem)) {
+        VirtualUnit *unit = attachVirtualUnit(options.sim, &problem);
+        if (!unit) {
             std::fprintf(stderr, "corvinta-dsp-link: %s\n", problem.toLocal8Bit().constData());
             return 1;
         }
+        // Its microphone hears its outputs through the filters the graph draws.
+        unit->setOutputResponse(&Response::blockFilterDb);
     }
     int status = 0;
     {

@@ -33,7 +33,7 @@ QString quoted(const QString &text)
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
-                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format"};
+                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
                                  "geq", "preamp", "dry-run"};
 
@@ -66,6 +66,7 @@ private:
     bool parseCopy();
     bool parseHelp();
     bool parseFilters();
+    bool parseRta();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -413,6 +414,10 @@ bool Parser::parseCommand()
         request.command = Command::Filters;
         return parseFilters();
     }
+    if (cmd == QLatin1String("rta")) {
+        request.command = Command::Rta;
+        return parseRta();
+    }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
 
@@ -676,6 +681,16 @@ bool Parser::parseFilters()
     if (f.rew && f.channel == kAllChannels)
         return fail(QStringLiteral("--format rew takes one channel"));
     return pathArg(positional.at(3), QStringLiteral("file"), f.path);
+}
+
+bool Parser::parseRta()
+{
+    if (!onlyWith({"seconds", "json"}, QStringLiteral("rta")) || !argCount(1, QStringLiteral("rta [--seconds N] [--json]")))
+        return false;
+    request.options.json = local.contains(QStringLiteral("json"));
+    return !local.contains(QStringLiteral("seconds"))
+        || numberIn(local.value(QStringLiteral("seconds")), QStringLiteral("--seconds"), 0, kRtaMaxSeconds,
+                    QStringLiteral(" s"), request.rta.seconds);
 }
 
 bool Parser::parseScene()

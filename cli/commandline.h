@@ -39,7 +39,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -121,6 +121,14 @@ struct FiltersRequest
     bool rew = false;              // export as REW filter settings
 };
 
+// `dsplink rta`.
+constexpr double kRtaSeconds = 3.0;
+constexpr double kRtaMaxSeconds = 3600.0;
+struct RtaRequest
+{
+    double seconds = kRtaSeconds;  // 0: one reading
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -148,6 +156,7 @@ struct Request
     QString upgradeFile;
     bool upgradeRemote = false;
     FiltersRequest filters;
+    RtaRequest rta;
 };
 
 struct ParseResult

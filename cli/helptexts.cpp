@@ -56,6 +56,11 @@ const OptionText kFiltersOptions[] = {
     {"--format apo|rew", "export as Equalizer APO (default) or REW text"},
 };
 
+const OptionText kRtaOptions[] = {
+    {"--seconds N", "how long to read, 0\u20263600 s (default 3; 0: one reading)"},
+    {"--json", "print the points as JSON"},
+};
+
 #define DSP_OPTIONS(table) table, int(sizeof(table) / sizeof(table[0]))
 #define DSP_NO_OPTIONS kNoOptions, 0
 
@@ -148,6 +153,12 @@ const CommandText kCommands[] = {
      "crossovers as Equalizer APO text (all channels) or REW text (one channel); FILE - is standard "
      "output.",
      DSP_OPTIONS(kFiltersOptions)},
+    {"rta", "rta [--seconds N] [--json]", "what the unit's microphone hears",
+     "Reads the unit's microphone spectrum every 50 ms for N seconds and prints the average of each of "
+     "its 64 points, one `frequency level` line each, levels on the unit's scale of 0\u2026100. The unit "
+     "does not say which frequencies its points stand for: they are taken as spaced evenly on a log scale "
+     "from 20 Hz to 20 kHz.",
+     DSP_OPTIONS(kRtaOptions)},
     {"factory-reset", "factory-reset [--yes]", "erase every setting and scene",
      "Resets the unit to its factory settings after a question unless --yes is given.",
      DSP_OPTIONS(kYesOption)},

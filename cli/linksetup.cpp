@@ -3,6 +3,7 @@
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"
 #include "link/packettrace.h"
+#include "model/blockresponse.h"
 #include "sim/simoptions.h"
 #include "sim/virtualunit.h"
 
@@ -32,6 +33,8 @@ bool LinkSetup::start(QString *problem)
     if (!options.sim.simulate)
         return true;
     unit = std::make_unique<VirtualUnit>(options.sim.model());
+    // Its microphone hears its outputs through the filters `response` prints.
+    unit->setOutputResponse(&Response::blockFilterDb);
     return setUpVirtualUnit(*unit, options.sim, problem);
 }
 

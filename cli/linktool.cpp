@@ -233,6 +233,7 @@ int LinkTool::runCommand()
     case Command::FactoryReset: return factoryReset();
     case Command::Upgrade: return upgrade();
     case Command::Filters: return filters();
+    case Command::Rta: return rta();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

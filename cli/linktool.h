@@ -60,6 +60,7 @@ private:
     int exportFilters();
     // A filter file that cannot be imported: a message and kExitUsage.
     int checkFilterFile();
+    int rta();
 
     int exportScene();
     int importScene();

@@ -160,6 +160,7 @@ void DSPDevice::closeDevice()
         // The engine reports the abandoned requests later; nothing waits for them.
         loadRequest = 0;
         micRequest = 0;
+        stopAnalyser();
         loadOwed = false; // the next connection loads anyway
         loadEdits.clear();
         writes->setLinkUp(false);
@@ -260,9 +261,43 @@ void DSPDevice::doCmdSendError(CmdCode cmd)
 
 void DSPDevice::readMicAmps()
 {
-    if (isUpgrading() || exiting || !isConnected() || micRequest != 0)
+    if (isUpgrading() || exiting || !isConnected() || micRequest != 0 || !linkFreeForMicrophone())
         return;
     micRequest = transfer->startRead(CMD_READ_MIC_LEVELS, kMicReplyBytes, false, kMicTimeoutMs);
+}
+
+bool DSPDevice::linkFreeForMicrophone() const
+{
+    // The engine runs requests in the order they start: a read started
+    // while a write waits would go ahead of it. Loads and scene transfers
+    // take the link for seconds; the analyser pauses for them.
+    return writes->isIdle() && loadRequest == 0 && !isLoadingParameters() && transfer->pendingRequestCount() == 0;
+}
+
+bool DSPDevice::startAnalyser()
+{
+    if (!isConnected() || exiting)
+        return false;
+    if (micTimer->isActive())
+        return true;
+    micTimer->start();
+    emit analyserRunningChanged(true);
+    return true;
+}
+
+void DSPDevice::stopAnalyser()
+{
+    if (!micTimer->isActive())
+        return;
+    micTimer->stop();
+    // A read on its way is left to finish: cancelling it would leave its
+    // reply owed, which costs the next request a fence.
+    emit analyserRunningChanged(false);
+}
+
+bool DSPDevice::isAnalyserRunning() const
+{
+    return micTimer->isActive();
 }
 
 void DSPDevice::notifyFreqSweepResult()
@@ -315,7 +350,7 @@ void DSPDevice::prepareForExit()
 {
     exiting = true;
     loadTimer->stop();
-    micTimer->stop();
+    stopAnalyser();
     // Reads are of no use to a program that is going.
     transfer->cancel(loadRequest);
     transfer->cancel(micRequest);

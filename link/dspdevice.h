@@ -11,6 +11,7 @@
 #include "unitdata/uchar_buffer.h"
 #include "link/writerecord.h"
 #include "unitdata/dspconfig.h"
+#include "unitdata/micbands.h"
 
 
 class ConfigLoadInterceptor;
@@ -39,7 +40,7 @@ class DSPDevice : public QObject
 public:
     static constexpr int kVendorId = 0x2018;
     static constexpr int kProductId = 0x0101;
-    static constexpr int kMicPoints = 64;
+    static constexpr int kMicPoints = MicBands::kPointCount;
     static constexpr int kSweepPoints = 400;
 
     // Scene-slot operations of sceneCommand().
@@ -141,8 +142,18 @@ public:
     // The records counted there.
     QList<WriteRecord> notOnUnitRecords() const;
 
-    // Microphone spectrum, 64 points 0 … 100.
+    // Microphone spectrum, 64 points 0 … 100 (their frequencies: MicBands).
     const QVector<double> &micLevels() const { return m_micLevels; }
+    // The live analyser. While it runs the microphone is read every 50 ms
+    // through the request engine, one read at a time and only while nothing
+    // else wants the link: no write queued or on its way (scene transfers and
+    // the factory reset are such jobs), no parameter load due or running, no
+    // upgrade. It pauses for those and goes on after them, so an edit waits
+    // at most for the one read already on its way. A disconnection stops it.
+    // startAnalyser() is false without a unit.
+    bool startAnalyser();
+    void stopAnalyser();
+    bool isAnalyserRunning() const;
     const QVector<SweepTrace> &sweepTraces() const { return m_sweepTraces; }
 
     // Firmware upgrade of the unit (local) or of its remote module: choose a
@@ -185,6 +196,7 @@ signals:
     // The write queue has nothing queued and nothing on its way (it may be
     // said more than once).
     void writeQueueDrained();
+    void analyserRunningChanged(bool running);
 
 public slots:
     void loadDspConfigs();
@@ -214,6 +226,8 @@ private:
     void acceptBlock(const DspConfig &incoming);
     // The upgrade takes the link over: every request ends, no load runs.
     void abandonRequestsForUpgrade();
+    // Nothing else waits for the link: a microphone read may go out.
+    bool linkFreeForMicrophone() const;
 
     DspConfig m_config;
     DspConfig m_defaultConfig;

@@ -500,6 +500,8 @@ void eqwin::paintEvent(QPaintEvent *)
         drawBackground(bg);
     }
     p.drawPixmap(0, 0, background);
+    if (underlay)
+        underlay(p, mapper);
 
     // Bring every drawn curve up to date; a change among the others means
     // their layer is drawn again.
@@ -533,6 +535,12 @@ void eqwin::paintEvent(QPaintEvent *)
     drawReadout(p);
     if (!isEnabled())
         p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));
+}
+
+void eqwin::setUnderlay(Underlay painter)
+{
+    underlay = std::move(painter);
+    update();
 }
 
 void eqwin::paintOthers(const QSize &size, qreal dpr)

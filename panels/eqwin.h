@@ -3,12 +3,14 @@
 #include <QPixmap>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "panels/eqaxismapper.h"
 #include "panels/eqcurve.h"
 
 class OutputChannel;
+class QPainter;
 
 // The response graph: for each output channel shown, the response of its 31
 // EQ bands and its two crossover filters on a log axis from 20 Hz to 24 kHz
@@ -46,6 +48,11 @@ public:
     QString readoutText(int slot) const;
     // The slot whose readout is drawn (the one being dragged), or -1.
     int readoutSlot() const { return dragSlot >= 0 && dragging ? dragSlot : -1; }
+
+    // Drawn over the grid and under the curves, in widget coordinates (the
+    // live analyser's spectrum); empty for none.
+    using Underlay = std::function<void(QPainter &, const AxisMapper &)>;
+    void setUnderlay(Underlay painter);
 
 signals:
     void channelchanged(int channel);
@@ -97,6 +104,7 @@ private:
     int wheelRemainder = 0;
     int paints = 0;
     QPixmap background;
+    Underlay underlay;
     // The drawn curves other than the current one, kept until one of them
     // changes, so that a drag repaints a single curve.
     QPixmap others;

@@ -13,6 +13,7 @@
 #include "panels/eqsettingwidget.h"
 #include "panels/eqtitle.h"
 #include "panels/eqwin.h"
+#include "panels/rtaoverlay.h"
 #include "panels/titlebar.h"
 #include "widgets/msgbox.h"
 
@@ -47,6 +48,7 @@ MainPanel::MainPanel(QWidget *parent)
     setPanel(ColorSelectPlace, colours);
     setPanel(EqConfigPlace, new EQConfigPanel);
     setPanel(EqGraphPlace, graph);
+    new RtaOverlay(graph);
     setPanel(EqTitlePlace, new EqTitle);
     connect(eqSetting, &EqSettingWidget::lockOutput, this, &MainPanel::lockOutput);
     connect(colours, &ColorSelectWidget::btnCLicked, graph, &eqwin::setChnVisable);

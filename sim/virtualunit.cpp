@@ -37,6 +37,7 @@ struct VirtualUnitCore
     mutable std::mutex mutex;
     std::condition_variable replyReady;
     UnitState state;
+    SimMicrophone microphone;
     bool plugged = false;
     bool announcing = true;    // pulling out and plugging in reach the watchers
     bool heldElsewhere = false; // another program holds the unit's lock
@@ -146,6 +147,8 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
         } else {
             CommandPacket reply;
             reply.sequence = quint32(number);
+            if (request.command == CMD_READ_MIC_LEVELS && microphone.hears())
+                state.micLevels = microphone.levels(state.block, state.outputCount());
             const UnitState::Effect effect = state.execute(request, reply);
             if (effect == UnitState::NoReply)
                 return length;
@@ -487,6 +490,19 @@ void VirtualUnit::setMicLevels(const QByteArray &levels)
     QByteArray data = levels.left(UnitState::kMicLevelCount);
     data.append(QByteArray(UnitState::kMicLevelCount - data.size(), '\0'));
     core->state.micLevels = data;
+    core->microphone.setFilterResponse(nullptr);
+}
+
+void VirtualUnit::setOutputResponse(SimMicrophone::FilterResponse response)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->microphone.setFilterResponse(std::move(response));
+}
+
+void VirtualUnit::setMicFlicker(bool on)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->microphone.setFlicker(on);
 }
 
 void VirtualUnit::factoryReset()

@@ -10,6 +10,7 @@
 #include "link/hidbackend.h"
 #include "unitdata/uchar_buffer.h"
 #include "unitdata/dspconfig.h"
+#include "sim/microphone.h"
 
 struct VirtualUnitCore;
 
@@ -94,7 +95,14 @@ public:
     quint32 sceneMask() const;
     int currentScene() const;
     int selectedSlot() const; // slot of the next scene read or write
-    void setMicLevels(const QByteArray &levels); // 32 bytes 0 … 255
+    // Fixed microphone levels, 32 bytes 0 … 255; the microphone stops
+    // hearing the outputs.
+    void setMicLevels(const QByteArray &levels);
+    // From now on the microphone hears the unit's own outputs (SimMicrophone)
+    // through these filters; an empty function goes back to fixed levels.
+    void setOutputResponse(SimMicrophone::FilterResponse response);
+    // Off: what the microphone hears does not flicker (for exact comparisons).
+    void setMicFlicker(bool on);
     void factoryReset();
     // Block and slots to and from a file (the CLI's --sim-state).
     bool saveState(const QString &fileName, QString *error = nullptr) const;

@@ -1469,6 +1469,45 @@ Delete scene %1?</source>
     </message>
 </context>
 <context>
+    <name>RtaOverlay</name>
+    <message>
+        <source>RTA</source>
+        <translation>实时分析</translation>
+    </message>
+    <message>
+        <source>Live analyser: starts or stops reading the unit&apos;s microphone. Its spectrum is drawn as bars on their own scale of 0 to 100 (right edge). The unit does not say which frequencies its 64 points stand for: they are taken as spaced evenly on a log scale from 20 Hz to 20 kHz.</source>
+        <translation>实时分析：开始或停止读取设备的麦克风。其频谱以柱形画出，使用自己的 0 到 100 刻度（右侧边缘）。设备未说明其 64 个点对应的频率：此处假定它们在 20 Hz 到 20 kHz 之间按对数均匀分布。</translation>
+    </message>
+    <message>
+        <source>No averaging</source>
+        <translation>不平均</translation>
+    </message>
+    <message>
+        <source>Slow</source>
+        <translation>慢</translation>
+    </message>
+    <message>
+        <source>Fast</source>
+        <translation>快</translation>
+    </message>
+    <message>
+        <source>Averaging</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <source>Averaging of the analyser: none, slow (1 s) or fast (125 ms)</source>
+        <translation>分析的平均方式：不平均、慢（1 秒）或快（125 ms）</translation>
+    </message>
+    <message>
+        <source>Peak hold</source>
+        <translation>峰值保持</translation>
+    </message>
+    <message>
+        <source>Keep the highest level each point has shown</source>
+        <translation>保留每个点出现过的最高电平</translation>
+    </message>
+</context>
+<context>
     <name>SceneDialog</name>
     <message>
         <source>Scene</source>

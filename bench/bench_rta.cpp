@@ -1,0 +1,106 @@
+// CPU time of the window with the live analyser: the program as it starts,
+// with the virtual unit attached and its microphone hearing its outputs,
+// all twelve curves shown. The process's CPU time (all threads, so the
+// virtual unit's replies count too) is taken over a stretch with the
+// analyser stopped (its overlay idle) and one with it running, slow
+// averaging and peak hold on. The platform is whatever QT_QPA_PLATFORM
+// says. Usage: bench_rta [SECONDS per stretch, default 10]
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+#include "app/sysmanager.h"
+#include "link/dspdevice.h"
+#include "model/blockresponse.h"
+#include "panels/colorselectwidget.h"
+#include "panels/eqwin.h"
+#include "panels/mainpanel.h"
+#include "panels/mainwindow.h"
+#include "panels/rtaoverlay.h"
+#include "sim/virtualunit.h"
+#include "widgets/combobox.h"
+
+namespace {
+constexpr int kSettleMs = 3000;
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void measure(const char *what, int ms, const eqwin *graph, const RtaOverlay *rta)
+{
+    const int paintsBefore = graph->paintCount();
+    const int readingsBefore = rta->shown().readingCount();
+    const double before = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    runFor(ms);
+    const double cpu = cpuSeconds() - before;
+    const double wall = t.nsecsElapsed() / 1e9;
+    std::printf("%s: CPU %.3f s over %.1f s = %.2f %% of one core; graph painted %d times, %d readings\n", what,
+                cpu, wall, 100.0 * cpu / wall, graph->paintCount() - paintsBefore,
+                rta->shown().readingCount() - readingsBefore);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int stretchMs = (argc > 1 ? std::max(1, std::atoi(argv[1])) : 10) * 1000;
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    VirtualUnit unit;
+    unit.setOutputResponse(&Response::blockFilterDb);
+    unit.attach();
+    auto *manager = new SysManager(&app);
+
+    QElapsedTimer wait;
+    wait.start();
+    while (!(MainPanel::instance() && MainPanel::instance()->mainWindow->isVisible()) && wait.elapsed() < 15000)
+        runFor(50);
+    MainPanel *panel = MainPanel::instance();
+    if (!panel || !panel->mainWindow->isVisible()) {
+        std::fprintf(stderr, "the main window did not appear\n");
+        return 1;
+    }
+    auto *colours = qobject_cast<ColorSelectWidget *>(panel->panelAt(MainPanel::ColorSelectPlace));
+    auto *graph = qobject_cast<eqwin *>(panel->panelAt(MainPanel::EqGraphPlace));
+    auto *rta = graph->findChild<RtaOverlay *>();
+    for (int ch = 0; ch < ColorSelectWidget::kButtonCount; ++ch) {
+        if (!colours->button(ch)->isChecked())
+            colours->button(ch)->click();
+    }
+    runFor(kSettleMs);
+    std::printf("main window, 12 curves shown, platform %s\n", qPrintable(QApplication::platformName()));
+    measure("analyser stopped", stretchMs, graph, rta);
+
+    rta->averagingBox()->setCurrentIndex(1);
+    rta->peakHoldBox()->setChecked(true);
+    rta->startButton()->click();
+    if (!DSPDevice::instance()->isAnalyserRunning()) {
+        std::fprintf(stderr, "the analyser did not start\n");
+        return 1;
+    }
+    runFor(kSettleMs / 3);
+    measure("analyser running", stretchMs, graph, rta);
+    rta->startButton()->click();
+    delete manager;
+    return 0;
+}
