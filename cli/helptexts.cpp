@@ -158,7 +158,8 @@ const CommandText kCommands[] = {
      "As diff and cmp do, it prints nothing and exits 0 when the tunes are the same and exits 3 when they "
      "differ; 1 when the unit is needed and missing, 2 for a bad command line, a file that cannot be read "
      "or is no tune, or tunes of different models. With --json the lines are a list of objects: setting "
-     "(named as `dsplink get` names it: ch3.volume, ch5.band12, source; other for the unnamed bytes), "
+     "(named as `dsplink get` names it: ch3.volume, ch5.band12, source; a channel's routing under each "
+     "source as ch2.inputs.high and ch2.inputGain.high.3; other for the unnamed bytes), "
      "from and to (as `show --json` gives them) and text.",
      DSP_OPTIONS(kJsonOption)},
     {"factory-reset", "factory-reset [--yes]", "erase every setting and scene",
