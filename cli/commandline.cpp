@@ -418,6 +418,13 @@ bool Parser::parseCommand()
         request.command = Command::Rta;
         return parseRta();
     }
+    if (cmd == QLatin1String("diff")) {
+        request.command = Command::Diff;
+        request.options.json = local.contains(QStringLiteral("json"));
+        return onlyWith({QStringLiteral("json")}, cmd) && argCount(3, QStringLiteral("diff A B [--json]"))
+            && pathArg(positional.at(1), QStringLiteral("tune"), request.diffFrom)
+            && pathArg(positional.at(2), QStringLiteral("tune"), request.diffTo);
+    }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
 

@@ -17,6 +17,8 @@ namespace Cli {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;   // no unit, the unit refused or did not answer
 constexpr int kExitUsage = 2;    // bad command line; nothing was sent
+// `diff` only, as diff and cmp do: the two tunes differ.
+constexpr int kExitDiffers = 3;
 
 constexpr int kDefaultWaitSeconds = 3;
 constexpr int kMaxChannels = 12;
@@ -39,7 +41,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -157,6 +159,8 @@ struct Request
     bool upgradeRemote = false;
     FiltersRequest filters;
     RtaRequest rta;
+    QString diffFrom;          // `diff`: a file, a backup id or "unit"
+    QString diffTo;
 };
 
 struct ParseResult

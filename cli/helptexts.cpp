@@ -159,6 +159,20 @@ const CommandText kCommands[] = {
      "does not say which frequencies its points stand for: they are taken as spaced evenly on a log scale "
      "from 20 Hz to 20 kHz.",
      DSP_OPTIONS(kRtaOptions)},
+    {"diff", "diff A B [--json]", "what differs between two tunes",
+     "Compares two tunes, A and B, each a scene file, a block saved by `dsplink dump`, a backup id or "
+     "the word unit (the unit's live settings; ./unit for a file of that name), and prints one line per "
+     "setting that differs: \"CH3 volume: -4.0 dB -> -2.5 dB\", \"source: SPDIF -> COAX\". Bytes that no "
+     "named setting holds are counted in one last line, \"other settings differ (N bytes)\". When either "
+     "side is a scene file only the scenes' channel settings are compared (a scene holds no main volume "
+     "or source). Tunes of different models are not compared.\n\n"
+     "As diff and cmp do, it prints nothing and exits 0 when the tunes are the same and exits 3 when they "
+     "differ; 1 when the unit is needed and missing, 2 for a bad command line, a file that cannot be read "
+     "or is no tune, or tunes of different models. With --json the lines are a list of objects: setting "
+     "(named as `dsplink get` names it: ch3.volume, ch5.band12, source; a channel's routing under each "
+     "source as ch2.inputs.high and ch2.inputGain.high.3; other for the unnamed bytes), "
+     "from and to (as `show --json` gives them) and text.",
+     DSP_OPTIONS(kJsonOption)},
     {"factory-reset", "factory-reset [--yes]", "erase every setting and scene",
      "Resets the unit to its factory settings after a question unless --yes is given.",
      DSP_OPTIONS(kYesOption)},
@@ -221,7 +235,8 @@ const char *const kIntroText =
 
 const char *const kExitStatusText =
     "Exit status: 0 done; 1 the unit was missing, refused or failed; 2 a bad command\n"
-    "line or a missing or unreadable input file (nothing was sent).\n";
+    "line or a missing or unreadable input file (nothing was sent).\n"
+    "`dsplink diff` also exits 3 when the two tunes differ, as diff and cmp do.\n";
 
 const CommandText *commands(int *count)
 {

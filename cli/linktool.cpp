@@ -126,6 +126,12 @@ int LinkTool::run()
         if (filterStatus != kExitOk)
             return filterStatus;
     }
+    if (request.command == Command::Diff) {
+        bool needsUnit = false;
+        const int diffStatus = loadDiffSides(&needsUnit);
+        if (diffStatus != kExitOk || !needsUnit)
+            return diffStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -234,6 +240,7 @@ int LinkTool::runCommand()
     case Command::Upgrade: return upgrade();
     case Command::Filters: return filters();
     case Command::Rta: return rta();
+    case Command::Diff: return diff();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

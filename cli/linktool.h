@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "cli/tunesource.h"
 #include "unitdata/uchar_buffer.h"
 
 #include <QDeadlineTimer>
@@ -62,6 +63,14 @@ private:
     int checkFilterFile();
     int rta();
 
+    // `diff`: reads the sides that are files or backups before the unit is
+    // looked for. When neither side is the unit it compares them too and
+    // gives the command's status; otherwise diff() does, once the unit's
+    // settings are in.
+    int loadDiffSides(bool *needsUnit);
+    int diff();
+    int compareDiffSides();
+
     int exportScene();
     int importScene();
     int exportAll();
@@ -87,4 +96,5 @@ private:
     DevManager *devices = nullptr;
     DSPDevice *session = nullptr;
     DataManager *model = nullptr;
+    Cli::TuneSource diffSides[2];
 };
