@@ -10,6 +10,7 @@
 #include "link/hiddevice.h"
 #include "link/quitwatch.h"
 #include "link/upgradeinfo.h"
+#include "model/backupguard.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
@@ -84,6 +85,7 @@ LinkTool::~LinkTool()
     // Unplugging first ends the reader's wait for a report at once.
     if (link)
         link->unplug();
+    guard.reset();
     delete model;
     delete session;
     delete devices;
@@ -136,6 +138,9 @@ int LinkTool::run()
     devices = new DevManager;
     session = new DSPDevice;
     model = new DataManager(session);
+    // dsplink asks nobody whether to go on without a backup: the step stops.
+    guard = std::make_unique<BackupGuard>(session);
+    guard->setAskToGoOn(false);
     link->attach(session);
 
     int status = kExitOk;

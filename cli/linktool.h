@@ -8,7 +8,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <memory>
 
+class BackupGuard;
 class CliSessionUi;
 class DataManager;
 class DevManager;
@@ -86,4 +88,6 @@ private:
     DevManager *devices = nullptr;
     DSPDevice *session = nullptr;
     DataManager *model = nullptr;
+    // Keeps what a replacing step would lose (see BackupGuard).
+    std::unique_ptr<BackupGuard> guard;
 };

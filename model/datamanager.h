@@ -223,6 +223,8 @@ private:
     static bool validBand(int band) { return band >= 0 && band <= kLowPassBand; }
     bool isLinked(int ch) const;
     void resetChannelEq(int ch);
+    // Every channel's EQ to its defaults, without the backup (the callers keep it).
+    void resetEveryEq();
 
     class EditScope;
     int editDepth = 0;
