@@ -66,6 +66,7 @@ private:
     bool parseCopy();
     bool parseHelp();
     bool parseFilters();
+    bool parseBackups();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -413,6 +414,10 @@ bool Parser::parseCommand()
         request.command = Command::Filters;
         return parseFilters();
     }
+    if (cmd == QLatin1String("backups")) {
+        request.command = Command::Backups;
+        return parseBackups();
+    }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
 
@@ -676,6 +681,32 @@ bool Parser::parseFilters()
     if (f.rew && f.channel == kAllChannels)
         return fail(QStringLiteral("--format rew takes one channel"));
     return pathArg(positional.at(3), QStringLiteral("file"), f.path);
+}
+
+bool Parser::parseBackups()
+{
+    BackupsRequest &b = request.backups;
+    const QString action = positional.value(1);
+    if (action.isEmpty() || action == QLatin1String("list")) {
+        request.options.json = local.contains(QStringLiteral("json"));
+        return onlyWith({QStringLiteral("json")}, QStringLiteral("backups"))
+               && argCount(action.isEmpty() ? 1 : 2, QStringLiteral("backups [list] [--json]"));
+    }
+    if (action == QLatin1String("restore")) {
+        b.action = BackupsAction::Restore;
+        if (!onlyWith({}, QStringLiteral("backups restore")) || !argCount(3, QStringLiteral("backups restore ID [--yes]")))
+            return false;
+        b.id = positional.at(2);
+        return true;
+    }
+    if (action == QLatin1String("export")) {
+        b.action = BackupsAction::Export;
+        if (!onlyWith({}, QStringLiteral("backups export")) || !argCount(4, QStringLiteral("backups export ID DIR")))
+            return false;
+        b.id = positional.at(2);
+        return pathArg(positional.at(3), QStringLiteral("folder"), b.folder);
+    }
+    return fail(QStringLiteral("usage: dsplink backups [list|restore|export] ..."));
 }
 
 bool Parser::parseScene()

@@ -39,7 +39,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Backups };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -121,6 +121,15 @@ struct FiltersRequest
     bool rew = false;              // export as REW filter settings
 };
 
+// `dsplink backups [restore ID | export ID DIR]`.
+enum class BackupsAction { List, Restore, Export };
+struct BackupsRequest
+{
+    BackupsAction action = BackupsAction::List;
+    QString id;
+    QString folder;            // export
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -148,6 +157,7 @@ struct Request
     QString upgradeFile;
     bool upgradeRemote = false;
     FiltersRequest filters;
+    BackupsRequest backups;
 };
 
 struct ParseResult

@@ -123,6 +123,9 @@ int LinkTool::run()
     const int fileStatus = checkInputFile();
     if (fileStatus != kExitOk)
         return fileStatus;
+    // The backups lie in the user's folder: only a restore needs the unit.
+    if (request.command == Command::Backups && request.backups.action != BackupsAction::Restore)
+        return backups();
     if (request.command == Command::Filters && request.filters.import) {
         const int filterStatus = checkFilterFile();
         if (filterStatus != kExitOk)
@@ -238,6 +241,7 @@ int LinkTool::runCommand()
     case Command::FactoryReset: return factoryReset();
     case Command::Upgrade: return upgrade();
     case Command::Filters: return filters();
+    case Command::Backups: return backups();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));
@@ -393,7 +397,11 @@ int LinkTool::restore()
                                 DevManager::modelName(unitId)));
     if (!servedOrFail())
         return kExitFailed;
+    return writeBlock(path, saved);
+}
 
+int LinkTool::writeBlock(const QString &path, const DspConfig &saved)
+{
     // The records that differ, as the offline edits are sent.
     const int outputs = devices->outputCount();
     const int inputs = devices->inputCount();

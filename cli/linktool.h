@@ -13,6 +13,7 @@
 class BackupGuard;
 class CliSessionUi;
 class DataManager;
+class DspConfig;
 class DevManager;
 class DSPDevice;
 class LinkSetup;
@@ -43,6 +44,9 @@ private:
     int info();
     int dump();
     int restore();
+    // Writes the records in which `saved` differs from the unit, after a
+    // question naming `label`; restore and a backup's live settings share it.
+    int writeBlock(const QString &label, const DspConfig &saved);
     int show();
     int get();
     int response();
@@ -58,6 +62,11 @@ private:
     void nameSetSubject();
     void nameSceneSubject(int slot);
     int filters();
+    // `backups`: list and export need no unit, restore does.
+    int backups();
+    int listBackups();
+    int exportBackup();
+    int restoreBackup();
     int importFilters();
     int exportFilters();
     // A filter file that cannot be imported: a message and kExitUsage.
