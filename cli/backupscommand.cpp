@@ -14,7 +14,6 @@
 #include "unitdata/scenefile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,21 +96,9 @@ int LinkTool::exportBackup()
         return usageError(QStringLiteral("no backup %1 (dsplink backups lists them)").arg(b.id));
     if (entry.damaged)
         return failure(QStringLiteral("backup %1 is damaged: %2").arg(entry.id, entry.problem));
-    // Every file is looked at before one is written: nothing is overwritten.
-    QStringList files;
-    QDirIterator it(entry.path, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(entry.path).relativeFilePath(it.next());
-    const QDir target(b.folder);
-    for (const QString &file : std::as_const(files)) {
-        if (QFileInfo::exists(target.filePath(file)))
-            return failure(QStringLiteral("%1 exists already; nothing was copied").arg(target.filePath(file)));
-    }
-    for (const QString &file : std::as_const(files)) {
-        const QString to = target.filePath(file);
-        if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(QDir(entry.path).filePath(file), to))
-            return failure(QStringLiteral("%1 could not be written").arg(to));
-    }
+    QString why;
+    if (!BackupStore::exportEntry(entry, b.folder, &why))
+        return failure(why);
     printLine(stdout, QStringLiteral("backup %1 (%2) copied to %3").arg(entry.id, entry.holds(), b.folder));
     return kExitOk;
 }

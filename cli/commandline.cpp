@@ -196,7 +196,7 @@ bool Parser::takeValue(const QString &name, bool hasInline, const QString &inlin
 bool Parser::globalOption(const QString &name, bool hasValue, const QString &value)
 {
     Options &o = request.options;
-    static const QStringList flags = {"help", "version", "yes"};
+    static const QStringList flags = {"help", "version", "yes", "no-backup"};
     if (flags.contains(name) && hasValue)
         return fail(QStringLiteral("option --%1 takes no value").arg(name));
     if (name == QLatin1String("help")) {
@@ -205,6 +205,8 @@ bool Parser::globalOption(const QString &name, bool hasValue, const QString &val
         o.version = true;
     } else if (name == QLatin1String("yes")) {
         o.yes = true;
+    } else if (name == QLatin1String("no-backup")) {
+        o.noBackup = true;
     } else if (name == QLatin1String("trace")) {
         o.traceFile = value;
     } else if (name == QLatin1String("wait")) {

@@ -136,6 +136,7 @@ struct Options
     QString traceFile;
     int waitMs = kDefaultWaitSeconds * 1000;
     bool yes = false;
+    bool noBackup = false;     // a step whose backup cannot be written goes on without one
     bool json = false;
     bool help = false;
     QString helpTopic;         // the command whose usage --help or `help` asks for; empty: all

@@ -165,7 +165,7 @@ const CommandText kCommands[] = {
      "unit: its scenes into their slots after a question, its live settings through the records that "
      "differ, as restore does; a backup of another model is refused. export copies one into DIR (scene "
      "files and the raw block), overwriting nothing. A step whose backup cannot be written is not carried "
-     "out.",
+     "out, unless --no-backup is given.",
      DSP_OPTIONS(kBackupsOptions)},
     {"factory-reset", "factory-reset [--yes]", "erase every setting and scene",
      "Resets the unit to its factory settings after a question unless --yes is given.",
@@ -185,6 +185,7 @@ const OptionText kGlobalOptions[] = {
     {"--trace FILE", "append every packet to FILE"},
     {"--wait SECONDS", "how long to wait for a unit (default 3)"},
     {"--yes", "answer questions with yes"},
+    {"--no-backup", "go on when no backup can be written"},
     {"-h, --help", "this help; after a command, the command's"},
     {"-V, --version", "the version"},
 };

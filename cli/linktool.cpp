@@ -144,6 +144,7 @@ int LinkTool::run()
     // dsplink asks nobody whether to go on without a backup: the step stops.
     guard = std::make_unique<BackupGuard>(session);
     guard->setAskToGoOn(false);
+    guard->setGoOnWithoutBackup(request.options.noBackup);
     link->attach(session);
 
     int status = kExitOk;
@@ -159,6 +160,8 @@ int LinkTool::run()
             ui->finishProgressLine();
             printLine(stderr, QStringLiteral("dsplink: the parameters could not be read from the unit; "
                                              "upgrading without checking the package name against its model"));
+            // Nor can a backup be read from it: the upgrade is what brings it back.
+            guard->setGoOnWithoutBackup(true);
             status = upgrade();
         } else {
             status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -375,4 +376,29 @@ void BackupStore::prune(quint32 modelId, const QDateTime &now) const
     const QDir folder(modelFolder(modelId));
     for (const QString &id : doomed)
         QDir(folder.filePath(id)).removeRecursively();
+}
+
+bool BackupStore::exportEntry(const BackupEntry &entry, const QString &folder, QString *error)
+{
+    QStringList files;
+    QDirIterator it(entry.path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(entry.path).relativeFilePath(it.next());
+    const QDir target(folder);
+    // Every file is looked at before one is written: nothing is overwritten.
+    for (const QString &file : std::as_const(files)) {
+        if (QFileInfo::exists(target.filePath(file))) {
+            *error = QCoreApplication::translate("BackupStore", "%1 exists already; nothing was copied")
+                         .arg(target.filePath(file));
+            return false;
+        }
+    }
+    for (const QString &file : std::as_const(files)) {
+        const QString to = target.filePath(file);
+        if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(QDir(entry.path).filePath(file), to)) {
+            *error = QCoreApplication::translate("BackupStore", "%1 could not be written").arg(to);
+            return false;
+        }
+    }
+    return true;
 }

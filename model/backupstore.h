@@ -84,6 +84,10 @@ public:
     static QStringList toDelete(const QList<BackupEntry> &newestFirst, const QDateTime &now);
     void prune(quint32 modelId, const QDateTime &now) const;
 
+    // Copies a backup's files into `folder` (made when missing), keeping
+    // their names; refuses, copying nothing, when one of them is there already.
+    static bool exportEntry(const BackupEntry &entry, const QString &folder, QString *error);
+
     // The shown text of a reason key ("before factory reset").
     static QString reasonText(const QString &reasonKey);
 

@@ -173,6 +173,11 @@ void TestDsplinkBackups::unwritableBackupStopsTheStep()
     QVERIFY2(r.err.contains(QStringLiteral("No backup could be kept")), qPrintable(r.err));
     QVERIFY(!sentCommands(trace).join(QLatin1Char(' ')).contains(packet(kFactoryReset)));
     QCOMPARE(run(sim + QStringList{"get", "ch3.volume"}).out.trimmed(), QStringLiteral("-6.5"));
+    // Told to, it goes on without one.
+    const Result anyway = run(sim + QStringList{"--no-backup", "factory-reset", "--yes"});
+    QCOMPARE(anyway.status, 0);
+    QVERIFY(anyway.err.contains(QStringLiteral("Going on without a backup")));
+    QCOMPARE(run(sim + QStringList{"get", "ch3.volume"}).out.trimmed(), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestDsplinkBackups)
