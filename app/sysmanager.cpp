@@ -13,6 +13,7 @@
 #include "link/quitwatch.h"
 #include "unitdata/uchar_buffer.h"
 #include "model/configmanger.h"
+#include "model/backupguard.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "panels/mainpanel.h"
@@ -61,6 +62,8 @@ SysManager::SysManager(QObject *parent)
         DataManager *model = new DataManager(DSPDevice::instance(), this);
         ConfigManger::instance()->setEqTypeReceiver([model](int type) { model->setEqType(type); });
         ConfigManger::instance()->setFactoryResetHandler([model] { return model->factoryReset(); });
+        // Every step that replaces settings keeps a backup first.
+        m_backupGuard = std::make_unique<BackupGuard>(DSPDevice::instance());
     }
     if (!ConfigManger::instance()->sceneChooser())
         ConfigManger::instance()->setSceneChooser(&g_sceneChooser);

@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QObject>
+#include <memory>
+
+class BackupGuard;
 
 class QApplication;
 class QTranslator;
@@ -53,4 +56,5 @@ private:
     static void registerFontSubstitutes();
 
     QTranslator *translator = nullptr;
+    std::unique_ptr<BackupGuard> m_backupGuard;
 };

@@ -67,6 +67,7 @@ private:
     bool parseHelp();
     bool parseFilters();
     bool parseRta();
+    bool parseBackups();
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -196,7 +197,7 @@ bool Parser::takeValue(const QString &name, bool hasInline, const QString &inlin
 bool Parser::globalOption(const QString &name, bool hasValue, const QString &value)
 {
     Options &o = request.options;
-    static const QStringList flags = {"help", "version", "yes"};
+    static const QStringList flags = {"help", "version", "yes", "no-backup"};
     if (flags.contains(name) && hasValue)
         return fail(QStringLiteral("option --%1 takes no value").arg(name));
     if (name == QLatin1String("help")) {
@@ -205,6 +206,8 @@ bool Parser::globalOption(const QString &name, bool hasValue, const QString &val
         o.version = true;
     } else if (name == QLatin1String("yes")) {
         o.yes = true;
+    } else if (name == QLatin1String("no-backup")) {
+        o.noBackup = true;
     } else if (name == QLatin1String("trace")) {
         o.traceFile = value;
     } else if (name == QLatin1String("wait")) {
@@ -424,6 +427,10 @@ bool Parser::parseCommand()
         return onlyWith({QStringLiteral("json")}, cmd) && argCount(3, QStringLiteral("diff A B [--json]"))
             && pathArg(positional.at(1), QStringLiteral("tune"), request.diffFrom)
             && pathArg(positional.at(2), QStringLiteral("tune"), request.diffTo);
+    }
+    if (cmd == QLatin1String("backups")) {
+        request.command = Command::Backups;
+        return parseBackups();
     }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
@@ -698,6 +705,32 @@ bool Parser::parseRta()
     return !local.contains(QStringLiteral("seconds"))
         || numberIn(local.value(QStringLiteral("seconds")), QStringLiteral("--seconds"), 0, kRtaMaxSeconds,
                     QStringLiteral(" s"), request.rta.seconds);
+}
+
+bool Parser::parseBackups()
+{
+    BackupsRequest &b = request.backups;
+    const QString action = positional.value(1);
+    if (action.isEmpty() || action == QLatin1String("list")) {
+        request.options.json = local.contains(QStringLiteral("json"));
+        return onlyWith({QStringLiteral("json")}, QStringLiteral("backups"))
+               && argCount(action.isEmpty() ? 1 : 2, QStringLiteral("backups [list] [--json]"));
+    }
+    if (action == QLatin1String("restore")) {
+        b.action = BackupsAction::Restore;
+        if (!onlyWith({}, QStringLiteral("backups restore")) || !argCount(3, QStringLiteral("backups restore ID [--yes]")))
+            return false;
+        b.id = positional.at(2);
+        return true;
+    }
+    if (action == QLatin1String("export")) {
+        b.action = BackupsAction::Export;
+        if (!onlyWith({}, QStringLiteral("backups export")) || !argCount(4, QStringLiteral("backups export ID DIR")))
+            return false;
+        b.id = positional.at(2);
+        return pathArg(positional.at(3), QStringLiteral("folder"), b.folder);
+    }
+    return fail(QStringLiteral("usage: dsplink backups [list|restore|export] ..."));
 }
 
 bool Parser::parseScene()

@@ -41,7 +41,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -131,12 +131,22 @@ struct RtaRequest
     double seconds = kRtaSeconds;  // 0: one reading
 };
 
+// `dsplink backups [restore ID | export ID DIR]`.
+enum class BackupsAction { List, Restore, Export };
+struct BackupsRequest
+{
+    BackupsAction action = BackupsAction::List;
+    QString id;
+    QString folder;            // export
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
     QString traceFile;
     int waitMs = kDefaultWaitSeconds * 1000;
     bool yes = false;
+    bool noBackup = false;     // a step whose backup cannot be written goes on without one
     bool json = false;
     bool help = false;
     QString helpTopic;         // the command whose usage --help or `help` asks for; empty: all
@@ -161,6 +171,7 @@ struct Request
     RtaRequest rta;
     QString diffFrom;          // `diff`: a file, a backup id or "unit"
     QString diffTo;
+    BackupsRequest backups;
 };
 
 struct ParseResult

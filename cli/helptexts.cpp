@@ -17,6 +17,11 @@ const OptionText kJsonOption[] = {{"--json", "print it as JSON"}};
 
 const OptionText kYesOption[] = {{"--yes", "do not ask before writing"}};
 
+const OptionText kBackupsOptions[] = {
+    {"--json", "list them as JSON"},
+    {"--yes", "restore without asking"},
+};
+
 const OptionText kResponseOptions[] = {
     {"--from HZ", "lowest frequency (default 20)"},
     {"--to HZ", "highest frequency (default 24000)"},
@@ -173,6 +178,20 @@ const CommandText kCommands[] = {
      "source as ch2.inputs.high and ch2.inputGain.high.3; other for the unnamed bytes), "
      "from and to (as `show --json` gives them) and text.",
      DSP_OPTIONS(kJsonOption)},
+    {"backups",
+     "backups [list] [--json]\n"
+     "backups restore ID [--yes]\n"
+     "backups export ID DIR",
+     "the backups kept before settings were replaced",
+     "Before a factory reset, a firmware upgrade, a scene import or delete, Reset ALL, sending offline "
+     "edits and the like, the program keeps what the unit held under ~/.local/share/corvinta/backups "
+     "($XDG_DATA_HOME), one folder per model. list shows them newest first (with --json: id, time, "
+     "reason, model, what each holds); a damaged one is shown as damaged. restore puts one back onto the "
+     "unit: its scenes into their slots after a question, its live settings through the records that "
+     "differ, as restore does; a backup of another model is refused. export copies one into DIR (scene "
+     "files and the raw block), overwriting nothing. A step whose backup cannot be written is not carried "
+     "out, unless --no-backup is given.",
+     DSP_OPTIONS(kBackupsOptions)},
     {"factory-reset", "factory-reset [--yes]", "erase every setting and scene",
      "Resets the unit to its factory settings after a question unless --yes is given.",
      DSP_OPTIONS(kYesOption)},
@@ -191,6 +210,7 @@ const OptionText kGlobalOptions[] = {
     {"--trace FILE", "append every packet to FILE"},
     {"--wait SECONDS", "how long to wait for a unit (default 3)"},
     {"--yes", "answer questions with yes"},
+    {"--no-backup", "go on when no backup can be written"},
     {"-h, --help", "this help; after a command, the command's"},
     {"-V, --version", "the version"},
 };

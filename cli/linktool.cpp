@@ -10,6 +10,7 @@
 #include "link/hiddevice.h"
 #include "link/quitwatch.h"
 #include "link/upgradeinfo.h"
+#include "model/backupguard.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
@@ -84,6 +85,7 @@ LinkTool::~LinkTool()
     // Unplugging first ends the reader's wait for a report at once.
     if (link)
         link->unplug();
+    guard.reset();
     delete model;
     delete session;
     delete devices;
@@ -121,6 +123,9 @@ int LinkTool::run()
     const int fileStatus = checkInputFile();
     if (fileStatus != kExitOk)
         return fileStatus;
+    // The backups lie in the user's folder: only a restore needs the unit.
+    if (request.command == Command::Backups && request.backups.action != BackupsAction::Restore)
+        return backups();
     if (request.command == Command::Filters && request.filters.import) {
         const int filterStatus = checkFilterFile();
         if (filterStatus != kExitOk)
@@ -142,6 +147,10 @@ int LinkTool::run()
     devices = new DevManager;
     session = new DSPDevice;
     model = new DataManager(session);
+    // dsplink asks nobody whether to go on without a backup: the step stops.
+    guard = std::make_unique<BackupGuard>(session);
+    guard->setAskToGoOn(false);
+    guard->setGoOnWithoutBackup(request.options.noBackup);
     link->attach(session);
 
     int status = kExitOk;
@@ -157,6 +166,8 @@ int LinkTool::run()
             ui->finishProgressLine();
             printLine(stderr, QStringLiteral("dsplink: the parameters could not be read from the unit; "
                                              "upgrading without checking the package name against its model"));
+            // Nor can a backup be read from it: the upgrade is what brings it back.
+            guard->setGoOnWithoutBackup(true);
             status = upgrade();
         } else {
             status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));
@@ -241,6 +252,7 @@ int LinkTool::runCommand()
     case Command::Filters: return filters();
     case Command::Rta: return rta();
     case Command::Diff: return diff();
+    case Command::Backups: return backups();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));
@@ -396,7 +408,11 @@ int LinkTool::restore()
                                 DevManager::modelName(unitId)));
     if (!servedOrFail())
         return kExitFailed;
+    return writeBlock(path, saved);
+}
 
+int LinkTool::writeBlock(const QString &path, const DspConfig &saved)
+{
     // The records that differ, as the offline edits are sent.
     const int outputs = devices->outputCount();
     const int inputs = devices->inputCount();

@@ -9,9 +9,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <memory>
 
+class BackupGuard;
 class CliSessionUi;
 class DataManager;
+class DspConfig;
 class DevManager;
 class DSPDevice;
 class LinkSetup;
@@ -42,6 +45,9 @@ private:
     int info();
     int dump();
     int restore();
+    // Writes the records in which `saved` differs from the unit, after a
+    // question naming `label`; restore and a backup's live settings share it.
+    int writeBlock(const QString &label, const DspConfig &saved);
     int show();
     int get();
     int response();
@@ -57,6 +63,11 @@ private:
     void nameSetSubject();
     void nameSceneSubject(int slot);
     int filters();
+    // `backups`: list and export need no unit, restore does.
+    int backups();
+    int listBackups();
+    int exportBackup();
+    int restoreBackup();
     int importFilters();
     int exportFilters();
     // A filter file that cannot be imported: a message and kExitUsage.
@@ -97,4 +108,6 @@ private:
     DSPDevice *session = nullptr;
     DataManager *model = nullptr;
     Cli::TuneSource diffSides[2];
+    // Keeps what a replacing step would lose (see BackupGuard).
+    std::unique_ptr<BackupGuard> guard;
 };

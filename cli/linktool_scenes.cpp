@@ -155,6 +155,9 @@ int LinkTool::importScene()
         return usageError(QStringLiteral("with a unit attached a scene is imported into a slot; "
                                          "use scene import FILE SLOT and then scene recall SLOT"));
     }
+    // The imported scene then plays: the slot and the live settings are kept first.
+    if (!session->guardStep({ReplacingStep::SceneImport, {s.slot}, false, true}))
+        return kExitFailed;
     if (!model->writeScene(file.data, s.slot))
         return linkFailure(QStringLiteral("writing slot %1 failed").arg(slotText(s.slot)));
     // As the window does: the imported scene becomes the one that plays.
@@ -204,6 +207,8 @@ int LinkTool::importAll()
         printLine(stderr, QStringLiteral("dsplink: warning: %1 files name slot %2: %3 is imported, %4 skipped")
                               .arg(it.value().size()).arg(slotText(it.key()), winner, skipped.join(QStringLiteral(", "))));
     }
+    if (!accepted.isEmpty() && !session->guardStep({ReplacingStep::PresetImport, {}, true, true}))
+        return kExitFailed;
     for (const Checked &entry : std::as_const(accepted)) {
         const SceneImport &file = entry.file;
         const QString &path = entry.path;

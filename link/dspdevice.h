@@ -8,6 +8,7 @@
 
 #include "link/cmdcode.h"
 #include "link/datatransfer.h"
+#include "link/stepguard.h"
 #include "unitdata/uchar_buffer.h"
 #include "link/writerecord.h"
 #include "unitdata/dspconfig.h"
@@ -96,6 +97,12 @@ public:
     // Consulted with every complete parameter block before it is stored;
     // not owned, null for none.
     void setLoadInterceptor(ConfigLoadInterceptor *interceptor) { loadInterceptor = interceptor; }
+
+    // Asked before every step that replaces settings (StepGuard); not
+    // owned, null for none. guardStep() is true when the step may go on.
+    void setStepGuard(StepGuard *guard) { m_stepGuard = guard; }
+    StepGuard *stepGuard() const { return m_stepGuard; }
+    bool guardStep(const ReplacedData &what);
 
     // Scene slots 0 … 9.
     bool sceneCommand(int operation, int slot);
@@ -251,6 +258,7 @@ private:
     int m_selectedSlot = -1;
     int sweepChannel = -1;
     ConfigLoadInterceptor *loadInterceptor = nullptr;
+    StepGuard *m_stepGuard = nullptr;
     bool parametersLoading = false; // a block read has started and not ended
     bool loadOwed = false;
     bool exiting = false; // prepareForExit() was called

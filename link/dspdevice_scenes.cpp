@@ -14,6 +14,11 @@
 using namespace DspLayout;
 using namespace DspSession;
 
+bool DSPDevice::guardStep(const ReplacedData &what)
+{
+    return !m_stepGuard || m_stepGuard->beforeReplacing(what);
+}
+
 bool DSPDevice::sceneCommand(int operation, int slot)
 {
     if (!validSlot(slot))
@@ -164,6 +169,9 @@ bool DSPDevice::factoryReset()
 {
     if (!ui()->askQuestion(tr("The device will be restored to the factory settings and all configurations "
                               "will be erased. Do you want to continue?")))
+        return false;
+    // The reset erases every scene memory as well as the live settings.
+    if (!guardStep({ReplacingStep::FactoryReset, {}, true, true}))
         return false;
     // The reset, the unit's time to restore itself and the recall of slot 0
     // are one job: no edit reaches the unit in between.

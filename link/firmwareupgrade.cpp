@@ -172,6 +172,11 @@ UpgradeOutcome FirmwareUpgrade::runSequence(UpgradeTarget target)
     }
     if (!ui()->askQuestion(DSPDevice::tr("Device will reboot and enter upgrade process! Do you want continue ?")))
         return UpgradeOutcome::Declined;
+    // A new firmware may start from its own defaults: every scene and the
+    // live settings are kept first, while the unit still answers as itself.
+    if (!session->guardStep({remote ? ReplacingStep::RemoteFirmwareUpgrade : ReplacingStep::FirmwareUpgrade, {}, true,
+                             true}))
+        return UpgradeOutcome::Declined;
 
     ui()->showNotice(DSPDevice::tr(texts.firstNotice), QString(), false);
     session->abandonRequestsForUpgrade();

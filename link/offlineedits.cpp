@@ -142,6 +142,14 @@ bool OfflineEdits::aboutToLoad(DspConfig &incoming)
     // The unit left while the question was open: the edits stay offline.
     if (!device->isConnected())
         return false;
+    // Sending overwrites the unit's settings, loading the edits: whichever
+    // is replaced is kept first. Without that copy nothing is replaced,
+    // and the edits stay as they are.
+    const DspConfig replaced = send ? incoming : editedBlock();
+    const ReplacedData what{send ? ReplacingStep::SendOfflineEdits : ReplacingStep::LoadUnitSettings, {}, false, true,
+                            &replaced};
+    if (!device->guardStep(what))
+        return false;
     watching = false;
     if (!send)
         return true;

@@ -60,6 +60,12 @@ int outputCount()
     return registry ? registry->outputCount() : 12;
 }
 
+bool guardStep(const ReplacedData &what)
+{
+    DSPDevice *device = DSPDevice::instance();
+    return !device || device->guardStep(what);
+}
+
 QString slotNumber(int slot)
 {
     return QString::number(slot + 1);
@@ -301,6 +307,9 @@ bool ConfigManger::importScene()
         return false;
     if (!acceptedValues(chosen.first().second, slot))
         return false;
+    // The imported scene then plays: the slot and the live settings are kept first.
+    if (!guardStep({ReplacingStep::SceneImport, {slot}, false, true}))
+        return false;
     notice(tr("Write data to scene %1 ...").arg(slotNumber(slot)));
     pause(kBeforeWriteMs);
     const bool ok = model->writeScene(chosen.first().second, slot);
@@ -324,6 +333,9 @@ bool ConfigManger::importAllScene()
     }
     const QList<QPair<int, UCharBuffer>> chosen = m_sceneChooser->chooseSceneFiles(tr("Select scene files ..."), -1);
     if (chosen.isEmpty())
+        return false;
+
+    if (!guardStep({ReplacingStep::PresetImport, {}, true, true}))
         return false;
 
     const int current = model->currentScene();

@@ -503,6 +503,13 @@ void DataManager::resetEq(int ch)
 
 void DataManager::resetAllEq()
 {
+    if (device && !device->guardStep({ReplacingStep::ResetAllEq, {}, false, true}))
+        return;
+    resetEveryEq();
+}
+
+void DataManager::resetEveryEq()
+{
     const EditScope scope(this, {EditKey::ResetAllEq});
     if (!device)
         return;
@@ -517,8 +524,10 @@ bool DataManager::resetAll()
 {
     if (!SessionUi::current()->askQuestion(tr("Are you sure you want to reset ALL settings to default?")))
         return false;
+    if (device && !device->guardStep({ReplacingStep::ResetAll, {}, false, true}))
+        return false;
     const EditScope scope(this, {EditKey::ResetAll});
-    resetAllEq();
+    resetEveryEq();
     QVector<delayUnitConver *> &converters = delayConverters();
     for (const OutputChannel *c : channels) {
         const int ch = c->index();
@@ -564,6 +573,8 @@ bool DataManager::loadScene(int slot)
 bool DataManager::deleteScene(int slot)
 {
     if (!device || slot < 0 || slot >= kSlotCount)
+        return false;
+    if (!device->guardStep({ReplacingStep::SceneDelete, {slot}}))
         return false;
     const bool ok = device->sceneCommand(DSPDevice::SceneDelete, slot);
     emit paramStateChanged();

@@ -190,6 +190,10 @@ public:
     // After values were put back into the live block without the edits above
     // (undo, redo): every panel redraws as after a load.
     void announceRestored();
+    // Puts a saved block's settings back (a backup's live settings): the
+    // records that differ are written, as one edit named `label`.
+    // False without a session.
+    bool restoreBlock(const DspConfig &saved, const QString &label);
 
 signals:
     void dspParamLoaded();
@@ -223,6 +227,8 @@ private:
     static bool validBand(int band) { return band >= 0 && band <= kLowPassBand; }
     bool isLinked(int ch) const;
     void resetChannelEq(int ch);
+    // Every channel's EQ to its defaults, without the backup (the callers keep it).
+    void resetEveryEq();
 
     class EditScope;
     int editDepth = 0;

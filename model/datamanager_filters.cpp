@@ -15,6 +15,9 @@ bool DataManager::applyFilterImport(const FilterImport::Plan &plan)
 {
     if (!device || !plan.ok)
         return false;
+    // The import replaces a whole channel's filters: the block is kept first.
+    if (!device->guardStep({ReplacingStep::FilterImport, {}, false, true}))
+        return false;
     const int channel = plan.channels.size() == 1 ? plan.channels.first().channel : -1;
     const EditScope scope(this, {EditKey::Group, channel, -1, QCoreApplication::translate("DataManager", "Import filters")});
     DspConfig values = live();

@@ -20,6 +20,7 @@
 #include "model/devmanager.h"
 #include "scenes/scenedialog.h"
 #include "panels/aboutdialog.h"
+#include "panels/backupsbox.h"
 #include "panels/filterfileflow.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
@@ -51,6 +52,7 @@ const char *const kFileItemTexts[TitleBar::FileItemCount] = {
 
 const char *const kImportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Import Filters…");
 const char *const kExportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Export Filters…");
+const char *const kBackupsText = QT_TRANSLATE_NOOP("TitleBar", "Backups…");
 
 // Alt with this letter opens a menu of the bar, or picks an item of an open
 // menu. A translation without the letter gets it in brackets, "文件(&F)", as
@@ -160,8 +162,10 @@ void TitleBar::buildFileMenu()
                 continue;
             if (fileActions.size() < FileItemCount)
                 fileActions.append(action);
-            else
+            else if (filterActions.size() < 2)
                 filterActions.append(action);
+            else
+                backupsAction = action;
         }
         return;
     }
@@ -182,6 +186,8 @@ void TitleBar::buildFileMenu()
     g_fileMenu->addSeparator();
     filterActions = {g_fileMenu->addAction(tr(kImportFiltersText), this, &TitleBar::importFilters),
                      g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters)};
+    g_fileMenu->addSeparator();
+    backupsAction = g_fileMenu->addAction(tr(kBackupsText), this, &TitleBar::showBackups);
     DSPDevice *device = DSPDevice::instance();
     const int usedSlots = device ? int(device->usedSceneSlots().count(true)) : 0;
     fileActions[DeleteDefaultSceneItem]->setEnabled(usedSlots >= 2);
@@ -415,6 +421,8 @@ void TitleBar::retranslate()
         setItemText(filterActions[0], tr(kImportFiltersText), QLatin1Char('I'));
         setItemText(filterActions[1], tr(kExportFiltersText), QLatin1Char('X'));
     }
+    if (backupsAction)
+        setItemText(backupsAction, tr(kBackupsText), QLatin1Char('B'));
     if (languageMenu)
         languageMenu->setTitle(withMnemonic(tr("Language"), QLatin1Char('L')));
     if (configActions.size() == ConfigItemCount) {
@@ -483,6 +491,7 @@ void TitleBar::importScene() { if (ConfigManger *c = ConfigManger::instance()) c
 void TitleBar::exportScene() { if (ConfigManger *c = ConfigManger::instance()) c->exportScene(); }
 void TitleBar::importFilters() { FilterFileFlow::importFilters(); }
 void TitleBar::exportFilters() { FilterFileFlow::exportFilters(); }
+void TitleBar::showBackups() { BackupsBox::show(); }
 void TitleBar::importAllScene() { if (ConfigManger *c = ConfigManger::instance()) c->importAllScene(); }
 void TitleBar::exportAllScene() { if (ConfigManger *c = ConfigManger::instance()) c->exportAllScene(); }
 

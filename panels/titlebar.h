@@ -74,6 +74,7 @@ private slots:
     void exportAllScene();
     void importFilters();
     void exportFilters();
+    void showBackups();
     void updateConnectState();
     // Enables the items that need a unit exactly while one is connected.
     void updateUnitActions();
@@ -97,6 +98,8 @@ private:
     QVector<QAction *> fileActions;
     // "Import Filters…" and "Export Filters…", after the scene items.
     QVector<QAction *> filterActions;
+    // "Backups…", after the filter items.
+    QAction *backupsAction = nullptr;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
     bool notMatched = false;

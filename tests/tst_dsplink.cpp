@@ -203,10 +203,13 @@ void TestDsplink::importAllTellsWhichFileWinsASlot()
     const Result run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", "all", folder});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(run.err, QStringLiteral("dsplink: warning: 3 files name slot 1: %1/z-last.dspcfg is imported, "
-                                     "%1/a-first.dspcfg, %1/scene-1.dspcfg skipped\n").arg(folder));
+                                     "%1/a-first.dspcfg, %1/scene-1.dspcfg skipped\n"
+                                    // the slot is read for its backup first
+                                    "Backing up scene 1 ...\n").arg(folder));
     QCOMPARE(run.out, QStringLiteral("%1/z-last.dspcfg: slot 1\n").arg(folder));
-    // One scene transfer, then the scene that plays is recalled.
-    QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(0)), chunks(kSceneWrite, 298),
+    // The slot is read for its backup, one scene transfer, then the scene that plays is recalled.
+    QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(0)), chunks(kSceneRead, 298),
+                                               packet(kSceneSelect, i32(0)), chunks(kSceneWrite, 298),
                                                packet(kSceneRecall, i32(0))}));
 }
 

@@ -121,10 +121,13 @@ void TestDsplinkPackets::commandPackets_data()
     QTest::newRow("select") << QList<QStringList> {{"scene", "save", "10"}}
         << QStringList {"scene", "select", "10"} << QStringList {packet(kSetCurrentScene, i32(9))};
     QTest::newRow("delete another slot") << QList<QStringList> {{"scene", "save", "3"}, {"scene", "save", "2"}}
-        << QStringList {"scene", "delete", "3"} << QStringList {packet(kSceneDelete, i32(2))};
+        << QStringList {"scene", "delete", "3"}
+        // What a step replaces is read first, for its backup.
+        << QStringList {packet(kSceneSelect, i32(2)), chunks(kSceneRead, kSceneChunks), packet(kSceneDelete, i32(2))};
     QTest::newRow("delete the current scene") << QList<QStringList> {{"scene", "save", "2"}}
         << QStringList {"scene", "delete", "2"}
-        << QStringList {packet(kSceneDelete, i32(1)), packet(kSetCurrentScene, i32(0)), packet(kSceneRecall, i32(0))};
+        << QStringList {packet(kSceneSelect, i32(1)), chunks(kSceneRead, kSceneChunks), packet(kSceneDelete, i32(1)),
+                        packet(kSetCurrentScene, i32(0)), packet(kSceneRecall, i32(0))};
 
     // Scene data transfers.
     QTest::newRow("export slot") << none << QStringList {"scene", "export", "1", "%DIR%/one.dspcfg"}
@@ -139,12 +142,13 @@ void TestDsplinkPackets::commandPackets_data()
                         packet(kSceneSelect, i32(3)), chunks(kSceneRead, kSceneChunks)};
     QTest::newRow("import all") << QList<QStringList> {{"scene", "save", "4"}, {"scene", "export", "all", "%DIR%/backup"}}
         << QStringList {"scene", "import", "all", "%DIR%/backup"}
-        << QStringList {packet(kSceneSelect, i32(0)), chunks(kSceneWrite, kSceneChunks),
+        << QStringList {packet(kSceneSelect, i32(0)), chunks(kSceneRead, kSceneChunks), packet(kSceneSelect, i32(3)), chunks(kSceneRead, kSceneChunks),
+                        packet(kSceneSelect, i32(0)), chunks(kSceneWrite, kSceneChunks),
                         packet(kSceneSelect, i32(3)), chunks(kSceneWrite, kSceneChunks),
                         packet(kSceneRecall, i32(3))};
 
     QTest::newRow("factory reset") << none << QStringList {"factory-reset", "--yes"}
-        << QStringList {packet(kFactoryReset), packet(kSceneRecall, i32(0))};
+        << QStringList {packet(kSceneSelect, i32(0)), chunks(kSceneRead, kSceneChunks), packet(kFactoryReset), packet(kSceneRecall, i32(0))};
 }
 
 void TestDsplinkPackets::commandPackets()

@@ -69,6 +69,247 @@
     </message>
 </context>
 <context>
+    <name>BackupGuard</name>
+    <message>
+        <source>Backing up scene %1 ...</source>
+        <translation>正在备份场景 %1 ...</translation>
+    </message>
+    <message>
+        <source>scene %1 could not be read from the unit</source>
+        <translation>无法从设备读取场景 %1</translation>
+    </message>
+    <message>
+        <source>No backup could be kept of what this step replaces: %1</source>
+        <translation>无法备份此操作将替换的内容：%1</translation>
+    </message>
+    <message>
+        <source>Going on without a backup.</source>
+        <translation>不备份继续。</translation>
+    </message>
+    <message>
+        <source>Nothing was changed.</source>
+        <translation>未做任何更改。</translation>
+    </message>
+    <message>
+        <source>Nothing has been changed yet. Go on without a backup?</source>
+        <translation>尚未做任何更改。不备份继续吗？</translation>
+    </message>
+    <message>
+        <source>Go on without a backup</source>
+        <translation>不备份继续</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
+    <name>BackupStore</name>
+    <message>
+        <source>before factory reset</source>
+        <translation>恢复出厂设置之前</translation>
+    </message>
+    <message>
+        <source>before firmware upgrade</source>
+        <translation>固件升级之前</translation>
+    </message>
+    <message>
+        <source>before remote firmware upgrade</source>
+        <translation>远程固件升级之前</translation>
+    </message>
+    <message>
+        <source>before scene import</source>
+        <translation>导入场景之前</translation>
+    </message>
+    <message>
+        <source>before importing all scenes</source>
+        <translation>导入全部场景之前</translation>
+    </message>
+    <message>
+        <source>before scene delete</source>
+        <translation>删除场景之前</translation>
+    </message>
+    <message>
+        <source>before Reset ALL</source>
+        <translation>全部复位之前</translation>
+    </message>
+    <message>
+        <source>before Reset All EQ</source>
+        <translation>复位全部EQ之前</translation>
+    </message>
+    <message>
+        <source>before sending offline edits</source>
+        <translation>发送离线修改之前</translation>
+    </message>
+    <message>
+        <source>before loading the unit&apos;s settings</source>
+        <translation>加载设备设置之前</translation>
+    </message>
+    <message>
+        <source>before filter import</source>
+        <translation>导入滤波器之前</translation>
+    </message>
+    <message>
+        <source>before restoring a backup</source>
+        <translation>恢复备份之前</translation>
+    </message>
+    <message>
+        <source>live settings</source>
+        <translation>当前设置</translation>
+    </message>
+    <message>
+        <source>scenes %1</source>
+        <translation>场景 %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created</source>
+        <translation>无法创建 %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be renamed to %2</source>
+        <translation>无法将 %1 重命名为 %2</translation>
+    </message>
+    <message>
+        <source>not a backup</source>
+        <translation>不是备份</translation>
+    </message>
+    <message>
+        <source>its description is missing or unreadable</source>
+        <translation>其说明文件缺失或无法读取</translation>
+    </message>
+    <message>
+        <source>it names another model</source>
+        <translation>其记录的型号不符</translation>
+    </message>
+    <message>
+        <source>its time is unreadable</source>
+        <translation>其时间无法读取</translation>
+    </message>
+    <message>
+        <source>it names a slot that does not exist</source>
+        <translation>其记录的场景位置不存在</translation>
+    </message>
+    <message>
+        <source>%1 is not a whole parameter block</source>
+        <translation>%1 不是完整的参数块</translation>
+    </message>
+    <message>
+        <source>it holds nothing</source>
+        <translation>其中没有内容</translation>
+    </message>
+    <message>
+        <source>%1 exists already; nothing was copied</source>
+        <translation>%1 已存在；未复制任何文件</translation>
+    </message>
+    <message>
+        <source>%1 could not be written</source>
+        <translation>无法写入 %1</translation>
+    </message>
+</context>
+<context>
+    <name>BackupsBox</name>
+    <message>
+        <source>Backups</source>
+        <translation>备份</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Holds</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>Differences from the unit:</source>
+        <translation>与设备的差异：</translation>
+    </message>
+    <message>
+        <source>Differences from the unit</source>
+        <translation>与设备的差异</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>导出…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>damaged: %1</source>
+        <translation>已损坏：%1</translation>
+    </message>
+    <message>
+        <source>No unit is connected. Connect the unit and try again.</source>
+        <translation>未连接设备。请连接设备后重试。</translation>
+    </message>
+    <message>
+        <source>This backup was made of %1; the unit is %2. It is not restored.</source>
+        <translation>此备份来自 %1，当前设备为 %2。不予恢复。</translation>
+    </message>
+    <message>
+        <source>the unit&apos;s live settings</source>
+        <translation>设备的当前设置</translation>
+    </message>
+    <message>
+        <source>scene %1 in the unit&apos;s memory</source>
+        <translation>设备存储中的场景 %1</translation>
+    </message>
+    <message>
+        <source>Restoring the backup of %1 (%2) overwrites:
+%3
+Go on?</source>
+        <translation>恢复 %1 的备份（%2）将覆盖：
+%3
+继续吗？</translation>
+    </message>
+    <message>
+        <source>Write the backup&apos;s scene %1 into slot %1? What the slot holds now is replaced.</source>
+        <translation>将备份的场景 %1 写入场景位置 %1 吗？该位置现有内容将被替换。</translation>
+    </message>
+    <message>
+        <source>The backup&apos;s live settings could not be read.</source>
+        <translation>无法读取备份中的当前设置。</translation>
+    </message>
+    <message>
+        <source>Restore backup</source>
+        <translation>恢复备份</translation>
+    </message>
+    <message>
+        <source>Restore finished; writing scene %1 failed.</source>
+        <translation>恢复完成；写入场景 %1 失败。</translation>
+    </message>
+    <message>
+        <source>The backup was restored.</source>
+        <translation>备份已恢复。</translation>
+    </message>
+    <message>
+        <source>Select a folder for the backup ...</source>
+        <translation>选择备份的目标文件夹 ...</translation>
+    </message>
+    <message>
+        <source>The backup could not be copied: %1</source>
+        <translation>无法复制备份：%1</translation>
+    </message>
+    <message>
+        <source>The backup was copied to %1.</source>
+        <translation>备份已复制到 %1。</translation>
+    </message>
+</context>
+<context>
     <name>CHSettingWidget</name>
     <message>
         <source>Delay</source>
@@ -1712,6 +1953,10 @@ Delete scene %1?</source>
     <message>
         <source>Export Filters…</source>
         <translation>导出滤波器…</translation>
+    </message>
+    <message>
+        <source>Backups…</source>
+        <translation>备份…</translation>
     </message>
 </context>
 <context>

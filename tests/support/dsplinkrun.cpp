@@ -25,6 +25,8 @@ bool useOwnSettings(const QString &folder)
     if (!QDir().mkpath(folder))
         return false;
     qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+    // Its backups too: each test sees only the ones it made.
+    qputenv("XDG_DATA_HOME", folder.toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     return true;
 }
