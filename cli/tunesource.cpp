@@ -1,5 +1,6 @@
 #include "cli/tunesource.h"
 
+#include "model/backupstore.h"
 #include "model/devmanager.h"
 
 #include <QFile>
@@ -71,10 +72,17 @@ bool loadTuneSource(const QString &name, TuneSource *out, QString *problem)
     return loadFile(*backup, out, problem);
 }
 
-// The backup store is not part of this build yet: no id names a backup.
+// A backup compares by its live block when it kept one, else by its first
+// scene; a damaged backup is no tune.
 std::optional<QString> backupFile(const QString &id)
 {
-    Q_UNUSED(id);
+    const BackupEntry entry = BackupStore().find(id);
+    if (entry.id.isEmpty() || entry.damaged)
+        return std::nullopt;
+    if (entry.live)
+        return entry.liveBlockFile();
+    if (!entry.scenes.isEmpty())
+        return entry.slotFile(entry.scenes.first());
     return std::nullopt;
 }
 

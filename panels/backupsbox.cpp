@@ -14,6 +14,7 @@
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/scenechooser.h"
+#include "model/tunediff.h"
 #include "unitdata/dspconfig.h"
 #include "unitdata/scenefile.h"
 #include "widgets/dialog.h"
@@ -54,7 +55,7 @@ BackupsBox::BackupsBox(const BackupStore &store, QWidget *parent)
     list->setHeaderLabels({tr("Time"), tr("Reason"), tr("Model"), tr("Holds")});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    differencesTitle = new QLabel(tr("Differences from the unit:"), this);
+    differencesTitle = new QLabel(tr("What a restore changes (the unit -> the backup):"), this);
     differences = new QListWidget(this);
     differences->setAccessibleName(tr("Differences from the unit"));
     restoreButton = new QPushButton(tr("Restore"), this);
@@ -149,9 +150,26 @@ void BackupsBox::exportChosen()
     exportTo(chosen());
 }
 
-QStringList BackupsBox::differencesFromUnit(const BackupEntry &)
+QStringList BackupsBox::differencesFromUnit(const BackupEntry &entry)
 {
-    return QStringList();
+    const DSPDevice *device = DSPDevice::instance();
+    if (!device || !device->isConnected())
+        return {tr("No unit is connected to compare with.")};
+    if (entry.damaged)
+        return {};
+    if (!entry.live)
+        return {tr("This backup holds scenes only; the unit's scenes are compared when they are restored.")};
+    QFile file(entry.liveBlockFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {tr("The backup's live settings cannot be read.")};
+    const QByteArray block = file.read(DspLayout::kConfigSize + 1);
+    if (block.size() != DspLayout::kConfigSize)
+        return {tr("The backup's live settings cannot be read.")};
+    // From the unit to the backup: what a restore would change.
+    const DevManager *family = DevManager::instance();
+    const QStringList lines = TuneDiff::lines(TuneDiff::compare(device->config(), DspConfig::fromBytes(block),
+                                                                family->outputCount(), family->inputCount()));
+    return lines.isEmpty() ? QStringList{tr("The unit holds these settings now.")} : lines;
 }
 
 bool BackupsBox::restore(const BackupEntry &entry)

@@ -90,6 +90,11 @@ private slots:
         QVERIFY(ui.questions.isEmpty());
         QVERIFY(ui.lastText().contains(QStringLiteral("not restored")));
 
+        // What a restore would change, from the unit's settings to the backup's.
+        QCOMPARE(BackupsBox::differencesFromUnit(entry),
+                 QStringList({QStringLiteral("CH3 volume: 0.0 dB -> -6.5 dB"),
+                              QStringLiteral("CH5 volume: 0.0 dB -> -3.0 dB")}));
+
         const int steps = history.stack()->count();
         ui.answers << true;
         QVERIFY(BackupsBox::restore(entry));
@@ -97,6 +102,8 @@ private slots:
         QCOMPARE(rig.model->channelVolume(2), -6.5);
         QCOMPARE(rig.model->channelVolume(4), -3.0);
         QCOMPARE(history.stack()->count(), steps + 1);
+        QCOMPARE(BackupsBox::differencesFromUnit(entry),
+                 QStringList({QStringLiteral("The unit holds these settings now.")}));
         history.stack()->undo();
         QCOMPARE(rig.model->channelVolume(2), 0.0);
         QCOMPARE(rig.model->channelVolume(4), 0.0);

@@ -3,6 +3,7 @@
 // to another model.
 #include "support/dsplinkrun.h"
 
+#include "model/backupstore.h"
 #include "unitdata/dspconfig.h"
 #include "unitdata/scenefile.h"
 
@@ -45,6 +46,7 @@ private slots:
     void outcomes();
     void jsonList();
     void againstTheUnit();
+    void backupId();
 
 private:
     QTemporaryDir dir;
@@ -163,6 +165,32 @@ void TestDsplinkDiff::againstTheUnit()
     const Result missing = run({"--wait", "0.2", "diff", saved, "unit"});
     QCOMPARE(missing.status, 1);
     QCOMPARE(missing.err, QStringLiteral("dsplink: no unit found\n"));
+}
+
+// A backup's id stands for the live settings it kept; a damaged or unknown id
+// is no tune.
+void TestDsplinkDiff::backupId()
+{
+    QVERIFY(useOwnSettings(dir.filePath(QStringLiteral("home"))));
+    DspConfig edited = unitBlock();
+    edited.setVolume(2, -4.0f);
+    BackupContent content;
+    content.reasonKey = QStringLiteral("factory-reset");
+    content.modelId = kModel;
+    content.inputs = 8;
+    content.outputs = 12;
+    content.liveBlock = edited.bytes();
+    BackupEntry written;
+    QString error;
+    QVERIFY2(BackupStore().save(content, &written, &error), qPrintable(error));
+
+    const Result r = run({"diff", dir.filePath("base.bin"), written.id});
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.out, QStringLiteral("CH3 volume: 0.0 dB -> -4.0 dB\n"));
+
+    const Result unknown = run({"diff", dir.filePath("base.bin"), "no-such-backup"});
+    QCOMPARE(unknown.status, 2);
+    QCOMPARE(unknown.err, QStringLiteral("dsplink: no-such-backup is no file and no backup\n"));
 }
 
 QTEST_MAIN(TestDsplinkDiff)
