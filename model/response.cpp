@@ -306,6 +306,76 @@ double channelDb(const ChannelFilters &filters, double f)
     return sum;
 }
 
+bool filterActive(int slot, const Filter &filter)
+{
+    if (slot < 0 || slot >= kSlotCount || !finite(filter.enable) || !finite(filter.freq) || !finite(filter.q))
+        return false;
+    if (slot >= kHighPassSlot)
+        return crossoverOrder(filter.enable) > 0 && filter.freq > 0.0;
+    return filter.enable != 0.0 && filter.gain != 0.0 && finite(filter.gain);
+}
+
+Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2)
+{
+    const Complex n = double(c.b0) + double(c.b1) * z1 + double(c.b2) * z2;
+    const Complex d = 1.0 + double(c.a1) * z1 + double(c.a2) * z2;
+    if (!(std::norm(d) > 0.0))
+        return 1.0;
+    return n / d;
+}
+
+Complex biquadTransfer(const Biquad &c, double fs, double f)
+{
+    if (!finite(f) || !finite(fs) || fs <= 0.0)
+        return 1.0;
+    const double w = 2.0 * kPi * f / fs;
+    return biquadTransfer(c, std::polar(1.0, -w), std::polar(1.0, -2.0 * w));
+}
+
+namespace {
+
+// The sections of every type and order, found once: Bessel's come from a
+// root search.
+const QVector<Section> &sectionsOf(int type, int order)
+{
+    static const auto table = [] {
+        std::array<std::array<QVector<Section>, kMaxCrossoverOrder + 1>, LinkwitzRiley + 1> t;
+        for (int ty = 0; ty <= LinkwitzRiley; ++ty)
+            for (int n = 1; n <= kMaxCrossoverOrder; ++n)
+                t[ty][n] = crossoverSections(ty, n);
+        return t;
+    }();
+    return table[std::clamp(type, 0, int(LinkwitzRiley))][std::clamp(order, 0, kMaxCrossoverOrder)];
+}
+
+} // namespace
+
+Complex crossoverTransfer(bool highPass, int type, int order, double corner, double f)
+{
+    if (order < 1 || !finite(corner) || !finite(f) || corner <= 0.0 || f <= 0.0)
+        return 1.0;
+    Complex h = 1.0;
+    for (const Section &s : sectionsOf(type, order)) {
+        const double sectionCorner = highPass ? corner / s.scale : corner * s.scale;
+        const Complex jw(0.0, f / sectionCorner);
+        if (s.order == 1)
+            h *= highPass ? jw / (jw + 1.0) : 1.0 / (jw + 1.0);
+        else
+            h *= (highPass ? jw * jw : Complex(1.0)) / (jw * jw + jw / s.q + 1.0);
+    }
+    return h;
+}
+
+Complex filterTransfer(int slot, const Filter &filter, double f)
+{
+    if (!filterActive(slot, filter))
+        return 1.0;
+    if (slot >= kHighPassSlot)
+        return crossoverTransfer(slot == kHighPassSlot, crossoverDisplayType(filter.q), crossoverOrder(filter.enable),
+                                 filter.freq, f);
+    return biquadTransfer(peakingBiquad(filter.freq, filter.gain, filter.q), sampleRate(filter.freq), f);
+}
+
 ChannelFilters channelFilters(const DataManager &model, int channel)
 {
     ChannelFilters filters;
