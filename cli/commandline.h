@@ -39,7 +39,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Predict };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -121,6 +121,18 @@ struct FiltersRequest
     bool rew = false;              // export as REW filter settings
 };
 
+// `dsplink predict`: channels with their measurement files, on the grid of
+// `dsplink response`.
+struct PredictRequest
+{
+    QList<int> channels;       // 0-based, in the order given, no repeats
+    QStringList files;         // one per channel
+    bool sum = false;
+    double from = kResponseFromHz;
+    double to = kResponseToHz;
+    int points = kResponsePoints;
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -148,6 +160,7 @@ struct Request
     QString upgradeFile;
     bool upgradeRemote = false;
     FiltersRequest filters;
+    PredictRequest predict;
 };
 
 struct ParseResult

@@ -2,6 +2,7 @@
 
 #include "cli/consoleui.h"
 #include "cli/linksetup.h"
+#include "cli/predictcommand.h"
 #include "cli/showreport.h"
 #include "cli/speakernames.h"
 #include "link/datatransfer.h"
@@ -126,6 +127,11 @@ int LinkTool::run()
         if (filterStatus != kExitOk)
             return filterStatus;
     }
+    if (request.command == Command::Predict) {
+        const int predictStatus = readPredictFiles();
+        if (predictStatus != kExitOk)
+            return predictStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -233,6 +239,7 @@ int LinkTool::runCommand()
     case Command::FactoryReset: return factoryReset();
     case Command::Upgrade: return upgrade();
     case Command::Filters: return filters();
+    case Command::Predict: return predict();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

@@ -15,6 +15,7 @@ class DevManager;
 class DSPDevice;
 class LinkSetup;
 struct SceneImport;
+struct PredictFiles;
 
 // Runs one dsplink command: builds the program-wide objects in the window's
 // order (registry, session, parameter model), waits for a unit and its
@@ -60,6 +61,10 @@ private:
     int exportFilters();
     // A filter file that cannot be imported: a message and kExitUsage.
     int checkFilterFile();
+    int predict();
+    // Reads predict's measurement files before the unit is looked for: a
+    // refused one is a message with its line and kExitUsage.
+    int readPredictFiles();
 
     int exportScene();
     int importScene();
@@ -86,4 +91,5 @@ private:
     DevManager *devices = nullptr;
     DSPDevice *session = nullptr;
     DataManager *model = nullptr;
+    std::unique_ptr<PredictFiles> predictFiles;
 };

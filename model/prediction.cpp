@@ -19,6 +19,13 @@ Complex gainOf(const ChannelSettings &s, double f)
     return std::polar(std::pow(10.0, s.volumeDb / 20.0), angle);
 }
 
+// Complex product without the library's infinity checks (see
+// Response::biquadTransfer).
+inline Complex times(Complex a, Complex b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 bool sameFilter(const Response::Filter &a, const Response::Filter &b)
 {
     return a.enable == b.enable && a.freq == b.freq && a.gain == b.gain && a.q == b.q;
@@ -122,7 +129,7 @@ bool Transfers::update(int channel, const ChannelSettings &settings)
     for (const QVector<Complex> &s : c.perSlot)
         if (!s.isEmpty())
             for (int i = 0; i < n; ++i)
-                c.total[i] *= s.at(i);
+                c.total[i] = times(c.total.at(i), s.at(i));
     return true;
 }
 
@@ -138,7 +145,7 @@ Predicted predict(const QVector<double> &grid, const Measurement::Curve &measure
     p.end = int(std::upper_bound(grid.begin(), grid.end(), measurement.freq.last()) - grid.begin());
     p.end = std::max(p.end, p.begin);
     for (int i = p.begin; i < p.end; ++i)
-        p.value[i] = measurement.valueAt(grid.at(i)) * transfer.at(i);
+        p.value[i] = times(measurement.valueAt(grid.at(i)), transfer.at(i));
     return p;
 }
 

@@ -317,11 +317,16 @@ bool filterActive(int slot, const Filter &filter)
 
 Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2)
 {
-    const Complex n = double(c.b0) + double(c.b1) * z1 + double(c.b2) * z2;
-    const Complex d = 1.0 + double(c.a1) * z1 + double(c.a2) * z2;
-    if (!(std::norm(d) > 0.0))
+    // Spelled out in real arithmetic: the library's complex operators check
+    // for infinities on every step, which costs more than the filter.
+    const double nr = double(c.b0) + double(c.b1) * z1.real() + double(c.b2) * z2.real();
+    const double ni = double(c.b1) * z1.imag() + double(c.b2) * z2.imag();
+    const double dr = 1.0 + double(c.a1) * z1.real() + double(c.a2) * z2.real();
+    const double di = double(c.a1) * z1.imag() + double(c.a2) * z2.imag();
+    const double d = dr * dr + di * di;
+    if (!(d > 0.0))
         return 1.0;
-    return n / d;
+    return {(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
 }
 
 Complex biquadTransfer(const Biquad &c, double fs, double f)
@@ -354,16 +359,35 @@ Complex crossoverTransfer(bool highPass, int type, int order, double corner, dou
 {
     if (order < 1 || !finite(corner) || !finite(f) || corner <= 0.0 || f <= 0.0)
         return 1.0;
-    Complex h = 1.0;
+    double hr = 1.0, hi = 0.0;
+    auto multiply = [&](double r, double i) {
+        const double t = hr * r - hi * i;
+        hi = hr * i + hi * r;
+        hr = t;
+    };
     for (const Section &s : sectionsOf(type, order)) {
-        const double sectionCorner = highPass ? corner / s.scale : corner * s.scale;
-        const Complex jw(0.0, f / sectionCorner);
-        if (s.order == 1)
-            h *= highPass ? jw / (jw + 1.0) : 1.0 / (jw + 1.0);
-        else
-            h *= (highPass ? jw * jw : Complex(1.0)) / (jw * jw + jw / s.q + 1.0);
+        const double w = highPass ? f * s.scale / corner : f / (corner * s.scale);
+        if (s.order == 1) {
+            // Low-pass 1 / (1 + jw), high-pass jw / (1 + jw).
+            const double d = 1.0 + w * w;
+            if (highPass)
+                multiply(w * w / d, w / d);
+            else
+                multiply(1.0 / d, -w / d);
+            continue;
+        }
+        // Denominator 1 − w² + jw/Q; numerator 1 (low-pass) or −w² (high-pass).
+        const double dr = 1.0 - w * w;
+        const double di = w / s.q;
+        const double d = dr * dr + di * di;
+        const double n = highPass ? -w * w : 1.0;
+        if (!(d > 0.0) || !finite(d))
+            return highPass ? Complex(1.0) : Complex(0.0);
+        multiply(n * dr / d, -n * di / d);
     }
-    return h;
+    if (!finite(hr) || !finite(hi))
+        return 0.0;
+    return {hr, hi};
 }
 
 Complex filterTransfer(int slot, const Filter &filter, double f)
