@@ -50,6 +50,7 @@ bool MeasurementSet::loadMeasurement(int ch, const QString &path, QString *error
             *error = r.error;
         return false;
     }
+    problems.clear();
     slots_[ch].measurementPath = path;
     slots_[ch].measurement = r.curve;
     if (!sumList.contains(ch))
@@ -62,6 +63,7 @@ void MeasurementSet::removeMeasurement(int ch)
 {
     if (!valid(ch))
         return;
+    problems.clear();
     slots_[ch].measurementPath.clear();
     slots_[ch].measurement = Measurement::Curve();
     sumList.removeAll(ch);
@@ -86,6 +88,7 @@ bool MeasurementSet::loadTarget(int ch, const QString &pathOrBuiltIn, QString *e
         }
         curve = r.curve;
     }
+    problems.clear();
     slots_[ch].targetPath = pathOrBuiltIn;
     slots_[ch].target = curve;
     touch();
@@ -96,6 +99,7 @@ void MeasurementSet::removeTarget(int ch)
 {
     if (!valid(ch))
         return;
+    problems.clear();
     slots_[ch].targetPath.clear();
     slots_[ch].target = Measurement::Curve();
     touch();
@@ -202,8 +206,11 @@ QList<int> MeasurementSet::summedChannels() const
 QString MeasurementSet::describe()
 {
     const QList<int> chosen = summedChannels();
+    QString missing;
+    if (!problems.isEmpty())
+        missing = tr("Not read again: %1").arg(problems.join(QStringLiteral("; ")));
     if (chosen.isEmpty())
-        return QString();
+        return missing;
     QStringList names;
     for (int ch : chosen)
         names << QStringLiteral("CH%1").arg(ch + 1);
@@ -219,6 +226,8 @@ QString MeasurementSet::describe()
     QString text = tr("Sum of %1: %2").arg(names.join(QStringLiteral(", ")), levels.join(QStringLiteral(", ")));
     if (s.powerSum)
         text += tr(" (power sum: a measurement has no phase)");
+    if (!missing.isEmpty())
+        text += QStringLiteral(". ") + missing;
     return text;
 }
 
@@ -247,18 +256,18 @@ void MeasurementSet::save() const
 
 QStringList MeasurementSet::restore()
 {
-    QStringList problems;
+    QStringList found;
     QScopedPointer<QSettings> store(openStore());
     if (!store->childGroups().contains(QStringLiteral("Measurements")))
-        return problems;
+        return found;
     for (int ch = 0; ch < kChannels; ++ch) {
         const QString m = store->value(channelKey(ch, "measurement")).toString();
         const QString t = store->value(channelKey(ch, "target")).toString();
         QString why;
         if (!m.isEmpty() && !loadMeasurement(ch, m, &why))
-            problems << tr("CH%1 measurement %2: %3").arg(ch + 1).arg(m, why);
+            found << tr("CH%1 measurement %2: %3").arg(ch + 1).arg(m, why);
         if (!t.isEmpty() && !loadTarget(ch, t, &why))
-            problems << tr("CH%1 target %2: %3").arg(ch + 1).arg(t, why);
+            found << tr("CH%1 target %2: %3").arg(ch + 1).arg(t, why);
     }
     QList<int> sums;
     for (const QString &n : store->value(QStringLiteral("Measurements/sum")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -272,8 +281,9 @@ QStringList MeasurementSet::restore()
     if (v >= 0 && v <= int(View::GroupDelay))
         view = View(v);
     // A file that is gone is reported now, once, and forgotten.
-    if (!problems.isEmpty())
+    if (!found.isEmpty())
         save();
+    problems = found;
     touch();
-    return problems;
+    return found;
 }

@@ -76,6 +76,9 @@ public:
     // once by the caller); such a file's name is forgotten.
     void save() const;
     QStringList restore();
+    // What the last restore() could not read again, until a measurement or
+    // target is loaded or removed.
+    const QStringList &restoreProblems() const { return problems; }
 
 signals:
     void changed();
@@ -95,4 +98,5 @@ private:
     QVector<Prediction::Predicted> predictions;
     Prediction::Sum sumCache;
     bool dirty = true;
+    QStringList problems;
 };

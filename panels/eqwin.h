@@ -8,6 +8,7 @@
 #include "panels/eqaxismapper.h"
 #include "panels/eqcurve.h"
 
+class MeasurementOverlay;
 class OutputChannel;
 
 // The response graph: for each output channel shown, the response of its 31
@@ -46,6 +47,8 @@ public:
     QString readoutText(int slot) const;
     // The slot whose readout is drawn (the one being dragged), or -1.
     int readoutSlot() const { return dragSlot >= 0 && dragging ? dragSlot : -1; }
+    // Measurements, targets, predictions and their sum drawn over the curves.
+    MeasurementOverlay *measurementOverlay() const { return overlay; }
 
 signals:
     void channelchanged(int channel);
@@ -102,4 +105,5 @@ private:
     QPixmap others;
     quint32 othersDrawn = 0;
     bool othersStale = true;
+    MeasurementOverlay *overlay = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "scenes/scenedialog.h"
 #include "panels/aboutdialog.h"
 #include "panels/filterfileflow.h"
+#include "panels/measurementsdialog.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
 
@@ -51,6 +52,7 @@ const char *const kFileItemTexts[TitleBar::FileItemCount] = {
 
 const char *const kImportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Import Filters…");
 const char *const kExportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Export Filters…");
+const char *const kMeasurementsText = QT_TRANSLATE_NOOP("TitleBar", "Measurements…");
 
 // Alt with this letter opens a menu of the bar, or picks an item of an open
 // menu. A translation without the letter gets it in brackets, "文件(&F)", as
@@ -182,6 +184,7 @@ void TitleBar::buildFileMenu()
     g_fileMenu->addSeparator();
     filterActions = {g_fileMenu->addAction(tr(kImportFiltersText), this, &TitleBar::importFilters),
                      g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters)};
+    g_fileMenu->addAction(tr(kMeasurementsText), this, [] { MeasurementsBox::open(); });
     DSPDevice *device = DSPDevice::instance();
     const int usedSlots = device ? int(device->usedSceneSlots().count(true)) : 0;
     fileActions[DeleteDefaultSceneItem]->setEnabled(usedSlots >= 2);

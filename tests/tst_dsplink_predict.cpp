@@ -119,12 +119,15 @@ void TestDsplinkPredict::json()
     QCOMPARE(three.first().toArray().size(), 3);
     QCOMPARE(three.first().toArray().at(0).toDouble(), 20.0);
     QVERIFY(three.first().toArray().at(2).isDouble());
-    // The measurement without phase covers 100 … 1000 Hz: one grid point of
-    // five, printed without phase; the sum covers what both cover.
+    // The measurement without phase covers 100 … 1000 Hz: two grid points of
+    // five (118 and 693 Hz), printed without phase; the sum covers what both
+    // cover, in power, without phase.
     const QJsonArray four = root.value(QStringLiteral("CH4")).toArray();
-    QCOMPARE(four.size(), 1);
+    QCOMPARE(four.size(), 2);
     QVERIFY(four.first().toArray().at(2).isNull());
-    QCOMPARE(root.value(QStringLiteral("sum")).toArray().size(), 1);
+    const QJsonArray sum = root.value(QStringLiteral("sum")).toArray();
+    QCOMPARE(sum.size(), 2);
+    QVERIFY(sum.first().toArray().at(2).isNull());
 }
 
 void TestDsplinkPredict::outcomes_data()
