@@ -105,6 +105,18 @@ void MeasurementSet::removeTarget(int ch)
     touch();
 }
 
+double MeasurementSet::targetOffset(int ch) const
+{
+    const QString t = targetPath(ch);
+    const Measurement::Curve *m = measurement(ch);
+    if (!m || (t != QLatin1String(kFlatTarget) && t != QLatin1String(kCarTarget)))
+        return 0.0;
+    double sum = 0.0;
+    for (double db : m->db)
+        sum += db;
+    return sum / m->db.size();
+}
+
 QString MeasurementSet::measurementPath(int ch) const { return valid(ch) ? slots_.at(ch).measurementPath : QString(); }
 QString MeasurementSet::targetPath(int ch) const { return valid(ch) ? slots_.at(ch).targetPath : QString(); }
 
@@ -248,7 +260,7 @@ void MeasurementSet::save() const
     QStringList sums;
     for (int ch : sumList)
         sums << QString::number(ch + 1);
-    store->setValue(QStringLiteral("Measurements/sum"), sums.join(QLatin1Char(',')));
+    store->setValue(QStringLiteral("Measurements/sum"), sums);
     store->setValue(QStringLiteral("Measurements/smoothing"), int(smoothing));
     store->setValue(QStringLiteral("Measurements/view"), int(view));
     store->sync();
@@ -270,7 +282,11 @@ QStringList MeasurementSet::restore()
             found << tr("CH%1 target %2: %3").arg(ch + 1).arg(t, why);
     }
     QList<int> sums;
-    for (const QString &n : store->value(QStringLiteral("Measurements/sum")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+    // A list, as save() writes it (one number reads as a plain string).
+    const QVariant stored = store->value(QStringLiteral("Measurements/sum"));
+    const QStringList numbers = stored.typeId() == QMetaType::QStringList ? stored.toStringList()
+                                                                           : stored.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &n : numbers)
         sums << n.toInt() - 1;
     if (store->contains(QStringLiteral("Measurements/sum")))
         setSumChannels(sums);

@@ -41,6 +41,10 @@ public:
     const Measurement::Curve *measurement(int ch) const;
     const Measurement::Curve *target(int ch) const;
     bool hasMeasurements() const;
+    // Where a built-in target is drawn: at the mean of the channel's measured
+    // levels (its dB values), as the built-in shapes have no level of their
+    // own. 0 for a target file, whose level is kept as written.
+    double targetOffset(int ch) const;
 
     // What the graph shows.
     bool showMeasured = true;

@@ -168,7 +168,7 @@ void MeasurementOverlay::paint(QPainter &p, const AxisMapper &axis, const std::f
             for (double f : grid)
                 if (f >= 20.0 && f <= 20000.0) {
                     l.freq.append(f);
-                    l.value.append(t->dbAt(f));
+                    l.value.append(t->dbAt(f) + set.targetOffset(ch));
                 }
             lines.append({l, QPen(colour, kTargetWidth, Qt::DashLine)});
         }

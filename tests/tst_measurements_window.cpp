@@ -96,6 +96,8 @@ void TestMeasurementsWindow::sumFollowsADelayAndFilesComeBack()
     MeasurementSet &again = graph()->measurementOverlay()->set();
     QTRY_COMPARE(again.measurementPath(0), left);
     QVERIFY(again.measurementPath(1).isEmpty());
+    QCOMPARE(again.sumChannels(), (QList<int> {0, 1}));
+    QCOMPARE(again.summedChannels(), QList<int> {0});
     QVERIFY(graph()->accessibleDescription().contains(QStringLiteral("Not read again: CH2 measurement")));
     QVERIFY(graph()->accessibleDescription().contains(QStringLiteral("right.txt")));
     QCOMPARE(again.restoreProblems().size(), 1);
