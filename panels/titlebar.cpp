@@ -183,8 +183,8 @@ void TitleBar::buildFileMenu()
     }
     g_fileMenu->addSeparator();
     filterActions = {g_fileMenu->addAction(tr(kImportFiltersText), this, &TitleBar::importFilters),
-                     g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters)};
-    g_fileMenu->addAction(tr(kMeasurementsText), this, [] { MeasurementsBox::open(); });
+                     g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters),
+                     g_fileMenu->addAction(tr(kMeasurementsText), this, [] { MeasurementsBox::open(); })};
     DSPDevice *device = DSPDevice::instance();
     const int usedSlots = device ? int(device->usedSceneSlots().count(true)) : 0;
     fileActions[DeleteDefaultSceneItem]->setEnabled(usedSlots >= 2);
@@ -414,9 +414,10 @@ void TitleBar::retranslate()
             setItemText(fileActions[i], tr(kFileItemTexts[i]), QLatin1Char(kFileKeys[i]));
         hideDefaultSceneItems();
     }
-    if (filterActions.size() == 2) {
+    if (filterActions.size() == 3) {
         setItemText(filterActions[0], tr(kImportFiltersText), QLatin1Char('I'));
         setItemText(filterActions[1], tr(kExportFiltersText), QLatin1Char('X'));
+        setItemText(filterActions[2], tr(kMeasurementsText), QLatin1Char('M'));
     }
     if (languageMenu)
         languageMenu->setTitle(withMnemonic(tr("Language"), QLatin1Char('L')));
