@@ -33,9 +33,9 @@ QString quoted(const QString &text)
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
-                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds"};
+                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
-                                 "geq", "preamp", "dry-run"};
+                                 "geq", "preamp", "dry-run", "sum"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -68,6 +68,8 @@ private:
     bool parseFilters();
     bool parseRta();
     bool parseBackups();
+    bool parsePredict();
+    bool parseGrid(double &from, double &to, int &points);
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
     // A file or folder named on the command line; an empty name is refused.
@@ -432,6 +434,10 @@ bool Parser::parseCommand()
         request.command = Command::Backups;
         return parseBackups();
     }
+    if (cmd == QLatin1String("predict")) {
+        request.command = Command::Predict;
+        return parsePredict();
+    }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
 
@@ -610,19 +616,52 @@ bool Parser::parseResponse()
         || !argCount(2, QStringLiteral("response CH [--from HZ] [--to HZ] [--points N] [--json]"))
         || !channel(positional.at(1), r.channel))
         return false;
+    return parseGrid(r.from, r.to, r.points);
+}
+
+// --from, --to and --points, shared by response and predict.
+bool Parser::parseGrid(double &from, double &to, int &points)
+{
     const QString hz = QStringLiteral(" Hz");
     if (local.contains(QStringLiteral("from"))
-        && !numberIn(local.value(QStringLiteral("from")), QStringLiteral("--from"), kResponseMinHz, kResponseMaxHz, hz, r.from))
+        && !numberIn(local.value(QStringLiteral("from")), QStringLiteral("--from"), kResponseMinHz, kResponseMaxHz, hz, from))
         return false;
     if (local.contains(QStringLiteral("to"))
-        && !numberIn(local.value(QStringLiteral("to")), QStringLiteral("--to"), kResponseMinHz, kResponseMaxHz, hz, r.to))
+        && !numberIn(local.value(QStringLiteral("to")), QStringLiteral("--to"), kResponseMinHz, kResponseMaxHz, hz, to))
         return false;
     if (local.contains(QStringLiteral("points"))
-        && !wholeIn(local.value(QStringLiteral("points")), QStringLiteral("--points"), 1, kResponseMaxPoints, QString(), r.points))
+        && !wholeIn(local.value(QStringLiteral("points")), QStringLiteral("--points"), 1, kResponseMaxPoints, QString(), points))
         return false;
-    if (r.points > 1 && !(r.from < r.to))
-        return fail(QStringLiteral("--from %1 Hz must lie below --to %2 Hz").arg(num(r.from), num(r.to)));
+    if (points > 1 && !(from < to))
+        return fail(QStringLiteral("--from %1 Hz must lie below --to %2 Hz").arg(num(from), num(to)));
     return true;
+}
+
+bool Parser::parsePredict()
+{
+    PredictRequest &p = request.predict;
+    const QString usage = QStringLiteral("predict CH=FILE [CH=FILE ...] [--sum] [--from HZ] [--to HZ] [--points N] [--json]");
+    request.options.json = local.contains(QStringLiteral("json"));
+    p.sum = local.contains(QStringLiteral("sum"));
+    if (!onlyWith({"json", "from", "to", "points", "sum"}, QStringLiteral("predict")))
+        return false;
+    if (positional.size() < 2)
+        return fail(QStringLiteral("usage: dsplink ") + usage);
+    for (int i = 1; i < positional.size(); ++i) {
+        const QString &arg = positional.at(i);
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("%1 is not CH=FILE (usage: dsplink %2)").arg(quoted(arg), usage));
+        int ch = 0;
+        QString path;
+        if (!channel(arg.left(eq), ch) || !pathArg(arg.mid(eq + 1), QStringLiteral("file"), path))
+            return false;
+        if (p.channels.contains(ch))
+            return fail(QStringLiteral("CH%1 is named twice").arg(ch + 1));
+        p.channels.append(ch);
+        p.files.append(path);
+    }
+    return parseGrid(p.from, p.to, p.points);
 }
 
 bool Parser::parseCopy()

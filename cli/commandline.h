@@ -41,7 +41,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -140,6 +140,18 @@ struct BackupsRequest
     QString folder;            // export
 };
 
+// `dsplink predict`: channels with their measurement files, on the grid of
+// `dsplink response`.
+struct PredictRequest
+{
+    QList<int> channels;       // 0-based, in the order given, no repeats
+    QStringList files;         // one per channel
+    bool sum = false;
+    double from = kResponseFromHz;
+    double to = kResponseToHz;
+    int points = kResponsePoints;
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -172,6 +184,7 @@ struct Request
     QString diffFrom;          // `diff`: a file, a backup id or "unit"
     QString diffTo;
     BackupsRequest backups;
+    PredictRequest predict;
 };
 
 struct ParseResult

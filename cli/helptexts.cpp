@@ -29,6 +29,14 @@ const OptionText kResponseOptions[] = {
     {"--json", "print the points as JSON"},
 };
 
+const OptionText kPredictOptions[] = {
+    {"--sum", "add a block for the sum of the named channels"},
+    {"--from HZ", "lowest frequency (default 20)"},
+    {"--to HZ", "highest frequency (default 24000)"},
+    {"--points N", "number of points, log-spaced (default 200)"},
+    {"--json", "print one member per channel and one for the sum, each a list of [frequency, dB, phase]"},
+};
+
 const OptionText kSetOptions[] = {
     {"--freq HZ", "band or filter frequency, 20\u202620000 Hz"},
     {"--gain DB", "band gain, -18\u202612 dB"},
@@ -105,6 +113,17 @@ const CommandText kCommands[] = {
      "Prints the channel's summed EQ and crossover response as one \"frequency dB\" line per point, "
      "log-spaced, 20\u202624000 Hz and 200 points by default.",
      DSP_OPTIONS(kResponseOptions)},
+    {"predict", "predict CH=FILE [CH=FILE ...] [--sum] [--from HZ] [--to HZ] [--points N] [--json]",
+     "what measured channels will sound like with the unit's settings",
+     "Reads each channel's measurement (REW's \"Export measurement as text\", or plain \"frequency dB "
+     "[phase]\" text or CSV) and prints, for each channel, a block opening with \"# CH3\" and one "
+     "\"frequency dB phase\" line per point: the measurement times the channel's EQ and crossovers with "
+     "their phase, its volume, mute, polarity and delay (the main volume and mute are left out). Phase is "
+     "in degrees, wrapped to -180\u2026180. Points outside a measurement's frequency range are left out; a "
+     "measurement without phase gives lines without phase. With --sum, a block \"# sum\" holds the complex "
+     "sum of the named channels (a power sum, without phase, when a measurement has no phase). Same grid "
+     "as response. Exits 2 for a file that cannot be read or is refused (with its line), 1 without a unit.",
+     DSP_OPTIONS(kPredictOptions)},
     {"set",
      "set main-volume DB\n"
      "set main-mute on|off\n"

@@ -2,6 +2,7 @@
 
 #include "cli/consoleui.h"
 #include "cli/linksetup.h"
+#include "cli/predictcommand.h"
 #include "cli/showreport.h"
 #include "cli/speakernames.h"
 #include "link/datatransfer.h"
@@ -137,6 +138,11 @@ int LinkTool::run()
         if (diffStatus != kExitOk || !needsUnit)
             return diffStatus;
     }
+    if (request.command == Command::Predict) {
+        const int predictStatus = readPredictFiles();
+        if (predictStatus != kExitOk)
+            return predictStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -253,6 +259,7 @@ int LinkTool::runCommand()
     case Command::Rta: return rta();
     case Command::Diff: return diff();
     case Command::Backups: return backups();
+    case Command::Predict: return predict();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

@@ -19,6 +19,7 @@ class DevManager;
 class DSPDevice;
 class LinkSetup;
 struct SceneImport;
+struct PredictFiles;
 
 // Runs one dsplink command: builds the program-wide objects in the window's
 // order (registry, session, parameter model), waits for a unit and its
@@ -81,6 +82,10 @@ private:
     int loadDiffSides(bool *needsUnit);
     int diff();
     int compareDiffSides();
+    int predict();
+    // Reads predict's measurement files before the unit is looked for: a
+    // refused one is a message with its line and kExitUsage.
+    int readPredictFiles();
 
     int exportScene();
     int importScene();
@@ -110,4 +115,5 @@ private:
     Cli::TuneSource diffSides[2];
     // Keeps what a replacing step would lose (see BackupGuard).
     std::unique_ptr<BackupGuard> guard;
+    std::unique_ptr<PredictFiles> predictFiles;
 };

@@ -306,6 +306,100 @@ double channelDb(const ChannelFilters &filters, double f)
     return sum;
 }
 
+bool filterActive(int slot, const Filter &filter)
+{
+    if (slot < 0 || slot >= kSlotCount || !finite(filter.enable) || !finite(filter.freq) || !finite(filter.q))
+        return false;
+    if (slot >= kHighPassSlot)
+        return crossoverOrder(filter.enable) > 0 && filter.freq > 0.0;
+    return filter.enable != 0.0 && filter.gain != 0.0 && finite(filter.gain);
+}
+
+Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2)
+{
+    // Spelled out in real arithmetic: the library's complex operators check
+    // for infinities on every step, which costs more than the filter.
+    const double nr = double(c.b0) + double(c.b1) * z1.real() + double(c.b2) * z2.real();
+    const double ni = double(c.b1) * z1.imag() + double(c.b2) * z2.imag();
+    const double dr = 1.0 + double(c.a1) * z1.real() + double(c.a2) * z2.real();
+    const double di = double(c.a1) * z1.imag() + double(c.a2) * z2.imag();
+    const double d = dr * dr + di * di;
+    if (!(d > 0.0))
+        return 1.0;
+    return {(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
+}
+
+Complex biquadTransfer(const Biquad &c, double fs, double f)
+{
+    if (!finite(f) || !finite(fs) || fs <= 0.0)
+        return 1.0;
+    const double w = 2.0 * kPi * f / fs;
+    return biquadTransfer(c, std::polar(1.0, -w), std::polar(1.0, -2.0 * w));
+}
+
+namespace {
+
+// The sections of every type and order, found once: Bessel's come from a
+// root search.
+const QVector<Section> &sectionsOf(int type, int order)
+{
+    static const auto table = [] {
+        std::array<std::array<QVector<Section>, kMaxCrossoverOrder + 1>, LinkwitzRiley + 1> t;
+        for (int ty = 0; ty <= LinkwitzRiley; ++ty)
+            for (int n = 1; n <= kMaxCrossoverOrder; ++n)
+                t[ty][n] = crossoverSections(ty, n);
+        return t;
+    }();
+    return table[std::clamp(type, 0, int(LinkwitzRiley))][std::clamp(order, 0, kMaxCrossoverOrder)];
+}
+
+} // namespace
+
+Complex crossoverTransfer(bool highPass, int type, int order, double corner, double f)
+{
+    if (order < 1 || !finite(corner) || !finite(f) || corner <= 0.0 || f <= 0.0)
+        return 1.0;
+    double hr = 1.0, hi = 0.0;
+    auto multiply = [&](double r, double i) {
+        const double t = hr * r - hi * i;
+        hi = hr * i + hi * r;
+        hr = t;
+    };
+    for (const Section &s : sectionsOf(type, order)) {
+        const double w = highPass ? f * s.scale / corner : f / (corner * s.scale);
+        if (s.order == 1) {
+            // Low-pass 1 / (1 + jw), high-pass jw / (1 + jw).
+            const double d = 1.0 + w * w;
+            if (highPass)
+                multiply(w * w / d, w / d);
+            else
+                multiply(1.0 / d, -w / d);
+            continue;
+        }
+        // Denominator 1 − w² + jw/Q; numerator 1 (low-pass) or −w² (high-pass).
+        const double dr = 1.0 - w * w;
+        const double di = w / s.q;
+        const double d = dr * dr + di * di;
+        const double n = highPass ? -w * w : 1.0;
+        if (!(d > 0.0) || !finite(d))
+            return highPass ? Complex(1.0) : Complex(0.0);
+        multiply(n * dr / d, -n * di / d);
+    }
+    if (!finite(hr) || !finite(hi))
+        return 0.0;
+    return {hr, hi};
+}
+
+Complex filterTransfer(int slot, const Filter &filter, double f)
+{
+    if (!filterActive(slot, filter))
+        return 1.0;
+    if (slot >= kHighPassSlot)
+        return crossoverTransfer(slot == kHighPassSlot, crossoverDisplayType(filter.q), crossoverOrder(filter.enable),
+                                 filter.freq, f);
+    return biquadTransfer(peakingBiquad(filter.freq, filter.gain, filter.q), sampleRate(filter.freq), f);
+}
+
 ChannelFilters channelFilters(const DataManager &model, int channel)
 {
     ChannelFilters filters;

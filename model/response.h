@@ -14,6 +14,7 @@
 #include <QVector>
 #include <array>
 #include <cmath>
+#include <complex>
 
 class DataManager;
 
@@ -97,6 +98,19 @@ double filterDb(int slot, const Filter &filter, double f);
 double channelDb(const ChannelFilters &filters, double f);
 // A channel's 33 slots as the parameter model reads them.
 ChannelFilters channelFilters(const DataManager &model, int channel);
+
+// The same with phase, for the prediction of what a channel plays: the
+// complex transfer whose magnitude is exactly what the dB functions above
+// give. A slot that adds nothing is 1.
+using Complex = std::complex<double>;
+// A biquad at the angle w (2π f ÷ fs), from e^−jw and e^−j2w.
+Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2);
+Complex biquadTransfer(const Biquad &c, double fs, double f);
+Complex crossoverTransfer(bool highPass, int type, int order, double corner, double f);
+Complex filterTransfer(int slot, const Filter &filter, double f);
+// Whether a slot changes the response at all (a band off or at 0 dB, a
+// crossover off do not): the prediction skips the others.
+bool filterActive(int slot, const Filter &filter);
 
 // n frequencies spaced evenly on a log scale from `from` to `to` (both
 // included); one point gives `from`.

@@ -19,6 +19,9 @@
 #include "widgets/typednumber.h"
 #include "panels/channelcolors.h"
 #include "panels/filterselmanager.h"
+#include "panels/measurementoverlay.h"
+
+#include <QTimer>
 
 namespace {
 constexpr int kDesignWidth = 970;
@@ -80,6 +83,16 @@ eqwin::eqwin(QWidget *parent)
     if (SysManager *manager = SysManager::instance())
         connect(manager, &SysManager::windowRatioChanged, this, &eqwin::resizeContents);
     resizeContents();
+
+    overlay = new MeasurementOverlay(this);
+    connect(overlay, &MeasurementOverlay::changed, this, [this] {
+        setAccessibleDescription(overlay->set().describe());
+        update();
+    });
+    // The files of the last session come back once the window runs; those
+    // that are gone are named on the graph (not in the message box, which the
+    // unit's load takes over at start) until the measurements change.
+    QTimer::singleShot(0, this, [this] { overlay->set().restore(); });
 }
 
 eqwin::~eqwin()
@@ -532,6 +545,7 @@ void eqwin::paintEvent(QPaintEvent *)
     if (ChannelCurve *c = currentCurve())
         drawCurve(p, *c);
     p.restore();
+    overlay->paint(p, mapper, [this](int ch) { return isCurveDrawn(ch); });
     drawReadout(p);
     if (!isEnabled())
         p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));

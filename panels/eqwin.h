@@ -9,6 +9,7 @@
 #include "panels/eqaxismapper.h"
 #include "panels/eqcurve.h"
 
+class MeasurementOverlay;
 class OutputChannel;
 class QPainter;
 
@@ -48,6 +49,8 @@ public:
     QString readoutText(int slot) const;
     // The slot whose readout is drawn (the one being dragged), or -1.
     int readoutSlot() const { return dragSlot >= 0 && dragging ? dragSlot : -1; }
+    // Measurements, targets, predictions and their sum drawn over the curves.
+    MeasurementOverlay *measurementOverlay() const { return overlay; }
 
     // Drawn over the grid and under the curves, in widget coordinates (the
     // live analyser's spectrum); empty for none.
@@ -110,4 +113,5 @@ private:
     QPixmap others;
     quint32 othersDrawn = 0;
     bool othersStale = true;
+    MeasurementOverlay *overlay = nullptr;
 };

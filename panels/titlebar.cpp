@@ -22,6 +22,7 @@
 #include "panels/aboutdialog.h"
 #include "panels/backupsbox.h"
 #include "panels/filterfileflow.h"
+#include "panels/measurementsdialog.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
 
@@ -53,6 +54,7 @@ const char *const kFileItemTexts[TitleBar::FileItemCount] = {
 const char *const kImportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Import Filters…");
 const char *const kExportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Export Filters…");
 const char *const kBackupsText = QT_TRANSLATE_NOOP("TitleBar", "Backups…");
+const char *const kMeasurementsText = QT_TRANSLATE_NOOP("TitleBar", "Measurements…");
 
 // Alt with this letter opens a menu of the bar, or picks an item of an open
 // menu. A translation without the letter gets it in brackets, "文件(&F)", as
@@ -185,7 +187,8 @@ void TitleBar::buildFileMenu()
     }
     g_fileMenu->addSeparator();
     filterActions = {g_fileMenu->addAction(tr(kImportFiltersText), this, &TitleBar::importFilters),
-                     g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters)};
+                     g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters),
+                     g_fileMenu->addAction(tr(kMeasurementsText), this, [] { MeasurementsBox::open(); })};
     g_fileMenu->addSeparator();
     backupsAction = g_fileMenu->addAction(tr(kBackupsText), this, &TitleBar::showBackups);
     DSPDevice *device = DSPDevice::instance();
@@ -417,9 +420,10 @@ void TitleBar::retranslate()
             setItemText(fileActions[i], tr(kFileItemTexts[i]), QLatin1Char(kFileKeys[i]));
         hideDefaultSceneItems();
     }
-    if (filterActions.size() == 2) {
+    if (filterActions.size() == 3) {
         setItemText(filterActions[0], tr(kImportFiltersText), QLatin1Char('I'));
         setItemText(filterActions[1], tr(kExportFiltersText), QLatin1Char('X'));
+        setItemText(filterActions[2], tr(kMeasurementsText), QLatin1Char('M'));
     }
     if (backupsAction)
         setItemText(backupsAction, tr(kBackupsText), QLatin1Char('B'));

@@ -96,7 +96,8 @@ private:
     QToolButton *undoButton = nullptr;
     QToolButton *redoButton = nullptr;
     QVector<QAction *> fileActions;
-    // "Import Filters…" and "Export Filters…", after the scene items.
+    // "Import Filters…", "Export Filters…" and "Measurements…", after the
+    // scene items.
     QVector<QAction *> filterActions;
     // "Backups…", after the filter items.
     QAction *backupsAction = nullptr;

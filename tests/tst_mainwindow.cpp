@@ -268,9 +268,9 @@ void TestMainWindow::fileMenu()
         typeLetters(mainWindow(), QStringLiteral("vexor"));
     emit DSPDevice::instance()->dspParaLoaded();
     QCOMPARE(visibleFileItems(), visible);
-    // and one separator, then a separator and the two filter items, then a
-    // separator and "Backups…"
-    QCOMPARE(TitleBar::fileMenu()->actions().size(), TitleBar::FileItemCount + 6);
+    // and one separator, then a separator, the two filter items and
+    // "Measurements…", then a separator and "Backups…"
+    QCOMPARE(TitleBar::fileMenu()->actions().size(), TitleBar::FileItemCount + 7);
     QVERIFY(!menuBar()->isNotMatched());
     for (int b = 0; b < 3; ++b)
         QVERIFY(menuBar()->button(b)->isEnabled());

@@ -1440,6 +1440,290 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
+    <name>Measurement</name>
+    <message>
+        <source>line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message>
+        <source>%1 points thinned to %2</source>
+        <translation>%1 个点已精简为 %2 个</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1 MB</source>
+        <translation>文件大于 %1 MB</translation>
+    </message>
+    <message>
+        <source>this is not a text file</source>
+        <translation>这不是文本文件</translation>
+    </message>
+    <message>
+        <source>this is not a frequency</source>
+        <translation>这不是频率</translation>
+    </message>
+    <message>
+        <source>a frequency without a level</source>
+        <translation>只有频率，没有电平</translation>
+    </message>
+    <message>
+        <source>the frequency is not a number</source>
+        <translation>频率不是数字</translation>
+    </message>
+    <message>
+        <source>the level is not a number</source>
+        <translation>电平不是数字</translation>
+    </message>
+    <message>
+        <source>the phase is not a number</source>
+        <translation>相位不是数字</translation>
+    </message>
+    <message>
+        <source>the phase is missing</source>
+        <translation>缺少相位</translation>
+    </message>
+    <message>
+        <source>the frequency must be above 0 Hz</source>
+        <translation>频率必须大于 0 Hz</translation>
+    </message>
+    <message>
+        <source>the frequency is beyond 1 MHz</source>
+        <translation>频率超过 1 MHz</translation>
+    </message>
+    <message>
+        <source>the value is out of any measurable range</source>
+        <translation>数值超出任何可测范围</translation>
+    </message>
+    <message>
+        <source>the frequency repeats the line before</source>
+        <translation>频率与上一行重复</translation>
+    </message>
+    <message>
+        <source>the frequency falls</source>
+        <translation>频率下降</translation>
+    </message>
+    <message>
+        <source>no frequency lines</source>
+        <translation>没有频率行</translation>
+    </message>
+    <message>
+        <source>only one frequency line</source>
+        <translation>只有一行频率</translation>
+    </message>
+    <message>
+        <source>cannot read the file: %1</source>
+        <translation>无法读取文件：%1</translation>
+    </message>
+    <message>
+        <source>Flat</source>
+        <translation>平直</translation>
+    </message>
+    <message>
+        <source>Car</source>
+        <translation>车内</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementOverlay</name>
+    <message>
+        <source>Sum in power: a measurement has no phase</source>
+        <translation>按功率求和：有测量没有相位</translation>
+    </message>
+    <message>
+        <source>Not read again: %1</source>
+        <translation>未能再次读取：%1</translation>
+    </message>
+    <message>
+        <source>Sum</source>
+        <translation>总和</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementSet</name>
+    <message>
+        <source>Not read again: %1</source>
+        <translation>未能再次读取：%1</translation>
+    </message>
+    <message>
+        <source>%1 dB at %2 Hz</source>
+        <translation>%2 Hz 处 %1 dB</translation>
+    </message>
+    <message>
+        <source>Sum of %1: %2</source>
+        <translation>%1 的总和：%2</translation>
+    </message>
+    <message>
+        <source> (power sum: a measurement has no phase)</source>
+        <translation>（功率求和：有测量没有相位）</translation>
+    </message>
+    <message>
+        <source>CH%1 measurement %2: %3</source>
+        <translation>CH%1 测量 %2：%3</translation>
+    </message>
+    <message>
+        <source>CH%1 target %2: %3</source>
+        <translation>CH%1 目标 %2：%3</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementsBox</name>
+    <message>
+        <source>Load…</source>
+        <translation>加载…</translation>
+    </message>
+    <message>
+        <source>Load measurement of CH%1</source>
+        <translation>加载 CH%1 的测量</translation>
+    </message>
+    <message>
+        <source>Load or replace CH%1&apos;s measurement: REW&apos;s text export, or frequency, dB and phase as text or CSV</source>
+        <translation>加载或替换 CH%1 的测量：REW 的文本导出，或以文本或 CSV 表示的频率、dB 和相位</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Remove measurement of CH%1</source>
+        <translation>移除 CH%1 的测量</translation>
+    </message>
+    <message>
+        <source>No target</source>
+        <translation>无目标</translation>
+    </message>
+    <message>
+        <source>Flat target</source>
+        <translation>平直目标</translation>
+    </message>
+    <message>
+        <source>Car target</source>
+        <translation>车内目标</translation>
+    </message>
+    <message>
+        <source>Target file…</source>
+        <translation>目标文件…</translation>
+    </message>
+    <message>
+        <source>Target of CH%1</source>
+        <translation>CH%1 的目标</translation>
+    </message>
+    <message>
+        <source>Flat: 0 dB. Car: +6 dB below 40 Hz down to 0 dB at 120 Hz, then -1 dB per octave above 1 kHz</source>
+        <translation>平直：0 dB。车内：40 Hz 以下 +6 dB，至 120 Hz 降到 0 dB，1 kHz 以上每倍频程 -1 dB</translation>
+    </message>
+    <message>
+        <source>In sum</source>
+        <translation>计入总和</translation>
+    </message>
+    <message>
+        <source>CH%1 in the sum</source>
+        <translation>CH%1 计入总和</translation>
+    </message>
+    <message>
+        <source>Add CH%1&apos;s predicted response to the Sum curve</source>
+        <translation>将 CH%1 的预测响应加入总和曲线</translation>
+    </message>
+    <message>
+        <source>Measured</source>
+        <translation>测量</translation>
+    </message>
+    <message>
+        <source>Draw each measurement as measured (thin)</source>
+        <translation>按测量结果绘制每条测量曲线（细线）</translation>
+    </message>
+    <message>
+        <source>Predicted</source>
+        <translation>预测</translation>
+    </message>
+    <message>
+        <source>Draw each channel&apos;s predicted response with the unit&apos;s settings (bold)</source>
+        <translation>按设备的设置绘制每个声道的预测响应（粗线）</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>目标</translation>
+    </message>
+    <message>
+        <source>Draw each channel&apos;s target (dashed)</source>
+        <translation>绘制每个声道的目标（虚线）</translation>
+    </message>
+    <message>
+        <source>Sum</source>
+        <translation>总和</translation>
+    </message>
+    <message>
+        <source>Draw the sum of the chosen channels, with phase</source>
+        <translation>绘制所选声道的总和（含相位）</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>电平</translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation>相位</translation>
+    </message>
+    <message>
+        <source>Group delay of the sum</source>
+        <translation>总和的群延时</translation>
+    </message>
+    <message>
+        <source>Graph view</source>
+        <translation>图表视图</translation>
+    </message>
+    <message>
+        <source>Level in dB, phase in degrees (wrapped to ±180), or the sum&apos;s group delay in ms</source>
+        <translation>电平（dB）、相位（度，折叠到 ±180）或总和的群延时（毫秒）</translation>
+    </message>
+    <message>
+        <source>No smoothing</source>
+        <translation>不平滑</translation>
+    </message>
+    <message>
+        <source>1/12 octave</source>
+        <translation>1/12 倍频程</translation>
+    </message>
+    <message>
+        <source>1/6 octave</source>
+        <translation>1/6 倍频程</translation>
+    </message>
+    <message>
+        <source>1/3 octave</source>
+        <translation>1/3 倍频程</translation>
+    </message>
+    <message>
+        <source>Display smoothing</source>
+        <translation>显示平滑</translation>
+    </message>
+    <message>
+        <source>Power smoothing of the drawn levels (the phase is not smoothed); the prediction itself is not smoothed</source>
+        <translation>对绘制的电平做功率平滑（相位不平滑）；预测本身不平滑</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Load Measurement</source>
+        <translation>加载测量</translation>
+    </message>
+    <message>
+        <source>%1 was not loaded: %2</source>
+        <translation>%1 未加载：%2</translation>
+    </message>
+    <message>
+        <source>Load Target</source>
+        <translation>加载目标</translation>
+    </message>
+    <message>
+        <source>no measurement</source>
+        <translation>无测量</translation>
+    </message>
+    <message>
+        <source>Measurements</source>
+        <translation>测量</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <source>BUTTER_W</source>
@@ -1957,6 +2241,10 @@ Delete scene %1?</source>
     <message>
         <source>Backups…</source>
         <translation>备份…</translation>
+    </message>
+    <message>
+        <source>Measurements…</source>
+        <translation>测量…</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,106 @@
+#pragma once
+
+// The measurements and targets the installer has loaded for the channels,
+// what of them the graph shows, and their prediction from the model's live
+// settings, kept up to date on the grid the graph draws: a channel's
+// transfer is computed again only when its own settings change, so a drag
+// recomputes one channel. The file names live in the window's settings and
+// come back on the next start.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "model/measurement.h"
+#include "model/prediction.h"
+
+class DataManager;
+
+class MeasurementSet : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kChannels = 12;
+    // A target that is not a file: "builtin:flat", "builtin:car".
+    static const char *const kFlatTarget;
+    static const char *const kCarTarget;
+
+    enum class View { Level, Phase, GroupDelay };
+
+    explicit MeasurementSet(DataManager *model, QObject *parent = nullptr);
+
+    // Reads and keeps a channel's measurement (replacing one); false with the
+    // reader's message (naming the line) when the file is refused.
+    bool loadMeasurement(int ch, const QString &path, QString *error = nullptr);
+    void removeMeasurement(int ch);
+    bool loadTarget(int ch, const QString &pathOrBuiltIn, QString *error = nullptr);
+    void removeTarget(int ch);
+    QString measurementPath(int ch) const;
+    QString targetPath(int ch) const;
+    const Measurement::Curve *measurement(int ch) const;
+    const Measurement::Curve *target(int ch) const;
+    bool hasMeasurements() const;
+    // Where a built-in target is drawn: at the mean of the channel's measured
+    // levels (its dB values), as the built-in shapes have no level of their
+    // own. 0 for a target file, whose level is kept as written.
+    double targetOffset(int ch) const;
+
+    // What the graph shows.
+    bool showMeasured = true;
+    bool showPredicted = true;
+    bool showTarget = true;
+    bool showSum = true;
+    View view = View::Level;
+    Prediction::Smoothing smoothing = Prediction::Smoothing::None;
+    void setSumChannels(const QList<int> &channels);
+    const QList<int> &sumChannels() const { return sumList; }
+    // A changed display choice: tells the graph to redraw.
+    void touch();
+
+    // The grid the predictions are computed on (the graph's log grid).
+    void setFrequencies(const QVector<double> &frequencies);
+    const QVector<double> &frequencies() const { return transfers.frequencies(); }
+    // The model's settings changed (any channel): marks the prediction for
+    // recomputation at the next use.
+    void settingsChanged();
+    // Brings the predictions and the sum up to date; cheap when nothing
+    // changed, one channel's work when one channel changed.
+    void recompute();
+    const Prediction::Predicted &predicted(int ch);
+    const Prediction::Sum &sum();
+    // The channels the sum holds: the chosen ones that have a measurement.
+    QList<int> summedChannels() const;
+    // A plain-language summary of the sum ("Sum of CH1, CH2: 84.1 dB at
+    // 100 Hz, …"), the graph's accessible description.
+    QString describe();
+
+    // The window's settings: file names, choices. restore() reads the files
+    // again and returns one message per file that is gone or refused (shown
+    // once by the caller); such a file's name is forgotten.
+    void save() const;
+    QStringList restore();
+    // What the last restore() could not read again, until a measurement or
+    // target is loaded or removed.
+    const QStringList &restoreProblems() const { return problems; }
+
+signals:
+    void changed();
+
+private:
+    struct Slot
+    {
+        QString measurementPath;
+        QString targetPath;
+        Measurement::Curve measurement;
+        Measurement::Curve target;
+    };
+    DataManager *model;
+    QVector<Slot> slots_;
+    QList<int> sumList;
+    Prediction::Transfers transfers;
+    QVector<Prediction::Predicted> predictions;
+    Prediction::Sum sumCache;
+    bool dirty = true;
+    QStringList problems;
+};

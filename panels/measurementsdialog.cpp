@@ -1,0 +1,234 @@
+#include "panels/measurementsdialog.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "model/configmanger.h"
+#include "model/datamanager.h"
+#include "model/devmanager.h"
+#include "model/measurementset.h"
+#include "model/scenechooser.h"
+#include "panels/measurementoverlay.h"
+#include "widgets/dialog.h"
+#include "widgets/look.h"
+#include "widgets/msgbox.h"
+
+namespace {
+constexpr int kWidth = 760;
+constexpr int kRowHeight = 27;
+constexpr int kFontPixels = 12;
+enum TargetItem { NoTarget, FlatTarget, CarTarget, FileTarget };
+
+void styleText(QWidget *w)
+{
+    QFont f = Look::baseFont();
+    f.setPixelSize(qMax(1, Look::scaledFont(kFontPixels)));
+    w->setFont(f);
+    QPalette p = w->palette();
+    p.setColor(QPalette::All, QPalette::WindowText, Qt::white);
+    w->setPalette(p);
+}
+
+int outputs()
+{
+    return DevManager::instance() ? std::min(DevManager::instance()->outputCount(), int(MeasurementSet::kChannels))
+                                  : int(MeasurementSet::kChannels);
+}
+
+QString chooseFile(const QString &caption)
+{
+    ConfigManger *c = ConfigManger::instance();
+    SceneChooser *chooser = c ? c->sceneChooser() : nullptr;
+    return chooser ? chooser->chooseFilterFile(caption, false) : QString();
+}
+} // namespace
+
+MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
+    : DialogContent(parent)
+    , set(set)
+{
+    const DataManager *m = DataManager::instance();
+    auto *grid = new QGridLayout;
+    for (int ch = 0; ch < outputs(); ++ch) {
+        auto *name = new QLabel(QStringLiteral("CH%1 \u00b7 %2").arg(ch + 1).arg(m ? m->channelName(ch) : QString()), this);
+        auto *file = new QLabel(this);
+        auto *load = new QPushButton(tr("Load…"), this);
+        load->setAccessibleName(tr("Load measurement of CH%1").arg(ch + 1));
+        load->setToolTip(tr("Load or replace CH%1's measurement: REW's text export, or frequency, dB and phase as text or CSV").arg(ch + 1));
+        auto *remove = new QPushButton(tr("Remove"), this);
+        remove->setAccessibleName(tr("Remove measurement of CH%1").arg(ch + 1));
+        remove->setToolTip(remove->accessibleName());
+        auto *target = new QComboBox(this);
+        target->addItems({tr("No target"), tr("Flat target"), tr("Car target"), tr("Target file…")});
+        target->setAccessibleName(tr("Target of CH%1").arg(ch + 1));
+        target->setToolTip(tr("Flat: 0 dB. Car: +6 dB below 40 Hz down to 0 dB at 120 Hz, then -1 dB per octave above 1 kHz"));
+        auto *sum = new QCheckBox(tr("In sum"), this);
+        sum->setAccessibleName(tr("CH%1 in the sum").arg(ch + 1));
+        sum->setToolTip(tr("Add CH%1's predicted response to the Sum curve").arg(ch + 1));
+        for (QWidget *w : std::initializer_list<QWidget *>{name, file, load, remove, target, sum})
+            styleText(w);
+        grid->addWidget(name, ch, 0);
+        grid->addWidget(file, ch, 1);
+        grid->addWidget(load, ch, 2);
+        grid->addWidget(remove, ch, 3);
+        grid->addWidget(target, ch, 4);
+        grid->addWidget(sum, ch, 5);
+        fileLabels << file;
+        removeButtons << remove;
+        targets << target;
+        inSum << sum;
+        connect(load, &QPushButton::clicked, this, [this, ch] { loadMeasurement(ch); });
+        connect(remove, &QPushButton::clicked, this, [this, ch] {
+            this->set.removeMeasurement(ch);
+            this->set.save();
+            sync();
+        });
+        connect(target, &QComboBox::activated, this, [this, ch](int index) { chooseTarget(ch, index); });
+        connect(sum, &QCheckBox::toggled, this, [this, ch](bool on) {
+            QList<int> chosen = this->set.sumChannels();
+            chosen.removeAll(ch);
+            if (on)
+                chosen.append(ch);
+            this->set.setSumChannels(chosen);
+            this->set.save();
+        });
+    }
+    grid->setColumnStretch(1, 1);
+
+    auto *options = new QHBoxLayout;
+    auto addToggle = [&](const QString &text, const QString &tip, bool *flag) {
+        auto *box = new QCheckBox(text, this);
+        box->setChecked(*flag);
+        box->setAccessibleName(text);
+        box->setToolTip(tip);
+        styleText(box);
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
+            *flag = on;
+            this->set.touch();
+        });
+        options->addWidget(box);
+    };
+    addToggle(tr("Measured"), tr("Draw each measurement as measured (thin)"), &set.showMeasured);
+    addToggle(tr("Predicted"), tr("Draw each channel's predicted response with the unit's settings (bold)"), &set.showPredicted);
+    addToggle(tr("Target"), tr("Draw each channel's target (dashed)"), &set.showTarget);
+    addToggle(tr("Sum"), tr("Draw the sum of the chosen channels, with phase"), &set.showSum);
+
+    auto *view = new QComboBox(this);
+    view->addItems({tr("Level"), tr("Phase"), tr("Group delay of the sum")});
+    view->setCurrentIndex(int(set.view));
+    view->setAccessibleName(tr("Graph view"));
+    view->setToolTip(tr("Level in dB, phase in degrees (wrapped to ±180), or the sum's group delay in ms"));
+    auto *smoothing = new QComboBox(this);
+    smoothing->addItems({tr("No smoothing"), tr("1/12 octave"), tr("1/6 octave"), tr("1/3 octave")});
+    smoothing->setCurrentIndex(set.smoothing == Prediction::Smoothing::Twelfth ? 1
+                               : set.smoothing == Prediction::Smoothing::Sixth ? 2
+                               : set.smoothing == Prediction::Smoothing::Third ? 3
+                                                                                : 0);
+    smoothing->setAccessibleName(tr("Display smoothing"));
+    smoothing->setToolTip(tr("Power smoothing of the drawn levels (the phase is not smoothed); the prediction itself is not smoothed"));
+    for (QWidget *w : std::initializer_list<QWidget *>{view, smoothing})
+        styleText(w);
+    options->addStretch();
+    options->addWidget(view);
+    options->addWidget(smoothing);
+    connect(view, &QComboBox::activated, this, [this](int index) {
+        this->set.view = MeasurementSet::View(index);
+        this->set.save();
+        this->set.touch();
+    });
+    connect(smoothing, &QComboBox::activated, this, [this](int index) {
+        static const Prediction::Smoothing kChoices[] = {Prediction::Smoothing::None, Prediction::Smoothing::Twelfth,
+                                                          Prediction::Smoothing::Sixth, Prediction::Smoothing::Third};
+        this->set.smoothing = kChoices[index];
+        this->set.save();
+        this->set.touch();
+    });
+
+    auto *close = new QPushButton(tr("Close"), this);
+    close->setAccessibleName(close->text());
+    styleText(close);
+    close->setFixedSize(Look::scaledWidth(90), Look::scaledHeight(25));
+    connect(close, &QPushButton::clicked, this, [this] { emit closeRequest(0); });
+
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(grid);
+    column->addLayout(options);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    row->addStretch();
+    column->addLayout(row);
+    sync();
+}
+
+QSize MeasurementsBox::designSize() const
+{
+    return QSize(kWidth, (outputs() + 3) * kRowHeight + 20);
+}
+
+void MeasurementsBox::loadMeasurement(int ch)
+{
+    const QString path = chooseFile(tr("Load Measurement"));
+    if (path.isEmpty())
+        return;
+    QString why;
+    if (!set.loadMeasurement(ch, path, &why))
+        showNotice(tr("%1 was not loaded: %2").arg(QFileInfo(path).fileName(), why), QString(), true);
+    set.save();
+    sync();
+}
+
+void MeasurementsBox::chooseTarget(int ch, int index)
+{
+    QString why;
+    bool ok = true;
+    if (index == NoTarget) {
+        set.removeTarget(ch);
+    } else if (index == FlatTarget) {
+        ok = set.loadTarget(ch, QLatin1String(MeasurementSet::kFlatTarget), &why);
+    } else if (index == CarTarget) {
+        ok = set.loadTarget(ch, QLatin1String(MeasurementSet::kCarTarget), &why);
+    } else {
+        const QString path = chooseFile(tr("Load Target"));
+        if (!path.isEmpty() && !set.loadTarget(ch, path, &why))
+            showNotice(tr("%1 was not loaded: %2").arg(QFileInfo(path).fileName(), why), QString(), true);
+    }
+    if (!ok)
+        showNotice(why, QString(), true);
+    set.save();
+    sync();
+}
+
+void MeasurementsBox::sync()
+{
+    for (int ch = 0; ch < fileLabels.size(); ++ch) {
+        const QString path = set.measurementPath(ch);
+        fileLabels[ch]->setText(path.isEmpty() ? tr("no measurement") : QFileInfo(path).fileName());
+        fileLabels[ch]->setToolTip(path);
+        removeButtons[ch]->setEnabled(!path.isEmpty());
+        const QString t = set.targetPath(ch);
+        targets[ch]->setCurrentIndex(t.isEmpty() ? NoTarget
+                                     : t == QLatin1String(MeasurementSet::kFlatTarget) ? FlatTarget
+                                     : t == QLatin1String(MeasurementSet::kCarTarget)  ? CarTarget
+                                                                                       : FileTarget);
+        const QSignalBlocker block(inSum[ch]);
+        inSum[ch]->setChecked(set.sumChannels().contains(ch));
+        inSum[ch]->setEnabled(!path.isEmpty());
+    }
+}
+
+void MeasurementsBox::open()
+{
+    MeasurementOverlay *overlay = MeasurementOverlay::instance();
+    if (!overlay)
+        return;
+    auto *box = new MeasurementsBox(overlay->set());
+    Dialog dialog(box, tr("Measurements"));
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.exec();
+}
