@@ -415,10 +415,10 @@ int LinkTool::restore()
                                 DevManager::modelName(unitId)));
     if (!servedOrFail())
         return kExitFailed;
-    return writeBlock(path, saved);
+    return writeBlock(path, saved, true);
 }
 
-int LinkTool::writeBlock(const QString &path, const DspConfig &saved)
+int LinkTool::writeBlock(const QString &path, const DspConfig &saved, bool keepFirst)
 {
     // The records that differ, as the offline edits are sent.
     const int outputs = devices->outputCount();
@@ -431,6 +431,8 @@ int LinkTool::writeBlock(const QString &path, const DspConfig &saved)
     const QString count = records.size() == 1 ? QStringLiteral("1 setting") : QStringLiteral("%1 settings").arg(records.size());
     if (!ui->askQuestion(QStringLiteral("%1 of the unit differ from %2. Write them to the unit?").arg(count, path)))
         return failure(QStringLiteral("restore not confirmed; nothing was sent"));
+    if (keepFirst && !session->guardStep({ReplacingStep::RestoreFile, {}, false, true}))
+        return kExitFailed;
     for (const ConfigRecord &record : records)
         session->writeRecord(record, saved);
     if (!waitForWrites())

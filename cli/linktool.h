@@ -48,7 +48,9 @@ private:
     int restore();
     // Writes the records in which `saved` differs from the unit, after a
     // question naming `label`; restore and a backup's live settings share it.
-    int writeBlock(const QString &label, const DspConfig &saved);
+    // Writes the records of `saved` that differ from the unit's. With
+    // `keepFirst` the unit's settings are backed up once the person agrees.
+    int writeBlock(const QString &label, const DspConfig &saved, bool keepFirst = false);
     int show();
     int get();
     int response();

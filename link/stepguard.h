@@ -20,6 +20,7 @@ enum class ReplacingStep : int {
     LoadUnitSettings,
     FilterImport,
     RestoreBackup,
+    RestoreFile,
 };
 
 // What one step is about to replace.

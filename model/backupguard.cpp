@@ -33,6 +33,7 @@ QString BackupGuard::reasonKey(ReplacingStep step)
     case ReplacingStep::LoadUnitSettings: return QStringLiteral("load-unit-settings");
     case ReplacingStep::FilterImport: return QStringLiteral("filter-import");
     case ReplacingStep::RestoreBackup: return QStringLiteral("restore-backup");
+    case ReplacingStep::RestoreFile: return QStringLiteral("restore-file");
     }
     return QString();
 }

@@ -42,6 +42,7 @@ const ReasonName kReasons[] = {
     {"load-unit-settings", QT_TRANSLATE_NOOP("BackupStore", "before loading the unit's settings")},
     {"filter-import", QT_TRANSLATE_NOOP("BackupStore", "before filter import")},
     {"restore-backup", QT_TRANSLATE_NOOP("BackupStore", "before restoring a backup")},
+    {"restore-file", QT_TRANSLATE_NOOP("BackupStore", "before restoring a file")},
 };
 
 QString modelText(quint32 modelId)

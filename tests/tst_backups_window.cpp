@@ -90,10 +90,12 @@ private slots:
         QVERIFY(ui.questions.isEmpty());
         QVERIFY(ui.lastText().contains(QStringLiteral("not restored")));
 
-        // What a restore would change, from the unit's settings to the backup's.
+        // What a restore would change, from the unit's settings to the backup's
+        // (Reset ALL also rewrites bytes that no setting names).
         QCOMPARE(BackupsBox::differencesFromUnit(entry),
                  QStringList({QStringLiteral("CH3 volume: 0.0 dB -> -6.5 dB"),
-                              QStringLiteral("CH5 volume: 0.0 dB -> -3.0 dB")}));
+                              QStringLiteral("CH5 volume: 0.0 dB -> -3.0 dB"),
+                              QStringLiteral("other settings differ (48 bytes)")}));
 
         const int steps = history.stack()->count();
         ui.answers << true;

@@ -88,6 +88,9 @@ void TestDsplinkRestore::restoreWritesWhatDiffers()
     sent.sort();
     byHand.sort();
     QCOMPARE(sent, byHand);
+    // What the unit held before is kept as a backup.
+    const Result backups = run({"backups", "--json"});
+    QVERIFY2(backups.out.contains(QStringLiteral("before restoring a file")), qPrintable(backups.out + backups.err));
 
     // The unit holds the file's block again; a second restore sends nothing.
     const QString after = path("after.bin");

@@ -13,6 +13,9 @@ namespace {
 
 using namespace DsplinkRun;
 
+// Before an upgrade the unit's occupied scene slot is read for its backup.
+constexpr quint32 kSlotSelect = 0x1712005C;
+constexpr quint32 kSlotRead = 0x1712005D;
 constexpr quint32 kUpgradeReset = 0x60000004;
 constexpr quint32 kUpgradeReady = 0x60000005;
 constexpr quint32 kUpgradeSendApp = 0x60000001;
@@ -94,11 +97,11 @@ void TestDsplinkUpgrade::upgrades_data()
     QTest::addColumn<QList<quint32>>("codes");
     QTest::newRow("local") << QStringList {"upgrade", file("KESTRIN-M_APP_V1.2.bin", image(1001)), "--yes"}
                            << "Upgrade success!"
-                           << QList<quint32> {kUpgradeReset, kUpgradeReady, kUpgradeSendApp, kUpgradeQuery,
+                           << QList<quint32> {kSlotSelect, kSlotRead, kUpgradeReset, kUpgradeReady, kUpgradeSendApp, kUpgradeQuery,
                                               kUpgradeFinish};
     QTest::newRow("remote") << QStringList {"upgrade", "--remote", file("Remote_v3.bin", image(77)), "--yes"}
                             << "Remote upgrade success!"
-                            << QList<quint32> {kRemoteReset, kRemoteReady, kRemoteSendApp, kRemoteQuery,
+                            << QList<quint32> {kSlotSelect, kSlotRead, kRemoteReset, kRemoteReady, kRemoteSendApp, kRemoteQuery,
                                                kRemoteFinish};
 }
 
@@ -177,7 +180,8 @@ void TestDsplinkUpgrade::mismatchedImageIsNotFinished()
                                         "--sim-loader-fault", "wrong-checksum", "upgrade",
                                         file("KESTRIN-M_APP_V1.2.bin", image(1001)), "--yes"});
     QVERIFY2(run.status == 1, qPrintable(run.err));
-    QCOMPARE(sentCodes(trace), (QList<quint32> {kUpgradeReset, kUpgradeReady, kUpgradeSendApp, kUpgradeQuery}));
+    QCOMPARE(sentCodes(trace),
+             (QList<quint32> {kSlotSelect, kSlotRead, kUpgradeReset, kUpgradeReady, kUpgradeSendApp, kUpgradeQuery}));
     QVERIFY2(run.err.contains(QLatin1String("run the upgrade again")), qPrintable(run.err));
 }
 

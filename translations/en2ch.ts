@@ -205,6 +205,10 @@
         <source>%1 could not be written</source>
         <translation>无法写入 %1</translation>
     </message>
+    <message>
+        <source>before restoring a file</source>
+        <translation>恢复文件之前</translation>
+    </message>
 </context>
 <context>
     <name>BackupsBox</name>
@@ -227,10 +231,6 @@
     <message>
         <source>Holds</source>
         <translation>内容</translation>
-    </message>
-    <message>
-        <source>Differences from the unit:</source>
-        <translation>与设备的差异：</translation>
     </message>
     <message>
         <source>Differences from the unit</source>
@@ -307,6 +307,26 @@ Go on?</source>
     <message>
         <source>The backup was copied to %1.</source>
         <translation>备份已复制到 %1。</translation>
+    </message>
+    <message>
+        <source>What a restore changes (the unit -&gt; the backup):</source>
+        <translation>恢复将改变的内容（设备 -&gt; 备份）：</translation>
+    </message>
+    <message>
+        <source>No unit is connected to compare with.</source>
+        <translation>没有连接设备，无法比较。</translation>
+    </message>
+    <message>
+        <source>This backup holds scenes only; the unit&apos;s scenes are compared when they are restored.</source>
+        <translation>此备份只含场景；恢复时才会比较设备的场景。</translation>
+    </message>
+    <message>
+        <source>The backup&apos;s live settings cannot be read.</source>
+        <translation>无法读取备份的当前设置。</translation>
+    </message>
+    <message>
+        <source>The unit holds these settings now.</source>
+        <translation>设备现在已是这些设置。</translation>
     </message>
 </context>
 <context>
