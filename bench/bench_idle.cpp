@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
+#include "bench/cpuclock.h"
 #include "app/sysmanager.h"
 #include "panels/colorselectwidget.h"
 #include "panels/eqwin.h"
@@ -22,22 +22,13 @@
 #include "sim/virtualunit.h"
 
 namespace {
+
+using Bench::cpuSeconds;
+using Bench::runFor;
 constexpr int kSettleMs = 3000;
 constexpr int kIdleMs = 20000;
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 }
 
 int main(int argc, char **argv)

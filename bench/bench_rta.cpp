@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
+#include "bench/cpuclock.h"
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
 #include "model/blockresponse.h"
@@ -28,21 +28,12 @@
 #include "widgets/combobox.h"
 
 namespace {
+
+using Bench::cpuSeconds;
+using Bench::runFor;
 constexpr int kSettleMs = 3000;
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 void measure(const char *what, int ms, const eqwin *graph, const RtaOverlay *rta)
 {
