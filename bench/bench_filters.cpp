@@ -15,26 +15,19 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/cpuclock.h"
 #include "model/geqfit.h"
 #include "model/response.h"
 #include "support/dsplinkrun.h"
 
 namespace {
+
+using Bench::median;
+using Bench::threadCpuMs;
+
 constexpr int kFitRuns = 50;
 constexpr int kImportRuns = 3;
 
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 }
 
 int main(int argc, char **argv)
@@ -61,11 +54,11 @@ int main(int argc, char **argv)
     GeqFit::Result last;
     for (int i = 0; i < kFitRuns; ++i) {
         QElapsedTimer t;
-        const double c0 = cpuMs();
+        const double c0 = threadCpuMs();
         t.start();
         last = GeqFit::fit(bands, grid, target, -18.0, 12.0);
         wall.push_back(t.nsecsElapsed() / 1e6);
-        cpu.push_back(cpuMs() - c0);
+        cpu.push_back(threadCpuMs() - c0);
     }
     std::printf("GEQ fit, one channel                 wall median %7.3f ms | CPU median %7.3f ms (%d runs; "
                 "RMS %.2f dB, largest %.2f dB)\n",

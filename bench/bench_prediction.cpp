@@ -14,30 +14,21 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/cpuclock.h"
 #include "model/measurement.h"
 #include "model/prediction.h"
 #include "unitdata/dspconfig.h"
 
 namespace {
+
+using Bench::median;
+using Bench::threadCpuMs;
+
 constexpr int kRuns = 200;
 constexpr int kChannels = 12;
 // The graph overlay's grid (MeasurementOverlay::kGridPoints): 20 Hz … 24 kHz,
 // about 48 points per octave.
 constexpr int kGridPoints = 480;
-
-// The machine is shared: the thread's CPU time tells what the work costs.
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void report(const char *what, const std::vector<double> &ms)
 {
@@ -89,10 +80,10 @@ int main(int argc, char **argv)
     std::vector<double> first, full, withMeasurements, drag;
     Prediction::Transfers transfers;
     transfers.setFrequencies(grid);
-    double t0 = cpuMs();
+    double t0 = threadCpuMs();
     for (int ch = 0; ch < kChannels; ++ch)
         transfers.update(ch, busyChannel(ch, 0.25));
-    first.push_back(cpuMs() - t0);
+    first.push_back(threadCpuMs() - t0);
     QVector<Prediction::Predicted> predicted(kChannels);
     QVector<const Prediction::Predicted *> parts;
     for (const Prediction::Predicted &p : predicted)
@@ -102,28 +93,28 @@ int main(int argc, char **argv)
         const double shift = 0.3 + 0.01 * run;     // every run changes every filter
         for (int ch = 0; ch < kChannels; ++ch)
             settings[ch] = busyChannel(ch, shift);
-        t0 = cpuMs();
+        t0 = threadCpuMs();
         for (int ch = 0; ch < kChannels; ++ch)
             transfers.update(ch, settings[ch]);
-        full.push_back(cpuMs() - t0);
+        full.push_back(threadCpuMs() - t0);
 
         for (int ch = 0; ch < kChannels; ++ch)
             settings[ch] = busyChannel(ch, -shift);
-        t0 = cpuMs();
+        t0 = threadCpuMs();
         for (int ch = 0; ch < kChannels; ++ch) {
             transfers.update(ch, settings[ch]);
             predicted[ch] = Prediction::predict(grid, curves[ch], transfers.transfer(ch));
         }
         s = Prediction::sum(parts);
-        withMeasurements.push_back(cpuMs() - t0);
+        withMeasurements.push_back(threadCpuMs() - t0);
 
         Prediction::ChannelSettings moved = settings[3];
         moved.filters[7].gain += 0.5 + run % 3;
-        t0 = cpuMs();
+        t0 = threadCpuMs();
         transfers.update(3, moved);
         predicted[3] = Prediction::predict(grid, curves[3], transfers.transfer(3));
         s = Prediction::sum(parts);
-        drag.push_back(cpuMs() - t0);
+        drag.push_back(threadCpuMs() - t0);
         if (s.db.isEmpty())
             std::printf("no sum\n");
     }

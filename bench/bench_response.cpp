@@ -16,6 +16,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/cpuclock.h"
 #include "link/dspdevice.h"
 #include "link/waitscale.h"
 #include "model/datamanager.h"
@@ -27,6 +28,9 @@
 #include "sim/virtualunit.h"
 
 namespace {
+
+using Bench::median;
+
 constexpr int kRecomputeRuns = 60;
 constexpr int kDragSteps = 200;
 constexpr int kPaintRuns = 100;
@@ -44,12 +48,6 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
         std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 void report(const char *what, const std::vector<double> &ms, const std::vector<double> &cpu)
