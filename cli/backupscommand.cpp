@@ -3,6 +3,7 @@
 // guard are the model's, the same the window uses.
 
 #include "cli/linktool.h"
+#include "cli/printline.h"
 
 #include "cli/consoleui.h"
 #include "link/dspdevice.h"
@@ -23,12 +24,6 @@
 using namespace Cli;
 
 namespace {
-
-void printLine(FILE *stream, const QString &text)
-{
-    std::fprintf(stream, "%s\n", qPrintable(text));
-    std::fflush(stream);
-}
 
 QString modelCode(quint32 modelId)
 {

@@ -3,6 +3,7 @@
 // from the model, the same calls the window makes.
 
 #include "cli/linktool.h"
+#include "cli/printline.h"
 
 #include "cli/consoleui.h"
 #include "cli/linksetup.h"
@@ -20,12 +21,6 @@
 using namespace Cli;
 
 namespace {
-
-void printLine(FILE *stream, const QString &text)
-{
-    std::fprintf(stream, "%s\n", qPrintable(text));
-    std::fflush(stream);
-}
 
 QString bandText(int band, const EqBand &b)
 {

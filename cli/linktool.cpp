@@ -1,4 +1,5 @@
 #include "cli/linktool.h"
+#include "cli/printline.h"
 
 #include "cli/consoleui.h"
 #include "cli/linksetup.h"
@@ -45,18 +46,7 @@ namespace {
 // of them is the worst case the request engine allows; allow it all.
 constexpr int kLoadLimitMs = 60000;
 
-const QString kEllipsis = QStringLiteral("\u2026");
-
-void printLine(FILE *stream, const QString &text)
-{
-    std::fprintf(stream, "%s\n", qPrintable(text));
-    std::fflush(stream);
-}
-
-QString slotText(int slot)
-{
-    return QString::number(slot + 1);
-}
+const QString kEllipsisText = QStringLiteral("\u2026");
 
 // The inputs named on the command line (checked in range before) as the
 // model's routing bits.
@@ -280,7 +270,7 @@ bool LinkTool::checkChannel(int channel)
     const int outputs = devices->outputCount();
     if (channel < outputs)
         return true;
-    usageError(QStringLiteral("channel %1 is out of range 1%2%3 on this unit").arg(channel + 1).arg(kEllipsis).arg(outputs));
+    usageError(QStringLiteral("channel %1 is out of range 1%2%3 on this unit").arg(channel + 1).arg(kEllipsisText).arg(outputs));
     return false;
 }
 
@@ -291,7 +281,7 @@ bool LinkTool::checkRouteInputs(const QList<int> &inputs)
     for (int input : inputs) {
         if (input >= count) {
             usageError(QStringLiteral("input %1 is out of range 1%2%3 for source %4")
-                           .arg(input + 1).arg(kEllipsis).arg(count).arg(sourceNames().value(source)));
+                           .arg(input + 1).arg(kEllipsisText).arg(count).arg(sourceNames().value(source)));
             return false;
         }
     }
@@ -505,7 +495,7 @@ int LinkTool::set()
     const int mainVolume = int(model->mainVolume());
     if (s.target == SetTarget::MainMute && (mainVolume < kMainVolumeMin || mainVolume > kMainVolumeMax))
         return failure(QStringLiteral("the unit's main volume %1 dB is outside %2%3%4 dB; set main-volume first")
-                           .arg(model->mainVolume()).arg(kMainVolumeMin).arg(kEllipsis).arg(kMainVolumeMax));
+                           .arg(model->mainVolume()).arg(kMainVolumeMin).arg(kEllipsisText).arg(kMainVolumeMax));
 
     nameSetSubject();
     // Each edit acts on its channel alone: a linked set of one.

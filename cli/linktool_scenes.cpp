@@ -2,6 +2,7 @@
 // in and out of them.
 
 #include "cli/linktool.h"
+#include "cli/printline.h"
 
 #include "cli/consoleui.h"
 #include "cli/linksetup.h"
@@ -22,17 +23,6 @@
 using namespace Cli;
 
 namespace {
-
-void printLine(FILE *stream, const QString &text)
-{
-    std::fprintf(stream, "%s\n", qPrintable(text));
-    std::fflush(stream);
-}
-
-QString slotText(int slot)
-{
-    return QString::number(slot + 1);
-}
 
 } // namespace
 

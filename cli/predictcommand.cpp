@@ -19,7 +19,7 @@ using namespace Cli;
 namespace {
 
 // Rounded first, so that a tiny negative value does not print as -0.000.
-double rounded(double v, double steps)
+double roundedToSteps(double v, double steps)
 {
     return std::round(v * steps) / steps + 0.0;
 }
@@ -37,9 +37,9 @@ QString text(const QVector<Block> &blocks)
         out += QStringLiteral("# %1\n").arg(b.name);
         for (int i = 0; i < b.freq.size(); ++i) {
             out += QString::number(b.freq.at(i), 'f', 2) + QLatin1Char(' ')
-                 + QString::number(rounded(b.db.at(i), 1000.0), 'f', 3);
+                 + QString::number(roundedToSteps(b.db.at(i), 1000.0), 'f', 3);
             if (!b.phase.isEmpty())
-                out += QLatin1Char(' ') + QString::number(rounded(b.phase.at(i), 100.0), 'f', 2);
+                out += QLatin1Char(' ') + QString::number(roundedToSteps(b.phase.at(i), 100.0), 'f', 2);
             out += QLatin1Char('\n');
         }
     }

@@ -25,7 +25,7 @@ namespace {
 // answer; the unit's three tries of a read end well within this.
 constexpr int kFirstReadingLimitMs = 10000;
 
-double rounded(double v, double step)
+double roundedToStep(double v, double step)
 {
     // + 0.0: a tiny negative value does not print as -0.
     return std::round(v / step) * step + 0.0;
@@ -59,14 +59,14 @@ int LinkTool::rta()
     if (request.options.json) {
         QJsonArray points;
         for (int i = 0; i < levels.size(); ++i)
-            points.append(QJsonObject {{"frequency", rounded(MicBands::frequency(i), 0.01)},
-                                       {"level", rounded(levels[i], 0.01)}});
+            points.append(QJsonObject {{"frequency", roundedToStep(MicBands::frequency(i), 0.01)},
+                                       {"level", roundedToStep(levels[i], 0.01)}});
         const QJsonObject root {{"readings", averager.readingCount()}, {"spectrum", points}};
         text = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     } else {
         for (int i = 0; i < levels.size(); ++i)
             text += QStringLiteral("%1 %2\n").arg(QString::number(MicBands::frequency(i), 'f', 2),
-                                                 QString::number(rounded(levels[i], 0.01), 'f', 2));
+                                                 QString::number(roundedToStep(levels[i], 0.01), 'f', 2));
     }
     std::fputs(qPrintable(text), stdout);
     std::fflush(stdout);

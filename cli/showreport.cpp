@@ -20,14 +20,14 @@ namespace {
 
 // Values live in single precision in the block; six significant digits show
 // them as they were set (5.8, not 5.80000019).
-QString num(double v)
+QString shortNum(double v)
 {
     return QString::number(v, 'g', 6);
 }
 
-double rounded(double v)
+double printedValue(double v)
 {
-    return num(v).toDouble();
+    return shortNum(v).toDouble();
 }
 
 QString onOff(bool on)
@@ -93,10 +93,10 @@ bool shapesSound(const DataManager &model, int ch, int band)
 void writeChannel(QTextStream &out, const DataManager &model, const DevManager &devices, int ch, bool onlyShaping)
 {
     out << "CH" << ch + 1 << '\n'
-        << "  volume: " << num(model.channelVolume(ch)) << " dB\n"
+        << "  volume: " << shortNum(model.channelVolume(ch)) << " dB\n"
         << "  mute: " << onOff(!model.channelOn(ch)) << '\n'
-        << "  delay: " << num(model.channelDelay(ch)) << " ms\n"
-        << "  phase: " << num(model.channelPhase(ch)) << '\n'
+        << "  delay: " << shortNum(model.channelDelay(ch)) << " ms\n"
+        << "  phase: " << shortNum(model.channelPhase(ch)) << '\n'
         << "  speaker: " << speakerName(model.speakerType(ch)) << '\n'
         << "  name: " << model.channelName(ch) << '\n'
         << "  inputs: " << inputsText(routedInputs(model, devices, ch)) << '\n'
@@ -122,8 +122,8 @@ void writeChannel(QTextStream &out, const DataManager &model, const DevManager &
         out << "  " << qSetFieldWidth(4) << Qt::right << band + 1 << qSetFieldWidth(0) << "  "
             << qSetFieldWidth(4) << Qt::left << onOff(model.bandEnable(ch, band) != 0.0) << qSetFieldWidth(0) << "  "
             << qSetFieldWidth(7) << Qt::right << model.bandFreq(ch, band) << qSetFieldWidth(0) << "  "
-            << qSetFieldWidth(7) << num(model.bandGain(ch, band)) << qSetFieldWidth(0) << "  "
-            << num(model.bandQ(ch, band)) << '\n';
+            << qSetFieldWidth(7) << shortNum(model.bandGain(ch, band)) << qSetFieldWidth(0) << "  "
+            << shortNum(model.bandQ(ch, band)) << '\n';
     }
 }
 
@@ -132,8 +132,8 @@ QJsonObject bandObject(const DataManager &model, int ch, int band)
     return QJsonObject {{"band", band + 1},
                         {"enabled", model.bandEnable(ch, band) != 0.0},
                         {"frequency", int(model.bandFreq(ch, band))},
-                        {"gain", rounded(model.bandGain(ch, band))},
-                        {"q", rounded(model.bandQ(ch, band))}};
+                        {"gain", printedValue(model.bandGain(ch, band))},
+                        {"q", printedValue(model.bandQ(ch, band))}};
 }
 
 QJsonObject channelObject(const DataManager &model, const DevManager &devices, int ch, bool onlyShaping)
@@ -153,10 +153,10 @@ QJsonObject channelObject(const DataManager &model, const DevManager &devices, i
     }
     return QJsonObject {{"channel", ch + 1},
                         {"name", model.channelName(ch)},
-                        {"volume", rounded(model.channelVolume(ch))},
+                        {"volume", printedValue(model.channelVolume(ch))},
                         {"mute", !model.channelOn(ch)},
-                        {"delay", rounded(model.channelDelay(ch))},
-                        {"phase", rounded(model.channelPhase(ch))},
+                        {"delay", printedValue(model.channelDelay(ch))},
+                        {"phase", printedValue(model.channelPhase(ch))},
                         {"speaker", speakerName(model.speakerType(ch))},
                         {"inputs", inputs},
                         {"eqBypass", model.eqBypass(ch)},
@@ -171,7 +171,7 @@ QString valueText(const QJsonValue &v)
     case QJsonValue::Bool:
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
-        return num(v.toDouble());
+        return shortNum(v.toDouble());
     case QJsonValue::String:
         return v.toString();
     case QJsonValue::Array: {
@@ -180,7 +180,7 @@ QString valueText(const QJsonValue &v)
         for (const QJsonValue &item : array) {
             if (!item.isDouble())
                 return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-            parts << num(item.toDouble());
+            parts << shortNum(item.toDouble());
         }
         return parts.join(QLatin1Char(','));
     }
@@ -197,7 +197,7 @@ QString ShowReport::text(const DataManager &model, const DevManager &devices)
 {
     QString result;
     QTextStream out(&result);
-    out << "main volume: " << num(model.mainVolume()) << " dB\n"
+    out << "main volume: " << shortNum(model.mainVolume()) << " dB\n"
         << "main mute: " << onOff(!model.mainOn()) << '\n'
         << "source: " << Cli::sourceNames().value(model.source()) << '\n';
     for (int ch = 0; ch < devices.outputCount(); ++ch) {
@@ -222,7 +222,7 @@ QString ShowReport::json(const DataManager &model, const DevManager &devices)
     QJsonArray channels;
     for (int ch = 0; ch < devices.outputCount(); ++ch)
         channels.append(channelObject(model, devices, ch, false));
-    const QJsonObject root {{"mainVolume", rounded(model.mainVolume())},
+    const QJsonObject root {{"mainVolume", printedValue(model.mainVolume())},
                             {"mainMute", !model.mainOn()},
                             {"source", Cli::sourceNames().value(model.source())},
                             {"channels", channels}};
@@ -242,7 +242,7 @@ QString ShowReport::value(const DataManager &model, const DevManager &devices, c
     if (ch < 0) {
         const QString &key = steps.first();
         if (key == QLatin1String("mainVolume"))
-            return num(model.mainVolume());
+            return shortNum(model.mainVolume());
         if (key == QLatin1String("mainMute"))
             return valueText(!model.mainOn());
         return Cli::sourceNames().value(model.source());

@@ -32,7 +32,7 @@ constexpr int kBeforeWriteMs = 500;
 constexpr int kAfterWriteMs = 2500;
 constexpr int kBetweenFilesMs = 1000;
 
-void pause(int milliseconds)
+void pauseScaled(int milliseconds)
 {
     QEventWaiter waiter(WaitScale::scaled(milliseconds));
 }
@@ -48,13 +48,13 @@ bool unitConnected()
     return device && device->isConnected();
 }
 
-int inputCount()
+int familyInputCount()
 {
     const DevManager *registry = DevManager::instance();
     return registry ? registry->inputCount() : 8;
 }
 
-int outputCount()
+int familyOutputCount()
 {
     const DevManager *registry = DevManager::instance();
     return registry ? registry->outputCount() : 12;
@@ -91,7 +91,7 @@ bool ConfigManger::loadDefaultScene()
         return false;
     }
     notice(tr("Loading default scene ..."), false);
-    pause(kReadSettleMs);
+    pauseScaled(kReadSettleMs);
     model->loadDspConfigs();
     return true;
 }
@@ -117,7 +117,7 @@ bool ConfigManger::delDefaultScene()
         return false;
     const int scene = model->currentScene();
     notice(tr("Deleting default scene ..."));
-    pause(kDeleteMs);
+    pauseScaled(kDeleteMs);
     // The unit keeps at least one scene: the last one is not deleted.
     const bool ok = model->usedSceneSlots().count(true) >= 2 && model->deleteScene(scene);
     notice(ok ? tr("Delete default scene successfully !") : tr("Delete default scene failed !"));
@@ -141,7 +141,7 @@ bool ConfigManger::exportScene()
         notice(tr("Writing current scene configuration to file..."));
         QString why;
         // A file made from the current parameters names slot 0.
-        const bool ok = writeSceneFile(fileName, data, 0, inputCount(), outputCount(), &why);
+        const bool ok = writeSceneFile(fileName, data, 0, familyInputCount(), familyOutputCount(), &why);
         if (!ok)
             qDebug("exportScene(): %s: %s", qPrintable(fileName), qPrintable(why));
         notice(ok ? tr("Save the current scene configuration to the file successfully!")
@@ -156,17 +156,17 @@ bool ConfigManger::exportScene()
     if (fileName.isEmpty())
         return false;
     notice(tr("Reading scene %1 from device ...").arg(slotNumber(slot)));
-    pause(kReadSettleMs);
+    pauseScaled(kReadSettleMs);
     UCharBuffer data(SceneFile::sceneDataSize);
     if (!model->readScene(data, slot)) {
         notice(tr("Read scene %1 failed !").arg(slotNumber(slot)));
-        pause(kReadFailedMs);
+        pauseScaled(kReadFailedMs);
         return false;
     }
     notice(tr("Write scene %1 to file ...").arg(slotNumber(slot)));
-    pause(kFileWriteMs);
+    pauseScaled(kFileWriteMs);
     QString why;
-    const bool ok = writeSceneFile(fileName, data, slot, inputCount(), outputCount(), &why);
+    const bool ok = writeSceneFile(fileName, data, slot, familyInputCount(), familyOutputCount(), &why);
     if (!ok)
         qDebug("exportScene(): %s: %s", qPrintable(fileName), qPrintable(why));
     notice(ok ? tr("Write scene %1 to file successful !").arg(slotNumber(slot))
@@ -214,7 +214,7 @@ bool ConfigManger::exportAllScene()
             continue;
         }
         notice(tr("Read scene %1 ...").arg(slotNumber(slot)));
-        pause(kReadSettleMs);
+        pauseScaled(kReadSettleMs);
         UCharBuffer data(SceneFile::sceneDataSize);
         if (!model->readScene(data, slot)) {
             notice(tr("Read scene %1 failed !").arg(slotNumber(slot)));
@@ -224,7 +224,7 @@ bool ConfigManger::exportAllScene()
         notice(tr("Write scene %1 to file ...").arg(slotNumber(slot)));
         const QString fileName = QDir(folder).filePath(SceneFile::exportFileName(slot));
         QString why;
-        if (writeSceneFile(fileName, data, slot, inputCount(), outputCount(), &why)) {
+        if (writeSceneFile(fileName, data, slot, familyInputCount(), familyOutputCount(), &why)) {
             notice(tr("Write scene %1 to file successful !").arg(slotNumber(slot)));
         } else {
             qDebug("exportAllScene(): %s: %s", qPrintable(fileName), qPrintable(why));
@@ -248,7 +248,7 @@ QString ConfigManger::refusalText(const QString &fileName, const QString &reason
 bool ConfigManger::acceptedValues(const UCharBuffer &data, int slot)
 {
     // The pickers check their files; this catches scenes from anywhere else.
-    const QStringList problems = sceneValueProblems(data, {inputCount(), outputCount()});
+    const QStringList problems = sceneValueProblems(data, {familyInputCount(), familyOutputCount()});
     if (problems.isEmpty())
         return true;
     notice(tr("Write data to scene %1 failed !").arg(slotNumber(slot)) + QLatin1Char('\n') + problems.first());
@@ -268,7 +268,7 @@ bool ConfigManger::reloadAfterImport(DataManager *model, int slot)
         return false;
     }
     notice(tr("Refresh parameter ..."), false);
-    pause(kReadSettleMs);
+    pauseScaled(kReadSettleMs);
     model->loadDspConfigs();
     return true;
 }
@@ -283,7 +283,7 @@ bool ConfigManger::importScene()
         const QString fileName = m_sceneChooser->chooseOpenFile(tr("Select a scene file to import ..."));
         if (fileName.isEmpty())
             return false;
-        const SceneImport scene = checkSceneImport(fileName, {inputCount(), outputCount()});
+        const SceneImport scene = checkSceneImport(fileName, {familyInputCount(), familyOutputCount()});
         if (!scene.accepted()) {
             qDebug("importScene(): %s refused: %s", qPrintable(fileName), qPrintable(scene.refusal));
             notice(refusalText(fileName, scene.refusal));
@@ -292,9 +292,9 @@ bool ConfigManger::importScene()
         if (!scene.countQuestion.isEmpty() && !agreeToCounts(fileName, scene.countQuestion))
             return false;
         notice(tr("Importing scene file ..."));
-        pause(kBeforeWriteMs);
+        pauseScaled(kBeforeWriteMs);
         const bool ok = model->writeScene(scene.data, -1);
-        pause(kAfterWriteMs);
+        pauseScaled(kAfterWriteMs);
         notice(ok ? tr("Scene file imported successfully!") : tr("Scene file imported failed!"));
         return ok;
     }
@@ -311,9 +311,9 @@ bool ConfigManger::importScene()
     if (!guardStep({ReplacingStep::SceneImport, {slot}, false, true}))
         return false;
     notice(tr("Write data to scene %1 ...").arg(slotNumber(slot)));
-    pause(kBeforeWriteMs);
+    pauseScaled(kBeforeWriteMs);
     const bool ok = model->writeScene(chosen.first().second, slot);
-    pause(kAfterWriteMs);
+    pauseScaled(kAfterWriteMs);
     if (!ok) {
         notice(tr("Write data to scene %1 failed !").arg(slotNumber(slot)));
         return false;
@@ -355,9 +355,9 @@ bool ConfigManger::importAllScene()
             continue;
         }
         notice(tr("Write data to scene %1 ...").arg(slotNumber(slot)));
-        pause(kBeforeWriteMs);
+        pauseScaled(kBeforeWriteMs);
         const bool ok = model->writeScene(scene.second, slot);
-        pause(kAfterWriteMs);
+        pauseScaled(kAfterWriteMs);
         if (ok) {
             notice(tr("Write data to scene %1 success !").arg(slotNumber(slot)));
             currentWritten = currentWritten || slot == current;
@@ -365,9 +365,9 @@ bool ConfigManger::importAllScene()
             notice(tr("Write data to scene %1 failed !").arg(slotNumber(slot)));
             failed.append(slot);
         }
-        pause(kBetweenFilesMs);
+        pauseScaled(kBetweenFilesMs);
     }
-    pause(kBetweenFilesMs);
+    pauseScaled(kBetweenFilesMs);
     notice(finishedText(tr("Import scene finished !"), failed));
     if (currentWritten && unitConnected() && !reloadAfterImport(model, current))
         return false;

@@ -25,8 +25,8 @@ constexpr double kEnableTolerance = 0.01;
 // A converter this close to the stored delay already shows it (the block keeps single floats).
 constexpr double kDelayTolerance = 1e-5;
 
-constexpr int kStartOutputCount = 12;
-constexpr int kStartInputCount = 8;
+constexpr int kFamilyStartOutputs = 12;
+constexpr int kFamilyStartInputs = 8;
 
 bool isNumber(double v)
 {
@@ -53,7 +53,7 @@ DataManager::DataManager(DSPDevice *session, QObject *parent)
     : QObject(parent), device(session)
 {
     const DevManager *registry = DevManager::instance();
-    const int count = registry ? registry->outputCount() : kStartOutputCount;
+    const int count = registry ? registry->outputCount() : kFamilyStartOutputs;
     channels.reserve(count);
     for (int i = 0; i < count; ++i)
         channels.append(new OutputChannel(i, this));
@@ -95,14 +95,14 @@ const DspConfig &DataManager::flat() const
 bool DataManager::validChannel(int ch) const
 {
     const DevManager *registry = DevManager::instance();
-    const int count = registry ? registry->outputCount() : kStartOutputCount;
+    const int count = registry ? registry->outputCount() : kFamilyStartOutputs;
     return ch >= 0 && ch < count && ch < channels.size();
 }
 
 bool DataManager::validInput(int input) const
 {
     const DevManager *registry = DevManager::instance();
-    const int count = registry ? registry->inputCount() : kStartInputCount;
+    const int count = registry ? registry->inputCount() : kFamilyStartInputs;
     return input >= 0 && input < count;
 }
 

@@ -14,7 +14,7 @@ const char *const MeasurementSet::kCarTarget = "builtin:car";
 namespace {
 
 // The store the window keeps its settings in (the one ConfigManger opens).
-QSettings *openStore()
+QSettings *openMeasurementStore()
 {
     return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvinta"),
                          QStringLiteral("ixel"));
@@ -245,7 +245,7 @@ QString MeasurementSet::describe()
 
 void MeasurementSet::save() const
 {
-    QScopedPointer<QSettings> store(openStore());
+    QScopedPointer<QSettings> store(openMeasurementStore());
     for (int ch = 0; ch < kChannels; ++ch) {
         const Slot &s = slots_.at(ch);
         if (s.measurementPath.isEmpty())
@@ -269,7 +269,7 @@ void MeasurementSet::save() const
 QStringList MeasurementSet::restore()
 {
     QStringList found;
-    QScopedPointer<QSettings> store(openStore());
+    QScopedPointer<QSettings> store(openMeasurementStore());
     if (!store->childGroups().contains(QStringLiteral("Measurements")))
         return found;
     for (int ch = 0; ch < kChannels; ++ch) {

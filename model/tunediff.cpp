@@ -31,7 +31,7 @@ struct Shown
 // same: then the text shows every digit and every raw word it stands for.
 using Reader = std::function<Shown(const DspConfig &, bool precise)>;
 
-const char *const kSourceNames[] = {"HIGH IN", "LOW IN", "BT", "SPDIF", "COAX"};
+const char *const kDiffSourceNames[] = {"HIGH IN", "LOW IN", "BT", "SPDIF", "COAX"};
 // The words `dsplink set source` and `show --json` use for the same codes.
 const char *const kSourceWords[] = {"high", "low", "bt", "spdif", "coax"};
 const char *const kTypeNames[] = {"Butterworth", "Bessel", "Linkwitz-Riley"};
@@ -39,7 +39,7 @@ const char *const kTypeWords[] = {"butterworth", "bessel", "linkwitz"};
 
 // At least `decimals` decimals, more when the value has them (up to six
 // significant digits), every digit when precise.
-QString number(double v, int decimals, bool precise)
+QString diffNumber(double v, int decimals, bool precise)
 {
     if (!std::isfinite(v))
         return ParamLimits::number(v);
@@ -55,7 +55,7 @@ QString number(double v, int decimals, bool precise)
 
 QString signedNumber(double v, int decimals, bool precise)
 {
-    const QString text = number(v, decimals, precise);
+    const QString text = diffNumber(v, decimals, precise);
     return v > 0.0 && !text.startsWith(QLatin1Char('+')) ? QLatin1Char('+') + text : text;
 }
 
@@ -70,7 +70,7 @@ QJsonValue jsonNumber(double v)
 QString flagText(float flag, bool on, bool precise)
 {
     const QString word = on ? QStringLiteral("on") : QStringLiteral("off");
-    return precise ? QStringLiteral("%1 (%2)").arg(word, number(flag, 0, true)) : word;
+    return precise ? QStringLiteral("%1 (%2)").arg(word, diffNumber(flag, 0, true)) : word;
 }
 
 // A source code outside the table reads as LOW IN, as the model reads it.
@@ -200,14 +200,14 @@ Reader decibels(const std::function<float(const DspConfig &)> &get, bool withSig
 {
     return [get, withSign](const DspConfig &block, bool precise) {
         const double v = get(block);
-        return Shown {(withSign ? signedNumber(v, 1, precise) : number(v, 1, precise)) + QStringLiteral(" dB"),
+        return Shown {(withSign ? signedNumber(v, 1, precise) : diffNumber(v, 1, precise)) + QStringLiteral(" dB"),
                       jsonNumber(v)};
     };
 }
 
 // A flag whose "on" is the setting being on; `inverted` for mute, which is
 // on when the stored "sound on" flag is off.
-Reader flag(const std::function<float(const DspConfig &)> &get, bool inverted)
+Reader flagReader(const std::function<float(const DspConfig &)> &get, bool inverted)
 {
     return [get, inverted](const DspConfig &block, bool precise) {
         const float v = get(block);
@@ -222,7 +222,7 @@ void addUnitSettings(Differ &d)
     d.add(QStringLiteral("mainVolume"), QStringLiteral("main volume"), word(kOffMainVolume),
           decibels([](const DspConfig &c) { return c.mainVolume(); }));
     d.add(QStringLiteral("mainMute"), QStringLiteral("main mute"), word(kOffMainOn),
-          flag([](const DspConfig &c) { return c.mainOn(); }, true));
+          flagReader([](const DspConfig &c) { return c.mainOn(); }, true));
     d.add(QStringLiteral("source"), QStringLiteral("source"), word(kOffSource), [](const DspConfig &c, bool precise) {
         const int s = readSource(c);
         const QString name = sourceName(s);
@@ -263,18 +263,18 @@ void addOutputSettings(Differ &d, int ch, const QString &chKey, const QString &c
     d.add(chKey + QStringLiteral("volume"), chLabel + QStringLiteral("volume"), at(kChVolume),
           decibels([ch](const DspConfig &c) { return c.volume(ch); }));
     d.add(chKey + QStringLiteral("mute"), chLabel + QStringLiteral("mute"), at(kChOutputOn),
-          flag([ch](const DspConfig &c) { return c.outputOn(ch); }, true));
+          flagReader([ch](const DspConfig &c) { return c.outputOn(ch); }, true));
     d.add(chKey + QStringLiteral("delay"), chLabel + QStringLiteral("delay"), at(kChDelay),
           [ch](const DspConfig &c, bool precise) {
               // Hundredths, as the strips show the delay.
-              return Shown {number(c.delay(ch), 2, precise) + QStringLiteral(" ms"), jsonNumber(c.delay(ch))};
+              return Shown {diffNumber(c.delay(ch), 2, precise) + QStringLiteral(" ms"), jsonNumber(c.delay(ch))};
           });
     d.add(chKey + QStringLiteral("phase"), chLabel + QStringLiteral("phase"), at(kChPhase),
           [ch](const DspConfig &c, bool precise) {
-              return Shown {number(c.phase(ch), 0, precise) + QStringLiteral("\u00b0"), jsonNumber(c.phase(ch))};
+              return Shown {diffNumber(c.phase(ch), 0, precise) + QStringLiteral("\u00b0"), jsonNumber(c.phase(ch))};
           });
     d.add(chKey + QStringLiteral("eqBypass"), chLabel + QStringLiteral("EQ bypass"), at(kChEqBypass),
-          flag([ch](const DspConfig &c) { return c.eqBypass(ch); }, false));
+          flagReader([ch](const DspConfig &c) { return c.eqBypass(ch); }, false));
     d.add(chKey + QStringLiteral("speaker"), chLabel + QStringLiteral("speaker"), at(kChSpeakerType),
           [ch](const DspConfig &c, bool precise) {
               const QString name = QString::fromLatin1(SpeakerTypes::name(c.speakerType(ch)));
@@ -323,7 +323,7 @@ void addRouting(Differ &d, int ch, int inputs, int selectedSource, const QString
             for (int i = 0; i < count; ++i) {
                 const int offset = s <= 1 ? analogRoutedOffset(ch, s, i)
                                           : digitalMixOffset(ch, s - 2) + (i == 0 ? kStereoRoutedL : kStereoRoutedR);
-                raw << number(c.floatAt(offset), 0, true);
+                raw << diffNumber(c.floatAt(offset), 0, true);
             }
             return Shown {QStringLiteral("%1 (%2)").arg(text, raw.join(QLatin1Char(' '))), jsonList(on)};
         };
@@ -342,13 +342,13 @@ Shown crossoverShown(const EqBand &band, bool precise)
     const int order = Response::crossoverOrder(band.enable);
     const int type = Response::crossoverDisplayType(band.q);
     const QString name = crossoverTypeName(type);
-    const QString freq = number(band.freq, 0, precise) + QStringLiteral(" Hz");
+    const QString freq = diffNumber(band.freq, 0, precise) + QStringLiteral(" Hz");
     const QJsonObject value {{"frequency", jsonNumber(band.freq)},
                              {"slope", order * 6},
                              {"type", QString::fromLatin1(kTypeWords[type])}};
     QString text;
     if (order == 0)
-        text = precise ? QStringLiteral("off (%1 %2, slope index %3)").arg(name, freq, number(band.enable, 0, true))
+        text = precise ? QStringLiteral("off (%1 %2, slope index %3)").arg(name, freq, diffNumber(band.enable, 0, true))
                        : QStringLiteral("off");
     else
         text = QStringLiteral("%1 %2 dB/oct %3").arg(name).arg(order * 6).arg(freq);
@@ -358,7 +358,7 @@ Shown crossoverShown(const EqBand &band, bool precise)
 Shown bandShown(const EqBand &band, bool precise)
 {
     QString text = QStringLiteral("%1 Hz %2 dB Q %3")
-                       .arg(number(band.freq, 0, precise), signedNumber(band.gain, 1, precise), number(band.q, 2, precise));
+                       .arg(diffNumber(band.freq, 0, precise), signedNumber(band.gain, 1, precise), diffNumber(band.q, 2, precise));
     if (!band.isOn())
         text += QStringLiteral(" (off)");
     const QJsonObject value {{"enabled", band.isOn()},
@@ -393,7 +393,7 @@ void addFilters(Differ &d, int ch, const QString &chKey, const QString &chLabel)
 
 QString sourceName(int code)
 {
-    return code >= 0 && code < DspLayout::kSourceCount ? QString::fromLatin1(kSourceNames[code]) : QString();
+    return code >= 0 && code < DspLayout::kSourceCount ? QString::fromLatin1(kDiffSourceNames[code]) : QString();
 }
 
 QString crossoverTypeName(int type)

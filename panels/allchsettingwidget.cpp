@@ -24,9 +24,9 @@
 #include "widgets/lockveil.h"
 
 namespace {
-constexpr int kWidth = 1000;
+constexpr int kAllStripWidth = 1000;
 // The strips and their scroll bar fill it; the graph starts right below.
-constexpr int kHeight = 280;
+constexpr int kAllStripHeight = 280;
 constexpr int kScrollX = 98;
 constexpr int kScrollWidth = 820;
 constexpr int kScrollBarHeight = 15;
@@ -156,8 +156,8 @@ AllCHSettingWidget::AllCHSettingWidget(QWidget *parent)
 
 void AllCHSettingWidget::resizeContents()
 {
-    setFixedSize(SysManager::scaledWidth(kWidth), SysManager::scaledHeight(kHeight));
-    scroll->setFixedSize(SysManager::scaledWidth(kScrollWidth), SysManager::scaledHeight(kHeight));
+    setFixedSize(SysManager::scaledWidth(kAllStripWidth), SysManager::scaledHeight(kAllStripHeight));
+    scroll->setFixedSize(SysManager::scaledWidth(kScrollWidth), SysManager::scaledHeight(kAllStripHeight));
     scroll->move(SysManager::scaledWidth(kScrollX), 0);
     scroll->horizontalScrollBar()->setFixedHeight(SysManager::scaledHeight(kScrollBarHeight));
 

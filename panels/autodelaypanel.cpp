@@ -19,12 +19,12 @@
 
 namespace {
 constexpr int kTitleBandHeight = 20;
-constexpr int kCloseWidth = 21;
-constexpr int kCloseHeight = 14;
+constexpr int kDelayCloseWidth = 21;
+constexpr int kDelayCloseHeight = 14;
 constexpr int kFunctionWidth = 52;
 constexpr int kFunctionHeight = 18;
 constexpr int kChannelWidth = 21;
-constexpr int kRowHeight = 18;
+constexpr int kDelayRowHeight = 18;
 constexpr int kSpinWidth = 55;
 constexpr double kDistanceStep = 0.34;
 const QColor kBackground(78, 52, 46);
@@ -114,15 +114,15 @@ AutoDelayPanel::AutoDelayPanel(QWidget *parent)
     box->addWidget(noteLabel);
     box->addWidget(measuredLabel);
 
-    closeBtn->setFixedSize(SysManager::scaledWidth(kCloseWidth), SysManager::scaledHeight(kCloseHeight));
+    closeBtn->setFixedSize(SysManager::scaledWidth(kDelayCloseWidth), SysManager::scaledHeight(kDelayCloseHeight));
     for (QPushButton *button : {resetBtn, calcBtn}) {
         button->setFixedSize(SysManager::scaledWidth(kFunctionWidth), SysManager::scaledHeight(kFunctionHeight));
         button->setCursor(Qt::PointingHandCursor);
     }
     for (QPushButton *button : qAsConst(channelBtns))
-        button->setFixedSize(SysManager::scaledWidth(kChannelWidth), SysManager::scaledHeight(kRowHeight));
+        button->setFixedSize(SysManager::scaledWidth(kChannelWidth), SysManager::scaledHeight(kDelayRowHeight));
     for (DoubleSpinBox *edit : qAsConst(spinBoxes))
-        edit->setFixedSize(SysManager::scaledWidth(kSpinWidth), SysManager::scaledHeight(kRowHeight));
+        edit->setFixedSize(SysManager::scaledWidth(kSpinWidth), SysManager::scaledHeight(kDelayRowHeight));
 
     connect(calcBtn, &QPushButton::clicked, this, &AutoDelayPanel::doCalcBtnClicked);
     connect(resetBtn, &QPushButton::clicked, this, &AutoDelayPanel::doResetBtnClicked);

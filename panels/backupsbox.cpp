@@ -21,19 +21,9 @@
 #include "widgets/look.h"
 
 namespace {
-constexpr int kWidth = 760;
-constexpr int kHeight = 460;
-constexpr int kFontPixels = 12;
-
-void styleText(QWidget *w)
-{
-    QFont f = Look::baseFont();
-    f.setPixelSize(qMax(1, Look::scaledFont(kFontPixels)));
-    w->setFont(f);
-    QPalette p = w->palette();
-    p.setColor(QPalette::All, QPalette::WindowText, Qt::white);
-    w->setPalette(p);
-}
+constexpr int kBackupsWidth = 760;
+constexpr int kBackupsHeight = 460;
+constexpr int kBackupsFontPixels = 12;
 
 void notice(const QString &text)
 {
@@ -63,7 +53,7 @@ BackupsBox::BackupsBox(const BackupStore &store, QWidget *parent)
     closeButton = new QPushButton(tr("Close"), this);
     for (QWidget *w : std::initializer_list<QWidget *>{list, differencesTitle, differences, restoreButton, exportButton,
                                                        closeButton})
-        styleText(w);
+        Look::styleLightText(w, kBackupsFontPixels);
     for (QPushButton *b : {restoreButton, exportButton, closeButton}) {
         b->setAccessibleName(b->text());
         b->setFixedSize(Look::scaledWidth(90), Look::scaledHeight(25));
@@ -91,7 +81,7 @@ BackupsBox::BackupsBox(const BackupStore &store, QWidget *parent)
 
 QSize BackupsBox::designSize() const
 {
-    return QSize(kWidth, kHeight);
+    return QSize(kBackupsWidth, kBackupsHeight);
 }
 
 void BackupsBox::fill()

@@ -14,14 +14,14 @@
 #include "panels/speakerlocator.h"
 
 namespace {
-constexpr int kWidth = 240;
-constexpr int kHeight = 413;
-constexpr int kTitleHeight = 37;
-constexpr int kGap = 5;
+constexpr int kPanelWidth = 240;
+constexpr int kPanelHeight = 413;
+constexpr int kPanelTitleHeight = 37;
+constexpr int kPanelGap = 5;
 constexpr int kUnitWidth = 28;
 constexpr int kAutoWidth = 110;
-constexpr int kButtonHeight = 15;
-constexpr int kButtonPixels = 10;
+constexpr int kPanelButtonHeight = 15;
+constexpr int kPanelButtonPixels = 10;
 
 QPushButton *unitButton(QWidget *parent, const char *objectName, const QString &accessibleName)
 {
@@ -81,15 +81,15 @@ CarSpeakerWidget::CarSpeakerWidget(QWidget *parent)
 
 void CarSpeakerWidget::resizeContents()
 {
-    setFixedSize(SysManager::scaledWidth(kWidth), SysManager::scaledHeight(kHeight));
-    titleLabel->setFixedHeight(SysManager::scaledHeight(kTitleHeight));
-    buttonRow->setContentsMargins(SysManager::scaledWidth(kGap), 0, 0, 0);
-    buttonRow->setSpacing(SysManager::scaledWidth(kGap));
+    setFixedSize(SysManager::scaledWidth(kPanelWidth), SysManager::scaledHeight(kPanelHeight));
+    titleLabel->setFixedHeight(SysManager::scaledHeight(kPanelTitleHeight));
+    buttonRow->setContentsMargins(SysManager::scaledWidth(kPanelGap), 0, 0, 0);
+    buttonRow->setSpacing(SysManager::scaledWidth(kPanelGap));
     QFont font = SysManager::baseFont();
-    font.setPixelSize(std::max(1, SysManager::scaledFont(kButtonPixels)));
+    font.setPixelSize(std::max(1, SysManager::scaledFont(kPanelButtonPixels)));
     for (QPushButton *button : {msButton, cmButton, inchButton, autoButton}) {
         button->setFixedWidth(SysManager::scaledWidth(button == autoButton ? kAutoWidth : kUnitWidth));
-        button->setFixedHeight(SysManager::scaledHeight(kButtonHeight));
+        button->setFixedHeight(SysManager::scaledHeight(kPanelButtonHeight));
         button->setFont(font);
     }
     speakerLocator->resizeContents();

@@ -41,7 +41,7 @@ constexpr TypeEntry kEntries[] = {
 };
 constexpr int kNotUsed = 0;
 constexpr int kNoAux = 0;
-constexpr int kFontPixels = 12;
+constexpr int kTypeFontPixels = 12;
 }
 
 ChnTypeCfgMenu::ChnTypeCfgMenu(OutputChannel *channel, QWidget *parent)
@@ -50,7 +50,7 @@ ChnTypeCfgMenu::ChnTypeCfgMenu(OutputChannel *channel, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     QFont font = Look::baseFont();
-    font.setPixelSize(std::max(1, Look::scaledFont(kFontPixels)));
+    font.setPixelSize(std::max(1, Look::scaledFont(kTypeFontPixels)));
     setFont(font);
     for (const TypeEntry &entry : kEntries) {
         QAction *action = addAction(tr(entry.name));

@@ -53,13 +53,13 @@ constexpr int kLastPerInputSource = 1;
 
 constexpr int kWideWidth = 120; // units with more than six inputs
 constexpr int kNarrowWidth = 96;
-constexpr int kHeight = 262;
+constexpr int kRowHeight = 262;
 constexpr int kKnobSize = 90;
 constexpr int kMargin = 3;
-constexpr int kRowSpacing = 5;
+constexpr int kLineSpacing = 5;
 constexpr int kTextPixels = 12;
-constexpr int kButtonPixels = 11;
-constexpr int kRowHeight = 20;
+constexpr int kRowButtonPixels = 11;
+constexpr int kLineHeight = 20;
 constexpr int kTypeBoxHeight = 17;
 constexpr int kNameHeight = 15;
 constexpr int kTypeArrowWidth = 22;
@@ -214,10 +214,10 @@ void CHSettingWidget::resizeContents()
     const DevManager *registry = DevManager::instance();
     const int inputs = registry ? registry->inputCount() : kMaxInputs;
     const int width = SysManager::scaledWidth(inputs > kWideInputCount ? kWideWidth : kNarrowWidth);
-    setFixedSize(width, SysManager::scaledHeight(kHeight));
+    setFixedSize(width, SysManager::scaledHeight(kRowHeight));
 
     volKnob->setFixedSize(SysManager::scaledWidth(kKnobSize), SysManager::scaledHeight(kKnobSize));
-    const int spacing = SysManager::scaledWidth(kRowSpacing);
+    const int spacing = SysManager::scaledWidth(kLineSpacing);
     for (QObject *child : layout()->children()) {
         if (auto *row = qobject_cast<QBoxLayout *>(child))
             row->setSpacing(spacing);
@@ -230,10 +230,10 @@ void CHSettingWidget::resizeContents()
     phaseBtn->setFont(phaseFont);
     nameLabel->setFont(fontOfSize(kTextPixels));
     nameLabel->setFixedHeight(SysManager::scaledHeight(kNameHeight));
-    chBtn->setFont(fontOfSize(kButtonPixels));
-    linkBtn->setFont(fontOfSize(kButtonPixels));
+    chBtn->setFont(fontOfSize(kRowButtonPixels));
+    linkBtn->setFont(fontOfSize(kRowButtonPixels));
 
-    const int rowHeight = SysManager::scaledHeight(kRowHeight);
+    const int rowHeight = SysManager::scaledHeight(kLineHeight);
     delaySpinBox->setFixedHeight(rowHeight);
     phaseBtn->setFixedHeight(rowHeight);
     typeBox->setFixedHeight(SysManager::scaledHeight(kTypeBoxHeight));

@@ -16,8 +16,8 @@ namespace {
 const QColor kCheckedText(55, 49, 35, 255);
 const QColor kUncheckedBackground(41, 28, 31, 255);
 const QColor kUncheckedText(239, 235, 233, 255);
-constexpr int kDesignWidth = 30;
-constexpr int kSideMargin = 2;
+constexpr int kColorDesignWidth = 30;
+constexpr int kColorSideMargin = 2;
 
 QString look(const QColor &background, const QColor &text)
 {
@@ -135,10 +135,10 @@ void ColorSelectWidget::doDevChanged()
 void ColorSelectWidget::resizeContents()
 {
     // 30 wide, so that the graph beside it (from design x 280) covers none of it.
-    setFixedSize(SysManager::scaledWidth(kDesignWidth), SysManager::scaledHeight(200));
+    setFixedSize(SysManager::scaledWidth(kColorDesignWidth), SysManager::scaledHeight(200));
     QFont f = SysManager::baseFont();
     f.setPixelSize(std::max(1, SysManager::scaledWidth(10)));
-    const int side = SysManager::scaledWidth(kSideMargin);
+    const int side = SysManager::scaledWidth(kColorSideMargin);
     const int edge = SysManager::scaledHeight(5);
     const int spacing = SysManager::scaledHeight(2);
     layout->setContentsMargins(side, edge, side, edge);
@@ -152,7 +152,7 @@ void ColorSelectWidget::resizeContents()
     const int room = (height() - 2 * edge - (shown - 1) * spacing) / shown;
     const int buttonHeight = std::max(1, std::min(SysManager::scaledHeight(18), room));
     for (QPushButton *b : std::as_const(buttons)) {
-        b->setFixedSize(SysManager::scaledWidth(kDesignWidth - 2 * kSideMargin), buttonHeight);
+        b->setFixedSize(SysManager::scaledWidth(kColorDesignWidth - 2 * kColorSideMargin), buttonHeight);
         b->setFont(f);
     }
 }

@@ -40,8 +40,8 @@ constexpr int kPeqText = 5;
 constexpr int kGeqText = 6;
 
 // Names the type and slope lists show, in their own translation context.
-const char *const kTypeNames[] = {"BUTTER_W", "BESSEL", "LINKWITZ"};
-const char *const kSlopeNames[] = {"OFF", "6dB", "12dB", "18dB", "24dB", "30dB", "36dB", "42dB", "48dB"};
+const char *const kSettingTypeNames[] = {"BUTTER_W", "BESSEL", "LINKWITZ"};
+const char *const kSettingSlopeNames[] = {"OFF", "6dB", "12dB", "18dB", "24dB", "30dB", "36dB", "42dB", "48dB"};
 
 const char *const kLabelNames[] = {"HP type label", "LP type label", "HP slope label",
                                    "LP slope label", "HP frequency label", "LP frequency label"};
@@ -49,8 +49,8 @@ const char *const kToolNames[] = {"HP type", "LP type", "HP slope", "LP slope"};
 const char *const kFunctionNames[] = {"Reset ALL", "Reset All EQ", "Lock Output", "Reset EQ", "EQ bypass",
                                       "PEQ/GEQ mode"};
 
-constexpr int kHighPassBand = DataManager::kHighPassBand;
-constexpr int kLowPassBand = DataManager::kLowPassBand;
+constexpr int kSettingHighPassBand = DataManager::kHighPassBand;
+constexpr int kSettingLowPassBand = DataManager::kLowPassBand;
 constexpr int kMaxSlope = 8;
 
 // Which list each tool button opens.
@@ -188,7 +188,7 @@ EqSettingWidget::~EqSettingWidget()
 
 QString EqSettingWidget::typeText(double q)
 {
-    return QCoreApplication::translate("Menu", kTypeNames[Response::crossoverDisplayType(q)]);
+    return QCoreApplication::translate("Menu", kSettingTypeNames[Response::crossoverDisplayType(q)]);
 }
 
 QString EqSettingWidget::slopeText(double slopeIndex)
@@ -196,7 +196,7 @@ QString EqSettingWidget::slopeText(double slopeIndex)
     int v = 0;
     if (std::isfinite(slopeIndex))
         v = int(std::clamp(std::trunc(slopeIndex), 0.0, double(kMaxSlope)));
-    return QCoreApplication::translate("Menu", kSlopeNames[v]);
+    return QCoreApplication::translate("Menu", kSettingSlopeNames[v]);
 }
 
 void EqSettingWidget::retranslate()
@@ -270,13 +270,13 @@ void EqSettingWidget::syncDisplay()
     {
         const QSignalBlocker lp(lpFreqEdit);
         const QSignalBlocker hp(hpFreqEdit);
-        lpFreqEdit->setValue(model->bandFreq(ch, kLowPassBand));
-        hpFreqEdit->setValue(model->bandFreq(ch, kHighPassBand));
+        lpFreqEdit->setValue(model->bandFreq(ch, kSettingLowPassBand));
+        hpFreqEdit->setValue(model->bandFreq(ch, kSettingHighPassBand));
     }
-    toolButtons[HighPassTypeButton]->setText(typeText(model->bandQ(ch, kHighPassBand)));
-    toolButtons[LowPassTypeButton]->setText(typeText(model->bandQ(ch, kLowPassBand)));
-    toolButtons[HighPassSlopeButton]->setText(slopeText(model->bandEnable(ch, kHighPassBand)));
-    toolButtons[LowPassSlopeButton]->setText(slopeText(model->bandEnable(ch, kLowPassBand)));
+    toolButtons[HighPassTypeButton]->setText(typeText(model->bandQ(ch, kSettingHighPassBand)));
+    toolButtons[LowPassTypeButton]->setText(typeText(model->bandQ(ch, kSettingLowPassBand)));
+    toolButtons[HighPassSlopeButton]->setText(slopeText(model->bandEnable(ch, kSettingHighPassBand)));
+    toolButtons[LowPassSlopeButton]->setText(slopeText(model->bandEnable(ch, kSettingLowPassBand)));
     fitButtonTexts();
     const QSignalBlocker blocker(funcButtons[ByPassButton]);
     funcButtons[ByPassButton]->setChecked(model->eqBypass(ch));
@@ -326,14 +326,14 @@ bool EqSettingWidget::event(QEvent *e)
 void EqSettingWidget::doHpfFreqChange(double value)
 {
     if (DataManager *model = DataManager::instance())
-        model->setBandFreq(kHighPassBand, value);
+        model->setBandFreq(kSettingHighPassBand, value);
     syncDisplay();
 }
 
 void EqSettingWidget::doLpfFreqChange(double value)
 {
     if (DataManager *model = DataManager::instance())
-        model->setBandFreq(kLowPassBand, value);
+        model->setBandFreq(kSettingLowPassBand, value);
     syncDisplay();
 }
 

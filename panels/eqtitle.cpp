@@ -10,9 +10,9 @@
 #include "model/speakertypes.h"
 
 namespace {
-constexpr int kFontPixels = 14;
-constexpr int kWidth = 240;
-constexpr int kHeight = 28;
+constexpr int kEqTitleFontPixels = 14;
+constexpr int kEqTitleWidth = 240;
+constexpr int kEqTitleHeight = 28;
 constexpr int kIndent = 10;
 }
 
@@ -73,10 +73,10 @@ void EqTitle::syncDisplay()
 
 void EqTitle::resizeContents()
 {
-    setFixedSize(SysManager::scaledWidth(kWidth), SysManager::scaledHeight(kHeight));
+    setFixedSize(SysManager::scaledWidth(kEqTitleWidth), SysManager::scaledHeight(kEqTitleHeight));
     setIndent(SysManager::scaledWidth(kIndent));
     QFont f = SysManager::baseFont();
-    f.setPixelSize(std::max(1, SysManager::scaledFont(kFontPixels)));
+    f.setPixelSize(std::max(1, SysManager::scaledFont(kEqTitleFontPixels)));
     f.setBold(true);
     setFont(f);
 }

@@ -24,15 +24,15 @@
 #include <QTimer>
 
 namespace {
-constexpr int kDesignWidth = 970;
-constexpr int kDesignHeight = 200;
-constexpr int kFontPixels = 11;
+constexpr int kEqDesignWidth = 970;
+constexpr int kEqDesignHeight = 200;
+constexpr int kEqFontPixels = 11;
 constexpr int kWheelNotch = 120;
 constexpr int kHandleAlpha = 166;
 constexpr int kOutlineGrowth = 3;
 constexpr int kDisabledVeilAlpha = 100;
-constexpr double kFloorDb = -20.0;
-constexpr double kTopDb = 15.0;
+constexpr double kEqFloorDb = -20.0;
+constexpr double kEqTopDb = 15.0;
 constexpr int kDbLevels = 8;
 // The grid is grey, not white, so that CH1's white curve stands out from it;
 // every curve also has a dark edge for where it runs along a grid line.
@@ -136,9 +136,9 @@ QPoint eqwin::handlePosition(int slot) const
 
 void eqwin::resizeContents()
 {
-    setFixedSize(SysManager::scaledWidth(kDesignWidth), SysManager::scaledHeight(kDesignHeight));
+    setFixedSize(SysManager::scaledWidth(kEqDesignWidth), SysManager::scaledHeight(kEqDesignHeight));
     QFont f = SysManager::baseFont();
-    f.setPixelSize(std::max(1, SysManager::scaledFont(kFontPixels)));
+    f.setPixelSize(std::max(1, SysManager::scaledFont(kEqFontPixels)));
     setFont(f);
 }
 
@@ -425,13 +425,13 @@ void eqwin::drawBackground(QPainter &p)
     const QPen dotted(kGridColour, 1.0, Qt::DotLine);
     const QPen solid(Qt::white, 1.0, Qt::SolidLine);
     for (int k = 0; k < kDbLevels; ++k) {
-        const int level = int(kTopDb) - 5 * k;
+        const int level = int(kEqTopDb) - 5 * k;
         const double y = double(step) * (k - 3);
         p.setPen(dotted);
         p.drawLine(QPointF(0, y), QPointF(width, y));
         p.setPen(solid);
         p.drawLine(QPointF(-3, y), QPointF(-13, y));
-        if (level > int(kFloorDb)) {
+        if (level > int(kEqFloorDb)) {
             for (int j = 1; j <= 4; ++j) {
                 const double minor = y + j * double(step) / 5.0;
                 p.drawLine(QPointF(-3, minor), QPointF(-7, minor));
@@ -466,7 +466,7 @@ void eqwin::drawBackground(QPainter &p)
 void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
 {
     p.setBrush(Qt::NoBrush);
-    const double floorY = mapper.dbToY(kFloorDb);
+    const double floorY = mapper.dbToY(kEqFloorDb);
     const QVector<QVector<QPointF>> runs = curveRuns(c.points(), floorY);
     p.setPen(QPen(kCurveEdge, kEdgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     for (const QVector<QPointF> &run : runs)

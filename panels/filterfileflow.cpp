@@ -25,9 +25,9 @@ constexpr int kImportWidth = 560;
 constexpr int kImportHeight = 380;
 constexpr int kExportWidth = 380;
 constexpr int kExportHeight = 170;
-constexpr int kFontPixels = 12;
+constexpr int kFlowFontPixels = 12;
 
-QString channelText(const DataManager &m, int ch)
+QString namedChannelText(const DataManager &m, int ch)
 {
     return QStringLiteral("CH%1 \u00b7 %2").arg(ch + 1).arg(m.channelName(ch));
 }
@@ -35,16 +35,6 @@ QString channelText(const DataManager &m, int ch)
 int selectedIndex(const DataManager &m)
 {
     return m.selectedChannel() ? m.selectedChannel()->index() : 0;
-}
-
-void styleText(QWidget *w)
-{
-    QFont f = Look::baseFont();
-    f.setPixelSize(qMax(1, Look::scaledFont(kFontPixels)));
-    w->setFont(f);
-    QPalette p = w->palette();
-    p.setColor(QPalette::All, QPalette::WindowText, Qt::white);
-    w->setPalette(p);
 }
 
 QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
@@ -71,19 +61,19 @@ FilterImportBox::FilterImportBox(const FilterFile::Contents &file, const QString
 {
     const DataManager *m = DataManager::instance();
     auto *name = new QLabel(tr("File: %1").arg(QFileInfo(fileName).fileName()), this);
-    styleText(name);
+    Look::styleLightText(name, kFlowFontPixels);
     channels = new QComboBox(this);
     channels->setAccessibleName(tr("Channel to import into"));
     const int outputs = DevManager::instance() ? DevManager::instance()->outputCount() : 12;
     for (int ch = 0; ch < outputs && m; ++ch)
-        channels->addItem(channelText(*m, ch), ch);
+        channels->addItem(namedChannelText(*m, ch), ch);
     bool blocks = false;
     for (const FilterFile::Block &b : contents.blocks)
         blocks = blocks || !b.channels.isEmpty();
     if (blocks)
         channels->addItem(tr("All channels (by the file's Channel: lines)"), FilterImport::kAllChannels);
     channels->setCurrentIndex(m ? selectedIndex(*m) : 0);
-    styleText(channels);
+    Look::styleLightText(channels, kFlowFontPixels);
 
     bool hasPreamp = false;
     for (const FilterFile::Block &b : contents.blocks)
@@ -91,17 +81,17 @@ FilterImportBox::FilterImportBox(const FilterFile::Contents &file, const QString
     preamp = new QCheckBox(tr("The file's preamp into the channel's volume"), this);
     preamp->setAccessibleName(preamp->text());
     preamp->setEnabled(hasPreamp);
-    styleText(preamp);
+    Look::styleLightText(preamp, kFlowFontPixels);
 
     report = new QPlainTextEdit(this);
     report->setReadOnly(true);
     report->setAccessibleName(tr("Import report"));
-    styleText(report);
+    Look::styleLightText(report, kFlowFontPixels);
 
     importButton = new QPushButton(tr("Import"), this);
     cancelButton = new QPushButton(tr("Cancel"), this);
     for (QPushButton *b : {importButton, cancelButton}) {
-        styleText(b);
+        Look::styleLightText(b, kFlowFontPixels);
         b->setAccessibleName(b->text());
         b->setFixedSize(Look::scaledWidth(90), Look::scaledHeight(25));
     }
@@ -154,7 +144,7 @@ FilterExportBox::FilterExportBox(QWidget *parent)
     channels->setAccessibleName(tr("Channel to export"));
     const int outputs = DevManager::instance() ? DevManager::instance()->outputCount() : 12;
     for (int ch = 0; ch < outputs && m; ++ch)
-        channels->addItem(channelText(*m, ch), ch);
+        channels->addItem(namedChannelText(*m, ch), ch);
     channels->addItem(tr("All channels"), FilterImport::kAllChannels);
     channels->setCurrentIndex(m ? selectedIndex(*m) : 0);
     formats = new QComboBox(this);
@@ -164,7 +154,7 @@ FilterExportBox::FilterExportBox(QWidget *parent)
     auto *ok = new QPushButton(tr("Export"), this);
     auto *cancel = new QPushButton(tr("Cancel"), this);
     for (QWidget *w : std::initializer_list<QWidget *>{channels, formats, ok, cancel})
-        styleText(w);
+        Look::styleLightText(w, kFlowFontPixels);
     for (QPushButton *b : {ok, cancel}) {
         b->setAccessibleName(b->text());
         b->setFixedSize(Look::scaledWidth(90), Look::scaledHeight(25));

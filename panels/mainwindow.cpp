@@ -16,8 +16,8 @@
 #include "panels/wndtitlebar.h"
 
 namespace {
-constexpr double kDesignWidth = 1250.0;
-constexpr double kDesignHeight = 750.0;
+constexpr double kWindowDesignWidth = 1250.0;
+constexpr double kWindowDesignHeight = 750.0;
 }
 
 MainWindow::MainWindow(MainPanel *panel)
@@ -43,8 +43,8 @@ MainWindow::MainWindow(MainPanel *panel)
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    const double horizontal = event->size().width() / kDesignWidth;
-    const double vertical = event->size().height() / kDesignHeight;
+    const double horizontal = event->size().width() / kWindowDesignWidth;
+    const double vertical = event->size().height() / kWindowDesignHeight;
     const double font = vertical <= horizontal ? vertical : horizontal;
     if (SysManager *manager = SysManager::instance())
         manager->setWindowRatio(horizontal, vertical, font);

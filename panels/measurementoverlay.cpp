@@ -10,7 +10,7 @@
 #include "panels/eqaxismapper.h"
 
 namespace {
-constexpr double kTopDb = 15.0;
+constexpr double kOverlayTopDb = 15.0;
 constexpr double kSpanDb = 35.0;        // the graph's +15 … −20
 constexpr double kLevelStep = 5.0;
 constexpr double kMeasuredWidth = 1.0;
@@ -33,17 +33,17 @@ struct Scale
 {
     double top = 0.0;
     double span = kSpanDb;
-    double toDb(double v) const { return kTopDb - (top - v) * kSpanDb / span; }
+    double toDb(double v) const { return kOverlayTopDb - (top - v) * kSpanDb / span; }
 };
 
 void drawLine(QPainter &p, const AxisMapper &axis, const Scale &scale, const Line &line, const QPen &pen)
 {
     QPainterPath path;
     bool open = false;
-    const double floor = kTopDb - kSpanDb;
+    const double floor = kOverlayTopDb - kSpanDb;
     for (int i = 0; i < line.freq.size(); ++i) {
         const double db = scale.toDb(line.value.at(i));
-        if (!std::isfinite(db) || db < floor - 1.0 || db > kTopDb + 1.0) {
+        if (!std::isfinite(db) || db < floor - 1.0 || db > kOverlayTopDb + 1.0) {
             open = false;
             continue;
         }
@@ -103,7 +103,7 @@ void MeasurementOverlay::paint(QPainter &p, const AxisMapper &axis, const std::f
     if (!measurements.restoreProblems().isEmpty()) {
         p.save();
         p.setPen(QColor(255, 120, 90));
-        p.drawText(QRectF(axis.leftMargin() + 12.0, axis.toWidget(QPointF(0.0, axis.dbToY(kTopDb))).y() + 18.0, axis.plotWidth(), 16.0),
+        p.drawText(QRectF(axis.leftMargin() + 12.0, axis.toWidget(QPointF(0.0, axis.dbToY(kOverlayTopDb))).y() + 18.0, axis.plotWidth(), 16.0),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    tr("Not read again: %1").arg(measurements.restoreProblems().join(QStringLiteral("; "))));
         p.restore();
@@ -225,7 +225,7 @@ void MeasurementOverlay::paint(QPainter &p, const AxisMapper &axis, const std::f
     p.setPen(kAxisText);
     const double right = axis.leftMargin() + axis.plotWidth() + 3.0;
     for (int k = 0; k <= 7; ++k) {
-        const double db = kTopDb - k * kSpanDb / 7.0;
+        const double db = kOverlayTopDb - k * kSpanDb / 7.0;
         const double value = scale.top - k * scale.span / 7.0;
         const QPointF at = axis.toWidget(QPointF(0.0, axis.dbToY(db)));
         const QString label = QString::number(value, 'f', view == MeasurementSet::View::GroupDelay ? 1 : 0);
@@ -239,7 +239,7 @@ void MeasurementOverlay::paint(QPainter &p, const AxisMapper &axis, const std::f
         p.drawText(QRectF(end.x() - 40.0, end.y() - 18.0, 36.0, 16.0), Qt::AlignRight | Qt::AlignVCenter, tr("Sum"));
         const QString note = powerSumNote();
         if (!note.isEmpty())
-            p.drawText(QRectF(axis.leftMargin() + 12.0, axis.toWidget(QPointF(0.0, axis.dbToY(kTopDb))).y() + 2.0, axis.plotWidth(), 16.0),
+            p.drawText(QRectF(axis.leftMargin() + 12.0, axis.toWidget(QPointF(0.0, axis.dbToY(kOverlayTopDb))).y() + 2.0, axis.plotWidth(), 16.0),
                        Qt::AlignLeft | Qt::AlignVCenter, note);
     }
     p.restore();

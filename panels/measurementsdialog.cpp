@@ -19,20 +19,10 @@
 #include "widgets/msgbox.h"
 
 namespace {
-constexpr int kWidth = 760;
-constexpr int kRowHeight = 27;
-constexpr int kFontPixels = 12;
+constexpr int kMeasurementsWidth = 760;
+constexpr int kMeasurementsRowHeight = 27;
+constexpr int kMeasurementsFontPixels = 12;
 enum TargetItem { NoTarget, FlatTarget, CarTarget, FileTarget };
-
-void styleText(QWidget *w)
-{
-    QFont f = Look::baseFont();
-    f.setPixelSize(qMax(1, Look::scaledFont(kFontPixels)));
-    w->setFont(f);
-    QPalette p = w->palette();
-    p.setColor(QPalette::All, QPalette::WindowText, Qt::white);
-    w->setPalette(p);
-}
 
 int outputs()
 {
@@ -71,7 +61,7 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
         sum->setAccessibleName(tr("CH%1 in the sum").arg(ch + 1));
         sum->setToolTip(tr("Add CH%1's predicted response to the Sum curve").arg(ch + 1));
         for (QWidget *w : std::initializer_list<QWidget *>{name, file, load, remove, target, sum})
-            styleText(w);
+            Look::styleLightText(w, kMeasurementsFontPixels);
         grid->addWidget(name, ch, 0);
         grid->addWidget(file, ch, 1);
         grid->addWidget(load, ch, 2);
@@ -106,7 +96,7 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
         box->setChecked(*flag);
         box->setAccessibleName(text);
         box->setToolTip(tip);
-        styleText(box);
+        Look::styleLightText(box, kMeasurementsFontPixels);
         connect(box, &QCheckBox::toggled, this, [this, flag](bool on) {
             *flag = on;
             this->set.touch();
@@ -132,7 +122,7 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
     smoothing->setAccessibleName(tr("Display smoothing"));
     smoothing->setToolTip(tr("Power smoothing of the drawn levels (the phase is not smoothed); the prediction itself is not smoothed"));
     for (QWidget *w : std::initializer_list<QWidget *>{view, smoothing})
-        styleText(w);
+        Look::styleLightText(w, kMeasurementsFontPixels);
     options->addStretch();
     options->addWidget(view);
     options->addWidget(smoothing);
@@ -151,7 +141,7 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
 
     auto *close = new QPushButton(tr("Close"), this);
     close->setAccessibleName(close->text());
-    styleText(close);
+    Look::styleLightText(close, kMeasurementsFontPixels);
     close->setFixedSize(Look::scaledWidth(90), Look::scaledHeight(25));
     connect(close, &QPushButton::clicked, this, [this] { emit closeRequest(0); });
 
@@ -168,7 +158,7 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
 
 QSize MeasurementsBox::designSize() const
 {
-    return QSize(kWidth, (outputs() + 3) * kRowHeight + 20);
+    return QSize(kMeasurementsWidth, (outputs() + 3) * kMeasurementsRowHeight + 20);
 }
 
 void MeasurementsBox::loadMeasurement(int ch)

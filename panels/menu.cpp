@@ -12,23 +12,23 @@
 #include "panels/choicewriter.h"
 
 namespace {
-const char *const kTypeNames[] = {
+const char *const kPopupTypeNames[] = {
     QT_TRANSLATE_NOOP("Menu", "BUTTER_W"),
     QT_TRANSLATE_NOOP("Menu", "BESSEL"),
     QT_TRANSLATE_NOOP("Menu", "LINKWITZ"),
 };
-const char *const kSlopeNames[] = {
+const char *const kPopupSlopeNames[] = {
     QT_TRANSLATE_NOOP("Menu", "OFF"),  QT_TRANSLATE_NOOP("Menu", "6dB"),  QT_TRANSLATE_NOOP("Menu", "12dB"),
     QT_TRANSLATE_NOOP("Menu", "18dB"), QT_TRANSLATE_NOOP("Menu", "24dB"), QT_TRANSLATE_NOOP("Menu", "30dB"),
     QT_TRANSLATE_NOOP("Menu", "36dB"), QT_TRANSLATE_NOOP("Menu", "42dB"), QT_TRANSLATE_NOOP("Menu", "48dB"),
 };
-constexpr int kHighPassBand = DspLayout::kBandHighPass;
-constexpr int kLowPassBand = DspLayout::kBandLowPass;
+constexpr int kPopupHighPassBand = DspLayout::kBandHighPass;
+constexpr int kPopupLowPassBand = DspLayout::kBandLowPass;
 // A crossover's filter type rides in its Q: base Q plus a step per type, in
 // the unit's single precision.
 constexpr float kTypeBaseQ = float(DspLayout::kCrossoverBaseQ);
 constexpr float kTypeQStep = float(DspLayout::kCrossoverTypeStep);
-constexpr int kFontPixels = 12;
+constexpr int kPopupFontPixels = 12;
 }
 
 Menu::Menu(int kind, QAbstractButton *targetButton, QWidget *parent)
@@ -60,10 +60,10 @@ QStringList Menu::entryNames() const
 {
     QStringList names;
     if (kind == LowPassType || kind == HighPassType) {
-        for (const char *name : kTypeNames)
+        for (const char *name : kPopupTypeNames)
             names << tr(name);
     } else if (kind == LowPassSlope || kind == HighPassSlope) {
-        for (const char *name : kSlopeNames)
+        for (const char *name : kPopupSlopeNames)
             names << tr(name);
     }
     return names;
@@ -72,7 +72,7 @@ QStringList Menu::entryNames() const
 void Menu::applySizes()
 {
     QFont font = Look::baseFont();
-    font.setPixelSize(std::max(1, Look::scaledFont(kFontPixels)));
+    font.setPixelSize(std::max(1, Look::scaledFont(kPopupFontPixels)));
     for (QListWidgetItem *item : std::as_const(items))
         item->setFont(font);
     setFont(font);
@@ -158,16 +158,16 @@ void Menu::doItemClicked(QListWidgetItem *item)
     const float q = float(r) * kTypeQStep + kTypeBaseQ;
     switch (kind) {
     case LowPassType:
-        writer->setBandQ(kLowPassBand, double(q));
+        writer->setBandQ(kPopupLowPassBand, double(q));
         break;
     case HighPassType:
-        writer->setBandQ(kHighPassBand, double(q));
+        writer->setBandQ(kPopupHighPassBand, double(q));
         break;
     case LowPassSlope:
-        writer->setBandEnable(kLowPassBand, r);
+        writer->setBandEnable(kPopupLowPassBand, r);
         break;
     case HighPassSlope:
-        writer->setBandEnable(kHighPassBand, r);
+        writer->setBandEnable(kPopupHighPassBand, r);
         break;
     default:
         break;

@@ -16,12 +16,12 @@
 #include "widgets/combobox.h"
 
 namespace {
-constexpr int kDesignHeight = 18;
+constexpr int kRtaDesignHeight = 18;
 constexpr int kDesignMargin = 2;
-constexpr int kFontPixels = 11;
+constexpr int kRtaFontPixels = 11;
 // The graph's floor and top line, where the scale's 0 and 100 sit.
-constexpr double kFloorDb = -20.0;
-constexpr double kTopDb = 15.0;
+constexpr double kRtaFloorDb = -20.0;
+constexpr double kRtaTopDb = 15.0;
 constexpr double kFullScale = 100.0;
 const QColor kBarColour(0, 190, 255, 60);
 const QColor kPeakColour(255, 210, 0, 220);
@@ -37,7 +37,7 @@ DSPDevice *session() { return DSPDevice::instance(); }
 double levelY(const AxisMapper &axis, double level)
 {
     const double clamped = std::isfinite(level) ? std::clamp(level, 0.0, kFullScale) : 0.0;
-    return double(axis.dbToY(kFloorDb + (kTopDb - kFloorDb) * clamped / kFullScale));
+    return double(axis.dbToY(kRtaFloorDb + (kRtaTopDb - kRtaFloorDb) * clamped / kFullScale));
 }
 
 // The edges of a point's bar: halfway (on the log axis) to its neighbours.
@@ -132,10 +132,10 @@ void RtaOverlay::changeEvent(QEvent *event)
 void RtaOverlay::resizeContents()
 {
     QFont f = SysManager::baseFont();
-    f.setPixelSize(std::max(1, SysManager::scaledFont(kFontPixels)));
+    f.setPixelSize(std::max(1, SysManager::scaledFont(kRtaFontPixels)));
     for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(averaging), static_cast<QWidget *>(peak)}) {
         w->setFont(f);
-        w->setFixedHeight(std::max(1, SysManager::scaledHeight(kDesignHeight)));
+        w->setFixedHeight(std::max(1, SysManager::scaledHeight(kRtaDesignHeight)));
     }
     adjustSize();
     place();

@@ -28,13 +28,13 @@ constexpr SourceButton kButtons[] = {
 constexpr int kButtonCount = int(sizeof(kButtons) / sizeof(kButtons[0]));
 constexpr int kSpdifButton = 0;
 
-constexpr int kWidth = 73;
-constexpr int kHeight = 262;
-constexpr int kTitleHeight = 23;
+constexpr int kSourceWidth = 73;
+constexpr int kSourceHeight = 262;
+constexpr int kSourceTitleHeight = 23;
 constexpr int kTitlePixels = 15;
-constexpr int kButtonWidth = 58;
-constexpr int kButtonHeight = 23;
-constexpr int kButtonPixels = 12;
+constexpr int kSourceButtonWidth = 58;
+constexpr int kSourceButtonHeight = 23;
+constexpr int kSourceButtonPixels = 12;
 constexpr int kTopMargin = 15;
 }
 
@@ -84,16 +84,16 @@ int SourSelWidget::buttonOfSource(int source)
 
 void SourSelWidget::resizeContents()
 {
-    setFixedSize(SysManager::scaledWidth(kWidth), SysManager::scaledHeight(kHeight));
-    titleLabel->setFixedHeight(SysManager::scaledHeight(kTitleHeight));
+    setFixedSize(SysManager::scaledWidth(kSourceWidth), SysManager::scaledHeight(kSourceHeight));
+    titleLabel->setFixedHeight(SysManager::scaledHeight(kSourceTitleHeight));
     QFont title = SysManager::baseFont();
     title.setPixelSize(std::max(1, SysManager::scaledFont(kTitlePixels)));
     title.setBold(true);
     titleLabel->setFont(title);
     QFont font = SysManager::baseFont();
-    font.setPixelSize(std::max(1, SysManager::scaledFont(kButtonPixels)));
+    font.setPixelSize(std::max(1, SysManager::scaledFont(kSourceButtonPixels)));
     for (QAbstractButton *button : sourceButtons->buttons()) {
-        button->setFixedSize(SysManager::scaledWidth(kButtonWidth), SysManager::scaledHeight(kButtonHeight));
+        button->setFixedSize(SysManager::scaledWidth(kSourceButtonWidth), SysManager::scaledHeight(kSourceButtonHeight));
         button->setFont(font);
     }
     layout()->setContentsMargins(0, SysManager::scaledHeight(kTopMargin), 0, 0);

@@ -10,9 +10,9 @@
 namespace {
 constexpr int kSmallPicture = 20;
 constexpr int kBigPicture = 30;
-constexpr int kButtonWidth = 10;
-constexpr int kButtonHeight = 12;
-constexpr int kGap = 5;
+constexpr int kSpeakerButtonWidth = 10;
+constexpr int kSpeakerButtonHeight = 12;
+constexpr int kSpeakerGap = 5;
 constexpr int kBelowGap = 3;
 
 QString picturePath(SpeakerGroup::PictureKind kind)
@@ -85,9 +85,9 @@ void SpeakerGroup::place(const QPoint &topLeft)
 
 void SpeakerGroup::layoutSpeakers()
 {
-    const int w = SysManager::scaledWidth(kButtonWidth);
-    const int h = SysManager::scaledHeight(kButtonHeight);
-    const int gap = SysManager::scaledWidth(kGap);
+    const int w = SysManager::scaledWidth(kSpeakerButtonWidth);
+    const int h = SysManager::scaledHeight(kSpeakerButtonHeight);
+    const int gap = SysManager::scaledWidth(kSpeakerGap);
     const QRect r = geometry();
     const int n = int(members.size());
     // The symbols stand close to the locator's edges: numbers that would

@@ -14,8 +14,8 @@
 namespace {
 SpeakerLocator *g_locator = nullptr;
 
-constexpr int kWidth = 218;
-constexpr int kHeight = 310;
+constexpr int kLocatorWidth = 218;
+constexpr int kLocatorHeight = 310;
 constexpr int kCarWidth = 120;
 constexpr int kCarHeight = 260;
 constexpr int kSpeakerFontPixels = 9;
@@ -124,7 +124,7 @@ int SpeakerLocator::positionOfType(int speakerType)
 
 void SpeakerLocator::resizeContents()
 {
-    setFixedSize(SysManager::scaledWidth(kWidth), SysManager::scaledHeight(kHeight));
+    setFixedSize(SysManager::scaledWidth(kLocatorWidth), SysManager::scaledHeight(kLocatorHeight));
     QFont font = SysManager::baseFont();
     font.setPixelSize(std::max(1, SysManager::scaledFont(kSpeakerFontPixels)));
     for (Speaker *speaker : qAsConst(speakers))

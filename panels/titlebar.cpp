@@ -32,7 +32,7 @@ QPointer<QMenu> g_fileMenu;
 QPointer<QMenu> g_configMenu;
 
 constexpr int kMenuFontPixels = 12;
-constexpr int kButtonFontPixels = 14;
+constexpr int kTitleButtonFontPixels = 14;
 // The indicator is wider than the design's 180 so that "DEVICE
 // DISCONNECTED" in bold keeps clear of its edges; longer texts shrink.
 constexpr int kIndicatorWidth = 220;
@@ -241,7 +241,7 @@ void TitleBar::resizeContents()
     setFixedWidth(SysManager::scaledWidth(1160));
     setFixedHeight(SysManager::scaledHeight(30));
     QFont font = SysManager::baseFont();
-    font.setPixelSize(qMax(1, SysManager::scaledFont(kButtonFontPixels)));
+    font.setPixelSize(qMax(1, SysManager::scaledFont(kTitleButtonFontPixels)));
     for (QPushButton *b : {fileButton, configButton, memoryButton, stateButton})
         b->setFont(font);
     auto *box = static_cast<QHBoxLayout *>(layout());
@@ -289,7 +289,7 @@ void TitleBar::fitIndicatorText()
     // Measured in the font the style sheet makes of it (bold), as the other
     // buttons of the bar show theirs.
     QFont font = SysManager::baseFont();
-    int pixels = qMax(1, SysManager::scaledFont(kButtonFontPixels));
+    int pixels = qMax(1, SysManager::scaledFont(kTitleButtonFontPixels));
     const int room = stateButton->width() - 2 * SysManager::scaledWidth(kIndicatorMargin);
     for (;;) {
         font.setPixelSize(pixels);

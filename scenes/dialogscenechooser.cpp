@@ -7,7 +7,7 @@
 #include "widgets/dialog.h"
 
 namespace {
-const char *const kFileFilter = "*.dspcfg";
+const char *const kChooserFileFilter = "*.dspcfg";
 const char *const kFileSuffix = "dspcfg";
 }
 
@@ -32,7 +32,7 @@ QList<QPair<int, UCharBuffer>> DialogSceneChooser::chooseSceneFiles(const QStrin
 
 QString DialogSceneChooser::chooseSaveFile(const QString &caption)
 {
-    QFileDialog dialog(nullptr, caption, QString(), QString::fromLatin1(kFileFilter));
+    QFileDialog dialog(nullptr, caption, QString(), QString::fromLatin1(kChooserFileFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without the extension still makes a scene file.
@@ -49,7 +49,7 @@ QString DialogSceneChooser::chooseFolder(const QString &caption)
 
 QString DialogSceneChooser::chooseOpenFile(const QString &caption)
 {
-    return QFileDialog::getOpenFileName(nullptr, caption, QString(), QString::fromLatin1(kFileFilter));
+    return QFileDialog::getOpenFileName(nullptr, caption, QString(), QString::fromLatin1(kChooserFileFilter));
 }
 
 QString DialogSceneChooser::chooseFilterFile(const QString &caption, bool save)

@@ -35,12 +35,12 @@ constexpr int kRwButtonHeight = 22;
 constexpr int kDeleteSide = 22;
 constexpr int kSlotButtonHeight = 26;
 constexpr int kSlotButtonMinWidth = 50;
-constexpr int kButtonFontPixels = 12;
+constexpr int kOptionButtonFontPixels = 12;
 constexpr int kLabelFontPixels = 16;
-constexpr int kRowSpacing = 10;
+constexpr int kOptionRowSpacing = 10;
 constexpr int kGridSpacing = 5;
-constexpr int kGridSideMargin = 8;
-constexpr int kGridTopMargin = 4;
+constexpr int kOptionGridSideMargin = 8;
+constexpr int kOptionGridTopMargin = 4;
 
 constexpr int kSavingStepMs = 20;
 constexpr int kSavedBoxCloseMs = 1000;
@@ -64,7 +64,7 @@ SessionUi *ui()
     return SessionUi::current();
 }
 
-bool unitConnected()
+bool sessionConnected()
 {
     const DSPDevice *device = DSPDevice::instance();
     return device && device->isConnected();
@@ -165,7 +165,7 @@ void ReadWriteOptionBox::resizeContents()
     setFixedHeight(int(kBoxHeight * v));
 
     QFont buttonFont = SysManager::baseFont();
-    buttonFont.setPixelSize(qMax(1, SysManager::scaledFont(kButtonFontPixels)));
+    buttonFont.setPixelSize(qMax(1, SysManager::scaledFont(kOptionButtonFontPixels)));
     QFont labelFont = SysManager::baseFont();
     labelFont.setPixelSize(qMax(1, SysManager::scaledFont(kLabelFontPixels)));
     labelFont.setBold(true);
@@ -182,11 +182,11 @@ void ReadWriteOptionBox::resizeContents()
         b->setMinimumWidth(int(kSlotButtonMinWidth * h));
         b->setFont(buttonFont);
     }
-    rw_h_layout->setSpacing(int(kRowSpacing * h));
+    rw_h_layout->setSpacing(int(kOptionRowSpacing * h));
     top_grid->setHorizontalSpacing(int(kGridSpacing * h));
     top_grid->setVerticalSpacing(int(kGridSpacing * v));
-    top_grid->setContentsMargins(int(kGridSideMargin * h), int(kGridTopMargin * v), int(kGridSideMargin * h),
-                                 int(kGridTopMargin * v));
+    top_grid->setContentsMargins(int(kOptionGridSideMargin * h), int(kOptionGridTopMargin * v), int(kOptionGridSideMargin * h),
+                                 int(kOptionGridTopMargin * v));
 }
 
 void ReadWriteOptionBox::retranslate()
@@ -239,7 +239,7 @@ void ReadWriteOptionBox::doPosBtnClicked()
     // The last remaining scene cannot be deleted.
     m_pDelBtn->setEnabled(occupied && used.count(true) >= 2);
     // Only a unit can save a scene.
-    m_pWriteBtn->setEnabled(unitConnected());
+    m_pWriteBtn->setEnabled(sessionConnected());
 }
 
 void ReadWriteOptionBox::doBtnClicked()

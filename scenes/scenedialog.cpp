@@ -8,15 +8,15 @@
 namespace {
 SceneDialog *g_sceneDialog = nullptr;
 
-constexpr int kDesignWidth = 600;
-constexpr int kDesignHeight = 110;
+constexpr int kSceneDesignWidth = 600;
+constexpr int kSceneDesignHeight = 110;
 }
 
 SceneDialog::SceneDialog(QWidget *parent)
     : DialogContent(parent)
 {
     g_sceneDialog = this;
-    resize(kDesignWidth, kDesignHeight);
+    resize(kSceneDesignWidth, kSceneDesignHeight);
     box = new ReadWriteOptionBox(this);
     box->resize(size());
 }
@@ -34,7 +34,7 @@ SceneDialog *SceneDialog::instance()
 
 QSize SceneDialog::designSize() const
 {
-    return QSize(kDesignWidth, kDesignHeight);
+    return QSize(kSceneDesignWidth, kSceneDesignHeight);
 }
 
 void SceneDialog::resizeEvent(QResizeEvent *event)

@@ -10,9 +10,9 @@
 #include "widgets/combobox.h"
 
 namespace {
-constexpr int kDesignWidth = 280;
-constexpr int kDesignHeight = 150;
-constexpr int kFontPixels = 12;
+constexpr int kSelectorDesignWidth = 280;
+constexpr int kSelectorDesignHeight = 150;
+constexpr int kSelectorFontPixels = 12;
 constexpr int kSlotCount = DataManager::kSlotCount;
 }
 
@@ -24,7 +24,7 @@ SceneSelector::SceneSelector(bool listAll, QWidget *parent)
     okButton = new QPushButton(this);
     cancelButton = new QPushButton(this);
     QFont font = SysManager::baseFont();
-    font.setPixelSize(qMax(1, SysManager::scaledFont(kFontPixels)));
+    font.setPixelSize(qMax(1, SysManager::scaledFont(kSelectorFontPixels)));
     for (QWidget *w : std::initializer_list<QWidget *>{slotBox, okButton, cancelButton})
         w->setFont(font);
 
@@ -51,7 +51,7 @@ SceneSelector::SceneSelector(bool listAll, QWidget *parent)
 
 QSize SceneSelector::designSize() const
 {
-    return QSize(kDesignWidth, kDesignHeight);
+    return QSize(kSelectorDesignWidth, kSelectorDesignHeight);
 }
 
 void SceneSelector::fillSlots()

@@ -17,14 +17,14 @@
 #include "unitdata/scenefile.h"
 
 namespace {
-constexpr int kDesignWidth = 600;
+constexpr int kPickerDesignWidth = 600;
 constexpr int kAllSlotsHeight = 500;
 constexpr int kOneSlotHeight = 160;
-constexpr int kGridSideMargin = 12;
-constexpr int kGridTopMargin = 20;
+constexpr int kPickerGridSideMargin = 12;
+constexpr int kPickerGridTopMargin = 20;
 constexpr int kGridBottomMargin = 9;
 
-const char *const kFileFilter = "*.dspcfg";
+const char *const kPickerFileFilter = "*.dspcfg";
 
 SceneFileCounts unitCounts()
 {
@@ -47,8 +47,8 @@ SceneFileSelctor::SceneFileSelctor(int onlySlot, QWidget *parent)
     cancelButton = new QPushButton(this);
 
     auto *grid = new QGridLayout;
-    grid->setContentsMargins(SysManager::scaledWidth(kGridSideMargin), SysManager::scaledHeight(kGridTopMargin),
-                             SysManager::scaledWidth(kGridSideMargin), SysManager::scaledHeight(kGridBottomMargin));
+    grid->setContentsMargins(SysManager::scaledWidth(kPickerGridSideMargin), SysManager::scaledHeight(kPickerGridTopMargin),
+                             SysManager::scaledWidth(kPickerGridSideMargin), SysManager::scaledHeight(kGridBottomMargin));
     for (int n = 0; n < SceneFile::slotCount; ++n) {
         Row row;
         row.label = new QLabel(this);
@@ -87,7 +87,7 @@ SceneFileSelctor::SceneFileSelctor(int onlySlot, QWidget *parent)
 
 QSize SceneFileSelctor::designSize() const
 {
-    return QSize(kDesignWidth, slot == kAllSlots ? kAllSlotsHeight : kOneSlotHeight);
+    return QSize(kPickerDesignWidth, slot == kAllSlots ? kAllSlotsHeight : kOneSlotHeight);
 }
 
 QString SceneFileSelctor::rowPath(int n) const
@@ -124,7 +124,7 @@ QStringList SceneFileSelctor::askForFiles(const QString &caption, bool several) 
 {
     if (fileChooser)
         return fileChooser(caption, several);
-    const QString filter = QString::fromLatin1(kFileFilter);
+    const QString filter = QString::fromLatin1(kPickerFileFilter);
     if (several)
         return QFileDialog::getOpenFileNames(nullptr, caption, QString(), filter);
     const QString path = QFileDialog::getOpenFileName(nullptr, caption, QString(), filter);

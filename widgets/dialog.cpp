@@ -12,12 +12,12 @@
 #include "widgets/dialogcontent.h"
 
 namespace {
-constexpr int kTitleHeight = 32;
+constexpr int kDialogTitleHeight = 32;
 constexpr int kTitleFontPixels = 14;
-constexpr int kCloseWidth = 23;
-constexpr int kCloseHeight = 17;
+constexpr int kDialogCloseWidth = 23;
+constexpr int kDialogCloseHeight = 17;
 constexpr int kTitleSideMargin = 10;
-constexpr int kRowSpacing = 2;
+constexpr int kDialogRowSpacing = 2;
 const QColor kFrameColour(43, 43, 43); // the contents' colour
 
 Dialog::ExitWatch g_exitWatch;
@@ -38,7 +38,7 @@ Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *pare
     titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("DialogTitle"));
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    titleLabel->setFixedHeight(Look::scaledHeight(kTitleHeight));
+    titleLabel->setFixedHeight(Look::scaledHeight(kDialogTitleHeight));
     QFont font = Look::baseFont();
     font.setPixelSize(qMax(1, Look::scaledFont(kTitleFontPixels)));
     titleLabel->setFont(font);
@@ -49,7 +49,7 @@ Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *pare
     closeButton = new QPushButton(this);
     closeButton->setObjectName(QStringLiteral("DialogClose"));
     closeButton->setObjectName(QStringLiteral("dialogCloseBtn"));
-    closeButton->setFixedSize(Look::scaledWidth(kCloseWidth), Look::scaledHeight(kCloseHeight));
+    closeButton->setFixedSize(Look::scaledWidth(kDialogCloseWidth), Look::scaledHeight(kDialogCloseHeight));
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(Look::scaledWidth(kTitleSideMargin), 0,
@@ -59,7 +59,7 @@ Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *pare
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kRowSpacing);
+    column->setSpacing(kDialogRowSpacing);
     column->addLayout(titleRow);
     content->setParent(this);
     column->addWidget(content, 1);

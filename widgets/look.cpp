@@ -1,5 +1,8 @@
 #include "widgets/look.h"
 
+#include <QPalette>
+#include <QWidget>
+
 namespace {
 double g_horizontalRatio = 1.0;
 double g_verticalRatio = 1.0;
@@ -27,4 +30,14 @@ void Look::setWindowRatio(double horizontal, double vertical, double font)
     g_verticalRatio = vertical;
     g_fontRatio = font;
     emit windowRatioChanged();
+}
+
+void Look::styleLightText(QWidget *widget, int designPixels)
+{
+    QFont f = baseFont();
+    f.setPixelSize(qMax(1, scaledFont(designPixels)));
+    widget->setFont(f);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::All, QPalette::WindowText, Qt::white);
+    widget->setPalette(p);
 }

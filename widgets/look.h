@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QObject>
 
+class QWidget;
+
 // The widget kit's look: the window's scale ratios that every widget sizes
 // itself by, and the base font. The application sets them; the kit only
 // reads them, so the kit needs nothing of the program above it.
@@ -24,6 +26,9 @@ public:
 
     static QFont baseFont();
     static void setBaseFont(const QFont &font);
+    // White text in the base font at a scaled design size: the dialogs'
+    // labels and lists on the dark skin.
+    static void styleLightText(QWidget *widget, int designPixels);
 
     // Emits windowRatioChanged() when any ratio changed.
     void setWindowRatio(double horizontal, double vertical, double font);

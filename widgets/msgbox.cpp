@@ -12,15 +12,15 @@
 namespace {
 MsgBox *g_sharedBox = nullptr;
 
-constexpr int kDesignWidth = 360;
-constexpr int kDesignHeight = 190;
-constexpr int kTextFontPixels = 12;
-constexpr int kButtonFontPixels = 13;
-constexpr int kButtonWidth = 90;
-constexpr int kButtonHeight = 25;
-constexpr int kSideMargin = 9;
+constexpr int kMsgDesignWidth = 360;
+constexpr int kMsgDesignHeight = 190;
+constexpr int kMsgTextFontPixels = 12;
+constexpr int kMsgButtonFontPixels = 13;
+constexpr int kMsgButtonWidth = 90;
+constexpr int kMsgButtonHeight = 25;
+constexpr int kMsgSideMargin = 9;
 constexpr int kBottomMargin = 16;
-constexpr int kButtonSpacing = 30;
+constexpr int kMsgButtonSpacing = 30;
 
 QFont scaledFont(int designPixels)
 {
@@ -41,7 +41,7 @@ MsgBox::MsgBox()
     textLabel = new QLabel(this);
     textLabel->setAlignment(Qt::AlignCenter);
     textLabel->setWordWrap(true);
-    textLabel->setFont(scaledFont(kTextFontPixels));
+    textLabel->setFont(scaledFont(kMsgTextFontPixels));
     QPalette palette = textLabel->palette();
     palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
     textLabel->setPalette(palette);
@@ -49,20 +49,20 @@ MsgBox::MsgBox()
     okButton = new QPushButton(tr("OK"), this);
     noButton = new QPushButton(tr("NO"), this);
     for (QPushButton *button : {okButton, noButton}) {
-        button->setFont(scaledFont(kButtonFontPixels));
-        button->setFixedSize(Look::scaledWidth(kButtonWidth), Look::scaledHeight(kButtonHeight));
+        button->setFont(scaledFont(kMsgButtonFontPixels));
+        button->setFixedSize(Look::scaledWidth(kMsgButtonWidth), Look::scaledHeight(kMsgButtonHeight));
     }
 
     // Centred, as in every other box.
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(Look::scaledWidth(kButtonSpacing));
+    buttons->setSpacing(Look::scaledWidth(kMsgButtonSpacing));
     buttons->addStretch();
     buttons->addWidget(okButton);
     buttons->addWidget(noButton);
     buttons->addStretch();
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Look::scaledWidth(kSideMargin), 0, Look::scaledWidth(kSideMargin),
+    column->setContentsMargins(Look::scaledWidth(kMsgSideMargin), 0, Look::scaledWidth(kMsgSideMargin),
                                Look::scaledHeight(kBottomMargin));
     column->addWidget(textLabel, 1);
     column->addLayout(buttons);
@@ -91,7 +91,7 @@ bool MsgBox::canClose() const
 
 QSize MsgBox::designSize() const
 {
-    return QSize(kDesignWidth, kDesignHeight);
+    return QSize(kMsgDesignWidth, kMsgDesignHeight);
 }
 
 QString MsgBox::text() const

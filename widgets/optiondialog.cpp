@@ -9,13 +9,13 @@
 #include "widgets/dialog.h"
 
 namespace {
-constexpr int kDesignWidth = 360;
-constexpr int kDesignHeight = 190;
-constexpr int kTextFontPixels = 12;
-constexpr int kButtonFontPixels = 13;
-constexpr int kButtonWidth = 90;
-constexpr int kButtonHeight = 25;
-constexpr int kButtonSpacing = 30;
+constexpr int kChoiceDesignWidth = 360;
+constexpr int kChoiceDesignHeight = 190;
+constexpr int kChoiceTextFontPixels = 12;
+constexpr int kChoiceButtonFontPixels = 13;
+constexpr int kChoiceButtonWidth = 90;
+constexpr int kChoiceButtonHeight = 25;
+constexpr int kChoiceButtonSpacing = 30;
 }
 
 OptionDialog::OptionDialog(const QString &questionText, QWidget *parent)
@@ -26,7 +26,7 @@ OptionDialog::OptionDialog(const QString &questionText, QWidget *parent)
     textLabel->setAlignment(Qt::AlignCenter);
     textLabel->setWordWrap(true);
     QFont textFont = Look::baseFont();
-    textFont.setPixelSize(qMax(1, Look::scaledFont(kTextFontPixels)));
+    textFont.setPixelSize(qMax(1, Look::scaledFont(kChoiceTextFontPixels)));
     textLabel->setFont(textFont);
     QPalette palette = textLabel->palette();
     palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
@@ -35,17 +35,17 @@ OptionDialog::OptionDialog(const QString &questionText, QWidget *parent)
     okButton = new QPushButton(this);
     cancelButton = new QPushButton(this);
     QFont buttonFont = Look::baseFont();
-    buttonFont.setPixelSize(qMax(1, Look::scaledFont(kButtonFontPixels)));
+    buttonFont.setPixelSize(qMax(1, Look::scaledFont(kChoiceButtonFontPixels)));
     for (QPushButton *button : {okButton, cancelButton}) {
         button->setFont(buttonFont);
-        button->setFixedSize(Look::scaledWidth(kButtonWidth), Look::scaledHeight(kButtonHeight));
+        button->setFixedSize(Look::scaledWidth(kChoiceButtonWidth), Look::scaledHeight(kChoiceButtonHeight));
     }
     retranslate();
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton);
-    buttons->addSpacing(Look::scaledWidth(kButtonSpacing));
+    buttons->addSpacing(Look::scaledWidth(kChoiceButtonSpacing));
     buttons->addWidget(cancelButton);
     buttons->addStretch();
 
@@ -59,7 +59,7 @@ OptionDialog::OptionDialog(const QString &questionText, QWidget *parent)
 
 QSize OptionDialog::designSize() const
 {
-    return QSize(kDesignWidth, kDesignHeight);
+    return QSize(kChoiceDesignWidth, kChoiceDesignHeight);
 }
 
 void OptionDialog::doOkBtnClicked()
