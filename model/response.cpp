@@ -341,8 +341,26 @@ Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2)
 void biquadTransfers(const Biquad &c, const Complex *z1, const Complex *z2, int n, Complex *out)
 {
     const double b0 = double(c.b0), b1 = double(c.b1), b2 = double(c.b2), a1 = double(c.a1), a2 = double(c.a2);
-    for (int i = 0; i < n; ++i)
-        out[i] = biquadAt(b0, b1, b2, a1, a2, z1[i], z2[i]);
+    // The same arithmetic as biquadAt(), to the bit, without its branch and
+    // on the values as pairs of doubles (the layout std::complex
+    // guarantees): the loop then runs without a jump per point.
+    const double *x1 = reinterpret_cast<const double *>(z1);
+    const double *x2 = reinterpret_cast<const double *>(z2);
+    double *o = reinterpret_cast<double *>(out);
+    for (int i = 0; i < n; ++i) {
+        const double r1 = x1[2 * i], i1 = x1[2 * i + 1], r2 = x2[2 * i], i2 = x2[2 * i + 1];
+        const double nr = b0 + b1 * r1 + b2 * r2;
+        const double ni = b1 * i1 + b2 * i2;
+        const double dr = 1.0 + a1 * r1 + a2 * r2;
+        const double di = a1 * i1 + a2 * i2;
+        const double d = dr * dr + di * di;
+        const bool usable = d > 0.0;
+        const double divisor = usable ? d : 1.0;
+        const double re = usable ? nr * dr + ni * di : 1.0;
+        const double im = usable ? ni * dr - nr * di : 0.0;
+        o[2 * i] = re / divisor;
+        o[2 * i + 1] = im / divisor;
+    }
 }
 
 Complex biquadTransfer(const Biquad &c, double fs, double f)
