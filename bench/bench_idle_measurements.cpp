@@ -92,9 +92,13 @@ int main(int argc, char **argv)
     for (int ch = 0; ch < MeasurementSet::kChannels; ++ch) {
         const QString path = settings.filePath(QStringLiteral("ch%1.txt").arg(ch + 1));
         QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(measurementText(ch)) < 0) {
+            std::fprintf(stderr, "CH%d: the measurement file could not be written\n", ch + 1);
+            return 1;
+        }
+        file.close();
         QString why;
-        if (!file.open(QIODevice::WriteOnly) || file.write(measurementText(ch)) < 0 || (file.close(), false)
-            || !set.loadMeasurement(ch, path, &why) || !set.loadTarget(ch, QLatin1String(MeasurementSet::kCarTarget), &why)) {
+        if (!set.loadMeasurement(ch, path, &why) || !set.loadTarget(ch, QLatin1String(MeasurementSet::kCarTarget), &why)) {
             std::fprintf(stderr, "CH%d: %s\n", ch + 1, qPrintable(why));
             return 1;
         }
