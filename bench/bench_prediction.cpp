@@ -3,7 +3,9 @@
 // - a full recompute of 12 channels x 33 filters on the graph's log grid,
 //   without measurements (every filter evaluated once per grid point);
 // - the same with twelve 400-point measurements, their predictions and one
-//   sum of all twelve channels;
+//   sum of all twelve channels, each measurement interpolated onto the grid
+//   again; and as the graph does it, with the measurements kept on the grid
+//   (MeasurementSet samples a measurement once, when it is loaded);
 // - one drag step: one band of one channel changed, the channel updated
 //   (only that band evaluated again), its prediction and the sum redone.
 // Medians of many runs; run from a Release build (scripts/bench).
@@ -77,7 +79,10 @@ int main(int argc, char **argv)
 
     // The graph keeps one Transfers for its life: a full recompute (a scene
     // loaded, every filter of every channel changed) reuses its arrays.
-    std::vector<double> first, full, withMeasurements, drag;
+    std::vector<double> first, full, withMeasurements, withSampled, drag;
+    QVector<Prediction::Predicted> onGrid;
+    for (int ch = 0; ch < kChannels; ++ch)
+        onGrid.append(Prediction::sampled(grid, curves[ch]));
     Prediction::Transfers transfers;
     transfers.setFrequencies(grid);
     double t0 = threadCpuMs();
@@ -108,11 +113,21 @@ int main(int argc, char **argv)
         s = Prediction::sum(parts);
         withMeasurements.push_back(threadCpuMs() - t0);
 
+        for (int ch = 0; ch < kChannels; ++ch)
+            settings[ch] = busyChannel(ch, shift + 0.005);
+        t0 = threadCpuMs();
+        for (int ch = 0; ch < kChannels; ++ch) {
+            transfers.update(ch, settings[ch]);
+            predicted[ch] = Prediction::predict(onGrid[ch], transfers.transfer(ch));
+        }
+        s = Prediction::sum(parts);
+        withSampled.push_back(threadCpuMs() - t0);
+
         Prediction::ChannelSettings moved = settings[3];
         moved.filters[7].gain += 0.5 + run % 3;
         t0 = threadCpuMs();
         transfers.update(3, moved);
-        predicted[3] = Prediction::predict(grid, curves[3], transfers.transfer(3));
+        predicted[3] = Prediction::predict(onGrid[3], transfers.transfer(3));
         s = Prediction::sum(parts);
         drag.push_back(threadCpuMs() - t0);
         if (s.db.isEmpty())
@@ -122,6 +137,7 @@ int main(int argc, char **argv)
     report("first computation (arrays allocated), 12 ch x 33 filters", first);
     report("full recompute, 12 ch x 33 filters, no measurements", full);
     report("full recompute, 12 x 400-point measurements + sum", withMeasurements);
+    report("  the same, measurements kept on the grid (as the graph)", withSampled);
     report("drag step: one band, its channel's prediction, the sum", drag);
     return 0;
 }

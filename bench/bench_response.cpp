@@ -4,13 +4,19 @@
 // - one drag step of a band handle, from the mouse event to the repainted
 //   graph (the unit's write, the model's signals and every panel's redraw
 //   included);
-// - one repaint of the graph with nothing changed.
+// - one repaint of the graph with nothing changed;
+// - the repaint and the drag step again with a 400-point measurement and the
+//   built-in car target on every channel and the sum of all twelve drawn
+//   (the dragged channel's prediction and the sum follow every step).
 // Medians of many runs. Run from a Release build (scripts/bench).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -21,10 +27,12 @@
 #include "link/waitscale.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
+#include "model/measurementset.h"
 #include "unitdata/dspconfig.h"
 #include "panels/colorselectwidget.h"
 #include "panels/eqwin.h"
 #include "panels/mainpanel.h"
+#include "panels/measurementoverlay.h"
 #include "sim/virtualunit.h"
 
 namespace {
@@ -90,11 +98,69 @@ void send(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton butt
     QApplication::sendEvent(w, &event);
 }
 
+// A speaker measured in the car, as REW exports it: a wavy level, phase
+// falling with frequency.
+QByteArray measurementText(int ch)
+{
+    QByteArray text = "* Measurement data measured by REW\n* Freq(Hz)\tSPL(dB)\tPhase(degrees)\n";
+    for (int i = 0; i < 400; ++i) {
+        const double f = 20.0 * std::pow(1000.0, i / 399.0);
+        const double db = 80.0 + 4.0 * std::sin(i / (5.0 + ch));
+        const double degrees = std::remainder(-360.0 * f * 0.0005 * (ch + 1), 360.0);
+        text += QByteArray::number(f, 'f', 3) + '\t' + QByteArray::number(db, 'f', 3) + '\t'
+            + QByteArray::number(degrees, 'f', 3) + '\n';
+    }
+    return text;
+}
+
+bool loadMeasurements(MeasurementSet &set, const QTemporaryDir &dir)
+{
+    QList<int> all;
+    for (int ch = 0; ch < MeasurementSet::kChannels; ++ch) {
+        const QString path = dir.filePath(QStringLiteral("ch%1.txt").arg(ch + 1));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(measurementText(ch)) < 0)
+            return false;
+        file.close();
+        if (!set.loadMeasurement(ch, path) || !set.loadTarget(ch, QLatin1String(MeasurementSet::kCarTarget)))
+            return false;
+        all << ch;
+    }
+    set.setSumChannels(all);
+    return true;
+}
+
 // Runs the event loop until the graph has painted once more.
 void waitForPaint(eqwin *graph, int before)
 {
     while (graph->paintCount() == before)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Drags band 17 (1 kHz) of the current channel up and down along its own
+// frequency, timing each step from the mouse event to the repainted graph.
+void measureDrag(eqwin *graph, const char *what)
+{
+    const QPoint handle = graph->handlePosition(17);
+    send(graph, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    std::vector<double> times;
+    std::vector<double> cpu;
+    QElapsedTimer t;
+    for (int i = 0; i < kDragSteps; ++i) {
+        const QPoint to = handle + QPoint((i % 7) - 3, (i % 40) - 20);
+        const int before = graph->paintCount();
+        const double c0 = threadCpuMs();
+        t.start();
+        send(graph, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        waitForPaint(graph, before);
+        times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
+        // Let the unit's write finish before the next step, as between two real mouse moves.
+        for (int k = 0; k < 5; ++k)
+            QCoreApplication::processEvents();
+    }
+    send(graph, QEvent::MouseButtonRelease, handle, Qt::LeftButton, Qt::NoButton);
+    report(what, times, cpu);
 }
 }
 
@@ -161,25 +227,27 @@ int main(int argc, char **argv)
     }
     report("repaint with 12 curves, nothing changed", times, cpu);
 
-    // Drag band 17 (1 kHz) of channel 1 up and down along its own frequency.
-    const QPoint handle = graph->handlePosition(17);
-    send(graph, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    measureDrag(graph, "drag step: mouse event to repainted graph");
+
+    QTemporaryDir files;
+    if (!loadMeasurements(graph->measurementOverlay()->set(), files)) {
+        std::fprintf(stderr, "the measurements did not load\n");
+        return 1;
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
     times.clear();
     cpu.clear();
-    for (int i = 0; i < kDragSteps; ++i) {
-        const QPoint to = handle + QPoint((i % 7) - 3, (i % 40) - 20);
+    for (int i = 0; i < kPaintRuns; ++i) {
         const int before = graph->paintCount();
         const double c0 = threadCpuMs();
         t.start();
-        send(graph, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        graph->update();
         waitForPaint(graph, before);
         times.push_back(t.nsecsElapsed() / 1e6);
         cpu.push_back(threadCpuMs() - c0);
-        // Let the unit's write finish before the next step, as between two real mouse moves.
-        for (int k = 0; k < 5; ++k)
-            QCoreApplication::processEvents();
     }
-    send(graph, QEvent::MouseButtonRelease, handle, Qt::LeftButton, Qt::NoButton);
-    report("drag step: mouse event to repainted graph", times, cpu);
+    report("repaint, 12 measurements + targets + sum", times, cpu);
+    measureDrag(graph, "drag step, 12 measurements + targets + sum");
     return 0;
 }

@@ -3,8 +3,9 @@
 // all twelve curves shown. The process's CPU time (all threads, so the
 // virtual unit's replies count too) is taken over a stretch with the
 // analyser stopped (its overlay idle) and one with it running, slow
-// averaging and peak hold on. The platform is whatever QT_QPA_PLATFORM
-// says. Usage: bench_rta [SECONDS per stretch, default 10]
+// averaging and peak hold on; the GUI thread's share (drawing the graph)
+// is given apart. The platform is whatever QT_QPA_PLATFORM says.
+// Usage: bench_rta [SECONDS per stretch, default 10]
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -40,13 +41,16 @@ void measure(const char *what, int ms, const eqwin *graph, const RtaOverlay *rta
     const int paintsBefore = graph->paintCount();
     const int readingsBefore = rta->shown().readingCount();
     const double before = cpuSeconds();
+    const double guiBefore = Bench::threadCpuMs();
     QElapsedTimer t;
     t.start();
     runFor(ms);
     const double cpu = cpuSeconds() - before;
+    const double gui = (Bench::threadCpuMs() - guiBefore) / 1e3;
     const double wall = t.nsecsElapsed() / 1e9;
-    std::printf("%s: CPU %.3f s over %.1f s = %.2f %% of one core; graph painted %d times, %d readings\n", what,
-                cpu, wall, 100.0 * cpu / wall, graph->paintCount() - paintsBefore,
+    std::printf("%s: CPU %.3f s over %.1f s = %.2f %% of one core (GUI thread %.2f %%); graph painted %d times, "
+                "%d readings\n",
+                what, cpu, wall, 100.0 * cpu / wall, 100.0 * gui / wall, graph->paintCount() - paintsBefore,
                 rta->shown().readingCount() - readingsBefore);
 }
 } // namespace

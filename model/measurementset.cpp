@@ -36,7 +36,10 @@ MeasurementSet::MeasurementSet(DataManager *model, QObject *parent)
     : QObject(parent)
     , model(model)
     , slots_(kChannels)
+    , measuredOnGrid(kChannels)
+    , sampledStale(kChannels, true)
     , predictions(kChannels)
+    , revisions(kChannels, 0)
 {
 }
 
@@ -53,6 +56,7 @@ bool MeasurementSet::loadMeasurement(int ch, const QString &path, QString *error
     problems.clear();
     slots_[ch].measurementPath = path;
     slots_[ch].measurement = r.curve;
+    sampledStale[ch] = true;
     if (!sumList.contains(ch))
         sumList.append(ch);
     touch();
@@ -66,6 +70,7 @@ void MeasurementSet::removeMeasurement(int ch)
     problems.clear();
     slots_[ch].measurementPath.clear();
     slots_[ch].measurement = Measurement::Curve();
+    sampledStale[ch] = true;
     sumList.removeAll(ch);
     touch();
 }
@@ -150,6 +155,7 @@ void MeasurementSet::setSumChannels(const QList<int> &channels)
 void MeasurementSet::touch()
 {
     dirty = true;
+    displayRev = ++nextRev;
     emit changed();
 }
 
@@ -158,6 +164,8 @@ void MeasurementSet::setFrequencies(const QVector<double> &frequencies)
     if (frequencies == transfers.frequencies())
         return;
     transfers.setFrequencies(frequencies);
+    sampledStale.fill(true);
+    displayRev = ++nextRev;
     dirty = true;
 }
 
@@ -175,21 +183,51 @@ void MeasurementSet::recompute()
     dirty = false;
     const QVector<double> &grid = transfers.frequencies();
     const int channels = model ? std::min(kChannels, DspLayout::kChannelCount) : 0;
+    const QList<int> summed = summedChannels();
+    bool sumChanged = summed != sumCacheOf;
     for (int ch = 0; ch < kChannels; ++ch) {
         const Measurement::Curve &m = slots_.at(ch).measurement;
+        const bool newMeasurement = sampledStale.at(ch);
+        if (newMeasurement) {
+            measuredOnGrid[ch] = m.isEmpty() ? Prediction::Predicted() : Prediction::sampled(grid, m);
+            sampledStale[ch] = false;
+        }
         if (m.isEmpty() || ch >= channels) {
-            predictions[ch] = Prediction::Predicted();
+            if (newMeasurement || !predictions.at(ch).value.isEmpty()) {
+                predictions[ch] = Prediction::Predicted();
+                revisions[ch] = ++nextRev;
+            }
             continue;
         }
-        // An unchanged channel keeps its transfer; its prediction is a
-        // product per point.
-        transfers.update(ch, Prediction::channelSettings(*model, ch));
-        predictions[ch] = Prediction::predict(grid, m, transfers.transfer(ch));
+        // An unchanged channel keeps its transfer and its prediction; a
+        // changed one costs one product per point.
+        const bool newTransfer = transfers.update(ch, Prediction::channelSettings(*model, ch));
+        if (newTransfer || newMeasurement) {
+            predictions[ch] = Prediction::predict(measuredOnGrid.at(ch), transfers.transfer(ch));
+            revisions[ch] = ++nextRev;
+            sumChanged = sumChanged || summed.contains(ch);
+        }
     }
+    if (!sumChanged)
+        return;
     QVector<const Prediction::Predicted *> parts;
-    for (int ch : summedChannels())
+    for (int ch : summed)
         parts.append(&predictions.at(ch));
     sumCache = Prediction::sum(parts);
+    sumCacheOf = summed;
+    sumRev = ++nextRev;
+}
+
+quint64 MeasurementSet::predictionRevision(int ch)
+{
+    recompute();
+    return valid(ch) ? revisions.at(ch) : 0;
+}
+
+quint64 MeasurementSet::sumRevision()
+{
+    recompute();
+    return sumRev;
 }
 
 const Prediction::Predicted &MeasurementSet::predicted(int ch)

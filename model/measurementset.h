@@ -69,6 +69,13 @@ public:
     void recompute();
     const Prediction::Predicted &predicted(int ch);
     const Prediction::Sum &sum();
+    // Counters that move whenever what the graph draws from them changes: a
+    // channel's prediction (its measurement or its settings), the sum, and
+    // the display choices and files (touch()). Drawings keyed on them are
+    // kept while they stay.
+    quint64 predictionRevision(int ch);
+    quint64 sumRevision();
+    quint64 displayRevision() const { return displayRev; }
     // The channels the sum holds: the chosen ones that have a measurement.
     QList<int> summedChannels() const;
     // A plain-language summary of the sum ("Sum of CH1, CH2: 84.1 dB at
@@ -99,8 +106,17 @@ private:
     QVector<Slot> slots_;
     QList<int> sumList;
     Prediction::Transfers transfers;
+    // Each measurement on the grid, taken again only when it or the grid
+    // changes (its interpolation costs more than the product).
+    QVector<Prediction::Predicted> measuredOnGrid;
+    QVector<bool> sampledStale;
     QVector<Prediction::Predicted> predictions;
+    QVector<quint64> revisions;
     Prediction::Sum sumCache;
+    QList<int> sumCacheOf;
+    quint64 sumRev = 0;
+    quint64 displayRev = 0;
+    quint64 nextRev = 0;
     bool dirty = true;
     QStringList problems;
 };

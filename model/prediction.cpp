@@ -31,6 +31,11 @@ bool sameFilter(const Response::Filter &a, const Response::Filter &b)
     return a.enable == b.enable && a.freq == b.freq && a.gain == b.gain && a.q == b.q;
 }
 
+bool sameGain(const ChannelSettings &a, const ChannelSettings &b)
+{
+    return a.volumeDb == b.volumeDb && a.on == b.on && a.phaseDegrees == b.phaseDegrees && a.delayMs == b.delayMs;
+}
+
 } // namespace
 
 bool operator==(const ChannelSettings &a, const ChannelSettings &b)
@@ -38,7 +43,7 @@ bool operator==(const ChannelSettings &a, const ChannelSettings &b)
     for (int slot = 0; slot < Response::kSlotCount; ++slot)
         if (!sameFilter(a.filters[slot], b.filters[slot]))
             return false;
-    return a.volumeDb == b.volumeDb && a.on == b.on && a.phaseDegrees == b.phaseDegrees && a.delayMs == b.delayMs;
+    return sameGain(a, b);
 }
 
 ChannelSettings channelSettings(const DataManager &model, int channel)
@@ -100,12 +105,11 @@ void Transfers::evaluate(int slot, const Response::Filter &filter, QVector<Compl
         const bool low = Response::sampleRate(filter.freq) == Response::sampleRate(1.0);
         const QVector<Complex> &z1 = low ? z1Low : z1High;
         const QVector<Complex> &z2 = low ? z2Low : z2High;
-        for (int i = 0; i < n; ++i)
-            out[i] = Response::biquadTransfer(c, z1.at(i), z2.at(i));
+        Response::biquadTransfers(c, z1.constData(), z2.constData(), n, out.data());
         return;
     }
-    for (int i = 0; i < n; ++i)
-        out[i] = Response::filterTransfer(slot, filter, grid.at(i));
+    Response::crossoverTransfers(slot == Response::kHighPassSlot, Response::crossoverDisplayType(filter.q),
+                                 Response::crossoverOrder(filter.enable), filter.freq, grid.constData(), n, out.data());
 }
 
 bool Transfers::update(int channel, const ChannelSettings &settings)
@@ -120,33 +124,76 @@ bool Transfers::update(int channel, const ChannelSettings &settings)
     for (int slot = 0; slot < Response::kSlotCount; ++slot)
         if (!c.valid || !sameFilter(c.settings.filters[slot], settings.filters[slot]))
             evaluate(slot, settings.filters[slot], c.perSlot[slot]);
+    // Volume, polarity and delay are one factor per point, kept apart from
+    // the filters: a change of filters does not redo its sines and cosines.
+    const int n = grid.size();
+    if (!c.valid || !sameGain(c.settings, settings)) {
+        c.gain.resize(n);
+        Complex *g = c.gain.data();
+        for (int i = 0; i < n; ++i)
+            g[i] = gainOf(settings, grid.at(i));
+    }
     c.settings = settings;
     c.valid = true;
-    const int n = grid.size();
     c.total.resize(n);
-    for (int i = 0; i < n; ++i)
-        c.total[i] = gainOf(settings, grid.at(i));
+    Complex *total = c.total.data();
+    std::copy(c.gain.constBegin(), c.gain.constEnd(), total);
     for (const QVector<Complex> &s : c.perSlot)
-        if (!s.isEmpty())
+        if (!s.isEmpty()) {
+            const Complex *factor = s.constData();
             for (int i = 0; i < n; ++i)
-                c.total[i] = times(c.total.at(i), s.at(i));
+                total[i] = times(total[i], factor[i]);
+        }
     return true;
 }
 
-Predicted predict(const QVector<double> &grid, const Measurement::Curve &measurement, const QVector<Complex> &transfer)
+Predicted sampled(const QVector<double> &grid, const Measurement::Curve &measurement)
 {
     Predicted p;
     p.hasPhase = measurement.hasPhase();
     const int n = grid.size();
     p.value.fill(0.0, n);
-    if (measurement.isEmpty() || transfer.size() != n)
+    if (measurement.isEmpty())
         return p;
     p.begin = int(std::lower_bound(grid.begin(), grid.end(), measurement.freq.first()) - grid.begin());
     p.end = int(std::upper_bound(grid.begin(), grid.end(), measurement.freq.last()) - grid.begin());
     p.end = std::max(p.end, p.begin);
     for (int i = p.begin; i < p.end; ++i)
-        p.value[i] = times(measurement.valueAt(grid.at(i)), transfer.at(i));
+        p.value[i] = measurement.valueAt(grid.at(i));
     return p;
+}
+
+Predicted predict(const Predicted &measured, const QVector<Complex> &transfer)
+{
+    Predicted p;
+    p.hasPhase = measured.hasPhase;
+    const int n = measured.value.size();
+    if (transfer.size() != n) {
+        p.value.fill(0.0, n);
+        return p;
+    }
+    p.begin = measured.begin;
+    p.end = measured.end;
+    p.value.resize(n);
+    Complex *out = p.value.data();
+    const Complex *m = measured.value.constData();
+    const Complex *t = transfer.constData();
+    std::fill(out, out + p.begin, Complex(0.0));
+    for (int i = p.begin; i < p.end; ++i)
+        out[i] = times(m[i], t[i]);
+    std::fill(out + p.end, out + n, Complex(0.0));
+    return p;
+}
+
+Predicted predict(const QVector<double> &grid, const Measurement::Curve &measurement, const QVector<Complex> &transfer)
+{
+    if (measurement.isEmpty() || transfer.size() != grid.size()) {
+        Predicted p;
+        p.hasPhase = measurement.hasPhase();
+        p.value.fill(0.0, grid.size());
+        return p;
+    }
+    return predict(sampled(grid, measurement), transfer);
 }
 
 Sum sum(const QVector<const Predicted *> &parts)

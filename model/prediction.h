@@ -61,6 +61,7 @@ private:
         bool valid = false;
         ChannelSettings settings;
         std::array<QVector<Complex>, Response::kSlotCount> perSlot;
+        QVector<Complex> gain;      // volume, polarity and delay
         QVector<Complex> total;
     };
     void evaluate(int slot, const Response::Filter &filter, QVector<Complex> &out);
@@ -81,6 +82,12 @@ struct Predicted
     QVector<Complex> value;
 };
 Predicted predict(const QVector<double> &grid, const Measurement::Curve &measurement, const QVector<Complex> &transfer);
+// The measurement alone on the grid, in the same form (its level and phase
+// at each point it covers): what every prediction of the channel multiplies,
+// worth keeping while the measurement and the grid stay.
+Predicted sampled(const QVector<double> &grid, const Measurement::Curve &measurement);
+// The prediction from a sampled measurement: one product per point.
+Predicted predict(const Predicted &sampledMeasurement, const QVector<Complex> &transfer);
 
 // The sum over the grid points every part covers. Parts with phase add as
 // complex values; a part without phase adds in power (powerSum), and the sum

@@ -315,18 +315,52 @@ bool filterActive(int slot, const Filter &filter)
     return filter.enable != 0.0 && filter.gain != 0.0 && finite(filter.gain);
 }
 
-Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2)
+namespace {
+
+// Spelled out in real arithmetic: the library's complex operators check for
+// infinities on every step, which costs more than the filter.
+inline Complex biquadAt(double b0, double b1, double b2, double a1, double a2, Complex z1, Complex z2)
 {
-    // Spelled out in real arithmetic: the library's complex operators check
-    // for infinities on every step, which costs more than the filter.
-    const double nr = double(c.b0) + double(c.b1) * z1.real() + double(c.b2) * z2.real();
-    const double ni = double(c.b1) * z1.imag() + double(c.b2) * z2.imag();
-    const double dr = 1.0 + double(c.a1) * z1.real() + double(c.a2) * z2.real();
-    const double di = double(c.a1) * z1.imag() + double(c.a2) * z2.imag();
+    const double nr = b0 + b1 * z1.real() + b2 * z2.real();
+    const double ni = b1 * z1.imag() + b2 * z2.imag();
+    const double dr = 1.0 + a1 * z1.real() + a2 * z2.real();
+    const double di = a1 * z1.imag() + a2 * z2.imag();
     const double d = dr * dr + di * di;
     if (!(d > 0.0))
         return 1.0;
     return {(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
+}
+
+} // namespace
+
+Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2)
+{
+    return biquadAt(double(c.b0), double(c.b1), double(c.b2), double(c.a1), double(c.a2), z1, z2);
+}
+
+void biquadTransfers(const Biquad &c, const Complex *z1, const Complex *z2, int n, Complex *out)
+{
+    const double b0 = double(c.b0), b1 = double(c.b1), b2 = double(c.b2), a1 = double(c.a1), a2 = double(c.a2);
+    // The same arithmetic as biquadAt(), to the bit, without its branch and
+    // on the values as pairs of doubles (the layout std::complex
+    // guarantees): the loop then runs without a jump per point.
+    const double *x1 = reinterpret_cast<const double *>(z1);
+    const double *x2 = reinterpret_cast<const double *>(z2);
+    double *o = reinterpret_cast<double *>(out);
+    for (int i = 0; i < n; ++i) {
+        const double r1 = x1[2 * i], i1 = x1[2 * i + 1], r2 = x2[2 * i], i2 = x2[2 * i + 1];
+        const double nr = b0 + b1 * r1 + b2 * r2;
+        const double ni = b1 * i1 + b2 * i2;
+        const double dr = 1.0 + a1 * r1 + a2 * r2;
+        const double di = a1 * i1 + a2 * i2;
+        const double d = dr * dr + di * di;
+        const bool usable = d > 0.0;
+        const double divisor = usable ? d : 1.0;
+        const double re = usable ? nr * dr + ni * di : 1.0;
+        const double im = usable ? ni * dr - nr * di : 0.0;
+        o[2 * i] = re / divisor;
+        o[2 * i + 1] = im / divisor;
+    }
 }
 
 Complex biquadTransfer(const Biquad &c, double fs, double f)
@@ -355,17 +389,18 @@ const QVector<Section> &sectionsOf(int type, int order)
 
 } // namespace
 
-Complex crossoverTransfer(bool highPass, int type, int order, double corner, double f)
+namespace {
+
+// One point of a crossover: the cascade of its sections at f.
+Complex crossoverAt(const QVector<Section> &sections, bool highPass, double corner, double f)
 {
-    if (order < 1 || !finite(corner) || !finite(f) || corner <= 0.0 || f <= 0.0)
-        return 1.0;
     double hr = 1.0, hi = 0.0;
     auto multiply = [&](double r, double i) {
         const double t = hr * r - hi * i;
         hi = hr * i + hi * r;
         hr = t;
     };
-    for (const Section &s : sectionsOf(type, order)) {
+    for (const Section &s : sections) {
         const double w = highPass ? f * s.scale / corner : f / (corner * s.scale);
         if (s.order == 1) {
             // Low-pass 1 / (1 + jw), high-pass jw / (1 + jw).
@@ -388,6 +423,31 @@ Complex crossoverTransfer(bool highPass, int type, int order, double corner, dou
     if (!finite(hr) || !finite(hi))
         return 0.0;
     return {hr, hi};
+}
+
+bool crossoverDrawn(int order, double corner)
+{
+    return order >= 1 && finite(corner) && corner > 0.0;
+}
+
+} // namespace
+
+Complex crossoverTransfer(bool highPass, int type, int order, double corner, double f)
+{
+    if (!crossoverDrawn(order, corner) || !finite(f) || f <= 0.0)
+        return 1.0;
+    return crossoverAt(sectionsOf(type, order), highPass, corner, f);
+}
+
+void crossoverTransfers(bool highPass, int type, int order, double corner, const double *f, int n, Complex *out)
+{
+    if (!crossoverDrawn(order, corner)) {
+        std::fill(out, out + n, Complex(1.0));
+        return;
+    }
+    const QVector<Section> &sections = sectionsOf(type, order);
+    for (int i = 0; i < n; ++i)
+        out[i] = finite(f[i]) && f[i] > 0.0 ? crossoverAt(sections, highPass, corner, f[i]) : Complex(1.0);
 }
 
 Complex filterTransfer(int slot, const Filter &filter, double f)

@@ -107,6 +107,11 @@ using Complex = std::complex<double>;
 Complex biquadTransfer(const Biquad &c, Complex z1, Complex z2);
 Complex biquadTransfer(const Biquad &c, double fs, double f);
 Complex crossoverTransfer(bool highPass, int type, int order, double corner, double f);
+// The same at n frequencies at once, for a curve: the filter's sections are
+// looked up once, and the loops run without a call per point. The values
+// are exactly those of the single-point functions.
+void biquadTransfers(const Biquad &c, const Complex *z1, const Complex *z2, int n, Complex *out);
+void crossoverTransfers(bool highPass, int type, int order, double corner, const double *f, int n, Complex *out);
 Complex filterTransfer(int slot, const Filter &filter, double f);
 // Whether a slot changes the response at all (a band off or at 0 dB, a
 // crossover off do not): the prediction skips the others.

@@ -58,6 +58,30 @@ QString frequencyWithUnit(double hz)
 }
 
 DataManager *model() { return DataManager::instance(); }
+
+// The run without the points that lie on the straight line between their
+// neighbours: the curve's levels are whole pixels, so most columns sit
+// inside a flat or evenly rising stretch. The drawn line is the same, and
+// the stroker, which works per point, has a fraction of the points.
+QVector<QPointF> withoutInnerPoints(const QVector<QPointF> &run)
+{
+    if (run.size() < 3)
+        return run;
+    QVector<QPointF> out;
+    out.reserve(run.size());
+    out.append(run.first());
+    for (int i = 1; i + 1 < run.size(); ++i) {
+        const QPointF &a = out.last();
+        const QPointF &b = run.at(i);
+        const QPointF &c = run.at(i + 1);
+        const double cross = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+        const double dot = (b.x() - a.x()) * (c.x() - b.x()) + (b.y() - a.y()) * (c.y() - b.y());
+        if (cross != 0.0 || dot <= 0.0)
+            out.append(b);
+    }
+    out.append(run.last());
+    return out;
+}
 }
 
 eqwin::eqwin(QWidget *parent)
@@ -467,7 +491,9 @@ void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
 {
     p.setBrush(Qt::NoBrush);
     const double floorY = mapper.dbToY(kEqFloorDb);
-    const QVector<QVector<QPointF>> runs = curveRuns(c.points(), floorY);
+    QVector<QVector<QPointF>> runs = curveRuns(c.points(), floorY);
+    for (QVector<QPointF> &run : runs)
+        run = withoutInnerPoints(run);
     p.setPen(QPen(kCurveEdge, kEdgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     for (const QVector<QPointF> &run : runs)
         p.drawPolyline(run.constData(), int(run.size()));
@@ -496,7 +522,7 @@ void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
     }
 }
 
-void eqwin::paintEvent(QPaintEvent *)
+void eqwin::paintEvent(QPaintEvent *event)
 {
     ++paints;
     if (!mapper.isUsable() || width() <= 0 || height() <= 0)
@@ -516,6 +542,33 @@ void eqwin::paintEvent(QPaintEvent *)
     if (underlay)
         underlay(p, mapper);
 
+    if (!underlayLive) {
+        drawOver(p);
+    } else {
+        // Only the underlay's area asked for: nothing over it changed, as
+        // every other change repaints the whole graph.
+        const bool underlayOnly = overValid && over.size() == size() * dpr
+            && underlayArea().contains(event->region().boundingRect());
+        if (!underlayOnly) {
+            if (over.size() != size() * dpr) {
+                over = QPixmap(size() * dpr);
+                over.setDevicePixelRatio(dpr);
+            }
+            over.fill(Qt::transparent);
+            QPainter layer(&over);
+            layer.setFont(font());
+            drawOver(layer);
+            overValid = true;
+        }
+        p.drawPixmap(0, 0, over);
+    }
+    if (!isEnabled())
+        p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));
+}
+
+void eqwin::drawOver(QPainter &p)
+{
+    const qreal dpr = devicePixelRatioF();
     // Bring every drawn curve up to date; a change among the others means
     // their layer is drawn again.
     quint32 drawn = 0;
@@ -545,16 +598,42 @@ void eqwin::paintEvent(QPaintEvent *)
     if (ChannelCurve *c = currentCurve())
         drawCurve(p, *c);
     p.restore();
-    overlay->paint(p, mapper, [this](int ch) { return isCurveDrawn(ch); });
+    overlay->paint(p, size(), mapper, [this](int ch) { return isCurveDrawn(ch); });
     drawReadout(p);
-    if (!isEnabled())
-        p.fillRect(rect(), QColor(0, 0, 0, kDisabledVeilAlpha));
 }
 
 void eqwin::setUnderlay(Underlay painter)
 {
     underlay = std::move(painter);
     update();
+}
+
+void eqwin::setUnderlayLive(bool live)
+{
+    underlayLive = live;
+    overValid = false;
+    if (!live)
+        over = QPixmap();
+    update();
+}
+
+void eqwin::updateUnderlay()
+{
+    if (underlayLive)
+        update(underlayArea());
+    else
+        update();
+}
+
+QRect eqwin::underlayArea() const
+{
+    // The plotted area and the underlay's scale at its right, with a line
+    // of text above and below for the scale's top and bottom labels.
+    const int line = QFontMetrics(font()).height();
+    const int top = int(std::floor(mapper.zeroLine() - mapper.dbToY(kEqTopDb))) - line;
+    const int bottom = int(std::ceil(mapper.zeroLine() - mapper.dbToY(kEqFloorDb))) + line;
+    const int left = int(std::floor(mapper.leftMargin()));
+    return QRect(QPoint(left, top), QPoint(width() - 1, bottom)).intersected(rect());
 }
 
 void eqwin::paintOthers(const QSize &size, qreal dpr)

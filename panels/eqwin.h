@@ -56,6 +56,14 @@ public:
     // live analyser's spectrum); empty for none.
     using Underlay = std::function<void(QPainter &, const AxisMapper &)>;
     void setUnderlay(Underlay painter);
+    // While the underlay changes by itself (the analyser runs), what is drawn
+    // over it is kept as a picture, so that a new spectrum repaints the bars
+    // and not every curve.
+    void setUnderlayLive(bool live);
+    // The underlay alone changed: repaints its area over the kept picture.
+    void updateUnderlay();
+    // Where the underlay draws, in widget coordinates.
+    QRect underlayArea() const;
 
 signals:
     void channelchanged(int channel);
@@ -94,6 +102,7 @@ private:
     void drawBackground(QPainter &painter);
     void drawCurve(QPainter &painter, ChannelCurve &c);
     void drawReadout(QPainter &painter);
+    void drawOver(QPainter &painter);
     void rebuildGeometry();
 
     AxisMapper mapper;
@@ -114,4 +123,9 @@ private:
     quint32 othersDrawn = 0;
     bool othersStale = true;
     MeasurementOverlay *overlay = nullptr;
+    // Everything over the underlay while it is live, and whether it shows
+    // what the graph holds now (a paint of the underlay's area alone keeps it).
+    bool underlayLive = false;
+    QPixmap over;
+    bool overValid = false;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "model/measurementset.h"
 
@@ -30,9 +32,10 @@ public:
     static MeasurementOverlay *instance();
 
     MeasurementSet &set() { return measurements; }
-    // Draws onto the graph's widget coordinates; `drawn` says whether a
-    // channel's curves are shown.
-    void paint(QPainter &painter, const AxisMapper &axis, const std::function<bool(int)> &drawn);
+    // Draws onto the graph's widget coordinates (`area`: the graph's size);
+    // `drawn` says whether a channel's curves are shown. What was drawn is
+    // kept and drawn again as it was until something it shows changes.
+    void paint(QPainter &painter, const QSize &area, const AxisMapper &axis, const std::function<bool(int)> &drawn);
     // The note shown under the sum when a part is summed in power; empty
     // otherwise.
     QString powerSumNote();
@@ -41,5 +44,12 @@ signals:
     void changed();
 
 private:
+    struct Cache;
+    void refreshChannelLines(int ch);
+    void refreshSumLine();
+    void drawStill(QPainter &painter, const AxisMapper &axis, double top, double span, quint64 lines, bool any);
+    void drawMoving(QPainter &painter, const AxisMapper &axis, double top, double span, quint64 lines);
+
     MeasurementSet measurements;
+    std::unique_ptr<Cache> cache;
 };

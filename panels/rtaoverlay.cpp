@@ -178,7 +178,7 @@ void RtaOverlay::doRunningChanged(bool running)
     avg.reset();
     avg.setPeakHold(peak->isChecked());
     sinceLast.invalidate();
-    graph->update();
+    graph->setUnderlayLive(running);
 }
 
 void RtaOverlay::doSpectrum()
@@ -190,7 +190,8 @@ void RtaOverlay::doSpectrum()
     if (!sinceLast.isValid())
         sinceLast.start();
     avg.add(session()->micLevels(), elapsed);
-    graph->update();
+    // The bars alone: the curves over them are kept.
+    graph->updateUnderlay();
 }
 
 void RtaOverlay::doConnectState()
@@ -207,7 +208,7 @@ void RtaOverlay::doAveraging(int index)
 void RtaOverlay::doPeakHold(bool on)
 {
     avg.setPeakHold(on);
-    graph->update();
+    graph->updateUnderlay();
 }
 
 void RtaOverlay::paintSpectrum(QPainter &p, const AxisMapper &axis) const

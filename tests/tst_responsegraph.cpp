@@ -1,6 +1,8 @@
 // The response graph: its axes, how a curve is broken below -20 dB, and the
 // drag and wheel edits that reach the (virtual) unit as packets.
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "panels/eqaxismapper.h"
 #include "panels/eqcurve.h"
 #include "panels/eqwin.h"
+#include "panels/measurementoverlay.h"
 #include "sim/virtualunit.h"
 #include "support/unitfixture.h"
 
@@ -61,6 +64,7 @@ private slots:
     void crossoverHandlesSitOnTheCurve();
     void readoutWhileDragging();
     void notNumbersStayOffTheGraphAndTheWire();
+    void keptMeasurementLinesFollowTheTune();
 
 private:
     std::unique_ptr<UnitFixture> fx;
@@ -427,6 +431,53 @@ void TestResponseGraph::readoutWhileDragging()
     sendMouse(graph.get(), QEvent::MouseButtonPress, at(*graph, 60, 12.0), Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(graph->readoutSlot(), -1);
     sendMouse(graph.get(), QEvent::MouseButtonRelease, at(*graph, 60, 12.0), Qt::LeftButton, Qt::NoButton);
+}
+
+// The overlay keeps its lines in pictures between paints: a changed volume,
+// a replaced measurement, and the same while the analyser's layer is live,
+// must each move the sum's line on the next paint. The sum of CH1 alone is
+// its prediction; the right axis tops at the loudest line, rounded up to 5 dB.
+void TestResponseGraph::keptMeasurementLinesFollowTheTune()
+{
+    DataManager &m = fx->model();
+    m.setChannelVolume(0, 0.0, true);
+    QTemporaryDir dir;
+    auto file = [&dir](const char *name, const QByteArray &db) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        const QByteArray text = "20 " + db + " 0\n1000 " + db + " 0\n20000 " + db + " 0\n";
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() ? path : QString();
+    };
+    // Whether the sum's yellow crosses 1 kHz at a level of the right axis.
+    auto sumAt = [this](double level, double axisTop) {
+        const QImage image = graph->grab().toImage();
+        const QPoint p = at(*graph, 1000.0, 15.0 - (axisTop - level));
+        for (int y = p.y() - 2; y <= p.y() + 2; ++y) {
+            const QColor c = image.pixelColor(p.x(), y);
+            if (c.red() > 200 && c.green() > 170 && c.blue() < 140)
+                return true;
+        }
+        return false;
+    };
+    MeasurementSet &set = graph->measurementOverlay()->set();
+    QVERIFY(set.loadMeasurement(0, file("a.txt", "80")));
+    QVERIFY(sumAt(80.0, 80.0));
+    m.setChannelVolume(0, -6.0, true);
+    QCoreApplication::processEvents();
+    QVERIFY(sumAt(74.0, 80.0));
+    QVERIFY(!sumAt(80.0, 80.0));
+    QVERIFY(set.loadMeasurement(0, file("b.txt", "86")));
+    QVERIFY(sumAt(80.0, 90.0));
+
+    graph->setUnderlayLive(true);
+    QVERIFY(sumAt(80.0, 90.0));
+    m.setChannelVolume(0, -12.0, true);
+    QCoreApplication::processEvents();
+    QVERIFY(sumAt(74.0, 90.0));
+    QVERIFY(!sumAt(80.0, 90.0));
+    graph->setUnderlayLive(false);
+    set.removeMeasurement(0);
+    m.setChannelVolume(0, 0.0, true);
 }
 
 QTEST_MAIN(TestResponseGraph)
