@@ -11,6 +11,20 @@
 #include "panels/channelcolors.h"
 #include "panels/eqaxismapper.h"
 
+// Named outside the file-local namespace: the overlay's cache, a member
+// type, holds them.
+struct OverlayLine
+{
+    QVector<double> freq;
+    QVector<double> value;      // dB, degrees or ms as the view shows
+};
+
+struct DrawnLine
+{
+    OverlayLine line;
+    QPen pen;
+};
+
 namespace {
 constexpr double kOverlayTopDb = 15.0;
 constexpr double kSpanDb = 35.0;        // the graph's +15 … −20
@@ -25,18 +39,6 @@ const QColor kAxisText(200, 200, 200);
 constexpr double kMinGroupDelayRangeMs = 1.0;
 constexpr quint64 kNever = ~quint64(0);
 
-struct Line
-{
-    QVector<double> freq;
-    QVector<double> value;      // dB, degrees or ms as the view shows
-};
-
-struct Drawn
-{
-    Line line;
-    QPen pen;
-};
-
 // Maps a view's value to the graph's dB scale: top at +15, 35 dB tall.
 struct Scale
 {
@@ -45,7 +47,7 @@ struct Scale
     double toDb(double v) const { return kOverlayTopDb - (top - v) * kSpanDb / span; }
 };
 
-void drawLine(QPainter &p, const AxisMapper &axis, const Scale &scale, const Line &line, const QPen &pen)
+void drawLine(QPainter &p, const AxisMapper &axis, const Scale &scale, const OverlayLine &line, const QPen &pen)
 {
     QPainterPath path;
     bool open = false;
@@ -98,7 +100,7 @@ struct MeasurementOverlay::Cache
         quint64 revision = kNever;
         quint64 built = 0;      // which build the line is, for the layers
         bool shown = false;
-        Drawn drawn;
+        DrawnLine drawn;
     };
     std::array<Entry, kEntries> entries;
     quint64 builds = 0;
@@ -138,7 +140,7 @@ struct MeasurementOverlay::Cache
         e.revision = revision;
         e.built = ++builds;
         e.shown = false;
-        e.drawn = Drawn();
+        e.drawn = DrawnLine();
         return true;
     }
 };
@@ -189,7 +191,7 @@ void MeasurementOverlay::refreshChannelLines(int ch)
     const int first = ch * Cache::Kinds;
     const QVector<double> &grid = set.frequencies();
     const MeasurementSet::View view = set.view;
-    auto smooth = [&](Line l) {
+    auto smooth = [&](OverlayLine l) {
         if (view == MeasurementSet::View::Level)
             l.value = Prediction::smoothed(l.freq, l.value, set.smoothing);
         return l;
@@ -199,7 +201,7 @@ void MeasurementOverlay::refreshChannelLines(int ch)
     const bool withMeasurement = m && view != MeasurementSet::View::GroupDelay;
     if (cache->keep(first + Cache::Measured, display, choices, 0) && withMeasurement && set.showMeasured
         && (view == MeasurementSet::View::Level || m->hasPhase())) {
-        Line l;
+        OverlayLine l;
         for (double f : grid)
             if (m->covers(f)) {
                 l.freq.append(f);
@@ -216,7 +218,7 @@ void MeasurementOverlay::refreshChannelLines(int ch)
     if (cache->keep(first + Cache::Predicted, display, choices, set.predictionRevision(ch)) && withMeasurement
         && set.showPredicted && (view == MeasurementSet::View::Level || m->hasPhase())) {
         const Prediction::Predicted &pr = set.predicted(ch);
-        Line l;
+        OverlayLine l;
         for (int i = pr.begin; i < pr.end; ++i) {
             l.freq.append(grid.at(i));
             l.value.append(view == MeasurementSet::View::Phase ? Prediction::wrappedDegrees(std::arg(pr.value.at(i)))
@@ -229,7 +231,7 @@ void MeasurementOverlay::refreshChannelLines(int ch)
     const Measurement::Curve *t = set.target(ch);
     if (cache->keep(first + Cache::Target, display, choices, 0) && t && set.showTarget
         && view == MeasurementSet::View::Level) {
-        Line l;
+        OverlayLine l;
         const double offset = set.targetOffset(ch);
         for (double f : grid)
             if (f >= 20.0 && f <= 20000.0) {
@@ -252,7 +254,7 @@ void MeasurementOverlay::refreshSumLine()
         return;
     const Prediction::Sum &s = set.sum();
     const QVector<double> part = set.frequencies().mid(s.begin, s.end - s.begin);
-    Line sumLine;
+    OverlayLine sumLine;
     if (view == MeasurementSet::View::Level) {
         sumLine = {part, Prediction::smoothed(part, s.db, set.smoothing)};
     } else if (!s.powerSum) {
@@ -409,7 +411,7 @@ void MeasurementOverlay::drawMoving(QPainter &p, const AxisMapper &axis, double 
             drawLine(p, axis, scale, cache->entries[size_t(e)].drawn.line, cache->entries[size_t(e)].drawn.pen);
     const Cache::Entry &sum = cache->entries[Cache::kSumEntry];
     if (sum.shown) {
-        const Line &sumLine = sum.drawn.line;
+        const OverlayLine &sumLine = sum.drawn.line;
         const QPointF end = axis.toWidget(QPointF(axis.frequencyToX(sumLine.freq.last()),
                                                   axis.dbToY(std::clamp(scale.toDb(sumLine.value.last()), -20.0, 15.0))));
         p.setPen(kSumColour);
