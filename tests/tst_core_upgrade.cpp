@@ -5,6 +5,7 @@
 // session's waits run at a twentieth of their length.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -503,16 +504,20 @@ private slots:
         QCOMPARE(device->dataTransfer()->pendingRequestCount(), 0);
 
         // A packet the link thread had begun before the cancellation reached
-        // it may still land (a loaded machine delays that thread): wait until
-        // the unit hears nothing more before counting.
+        // it may still land (a loaded machine delays that thread by more
+        // than one poll): wait until the unit has heard nothing for half a
+        // second before counting.
         int lastCount = -1;
+        QElapsedTimer still;
         const auto quiet = [&] {
             const int now = int(unit->receivedPackets().size());
-            const bool same = now == lastCount;
-            lastCount = now;
-            return same;
+            if (now != lastCount) {
+                lastCount = now;
+                still.start();
+            }
+            return still.elapsed() >= 500;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 10000);
         // What the program does last: the final flush of the queue.
         const int beforeFlush = int(unit->receivedPackets().size());
         device->prepareForExit();
