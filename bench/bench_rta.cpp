@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/benchwindow.h"
 #include "bench/cpuclock.h"
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"
@@ -66,22 +67,10 @@ int main(int argc, char **argv)
     unit.attach();
     auto *manager = new SysManager(&app);
 
-    QElapsedTimer wait;
-    wait.start();
-    while (!(MainPanel::instance() && MainPanel::instance()->mainWindow->isVisible()) && wait.elapsed() < 15000)
-        runFor(50);
-    MainPanel *panel = MainPanel::instance();
-    if (!panel || !panel->mainWindow->isVisible()) {
-        std::fprintf(stderr, "the main window did not appear\n");
+    eqwin *graph = Bench::graphWithAllCurves();
+    if (!graph)
         return 1;
-    }
-    auto *colours = qobject_cast<ColorSelectWidget *>(panel->panelAt(MainPanel::ColorSelectPlace));
-    auto *graph = qobject_cast<eqwin *>(panel->panelAt(MainPanel::EqGraphPlace));
     auto *rta = graph->findChild<RtaOverlay *>();
-    for (int ch = 0; ch < ColorSelectWidget::kButtonCount; ++ch) {
-        if (!colours->button(ch)->isChecked())
-            colours->button(ch)->click();
-    }
     runFor(kSettleMs);
     std::printf("main window, 12 curves shown, platform %s\n", qPrintable(QApplication::platformName()));
     measure("analyser stopped", stretchMs, graph, rta);
