@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
-#include <QtTest>
+#include <QTest>
 
 #include "app/edithistory.h"
 #include "link/waitscale.h"

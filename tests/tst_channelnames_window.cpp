@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QtTest>
+#include <QTest>
 
 #include "link/dspdevice.h"
 #include "model/channelnames.h"

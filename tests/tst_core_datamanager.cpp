@@ -1,7 +1,7 @@
 // The parameter model on a session without a unit: every edit still lands in
 // the live block, so the block and the model's signals show what an edit did.
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 #include <memory>

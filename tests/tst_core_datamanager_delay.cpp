@@ -1,7 +1,7 @@
 // Delay shown in milliseconds, centimetres or inches: conversions, limits and
 // the unit signal.
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "model/delayunitconver.h"
 #include "model/devmanager.h"

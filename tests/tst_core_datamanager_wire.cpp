@@ -2,7 +2,7 @@
 // order, through the session and the virtual unit.
 #include <QSignalSpy>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

@@ -3,7 +3,7 @@
 // crossover cascades against the drawn response, and the graphic EQ fit.
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <memory>

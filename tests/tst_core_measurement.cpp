@@ -2,7 +2,7 @@
 // read, what is refused (with the line that shows it), and how a curve is
 // read between its points.
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 #include "model/measurement.h"

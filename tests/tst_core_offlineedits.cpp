@@ -1,6 +1,6 @@
 // Edits made without a unit, and what happens to them when a unit arrives.
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

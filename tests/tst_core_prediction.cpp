@@ -2,7 +2,7 @@
 // installer can check by hand (two equal speakers add 6 dB, half a period of
 // delay makes a null, LR4 sums flat) and against an independent complex
 // computation of the filters from their textbook definitions.
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 #include <complex>
 

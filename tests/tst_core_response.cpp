@@ -1,7 +1,7 @@
 // The response computation against values worked out independently here:
 // the peaking sections from the audio cookbook formulas evaluated as complex
 // transfer functions, the crossovers from their analogue definitions.
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 #include <complex>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <limits>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 #include "link/cmdcode.h"

@@ -1,4 +1,6 @@
-#include <QtTest>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
 #include <cmath>
 #include <functional>
 

@@ -11,7 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 #include <limits>
 
 #include "unitdata/dspconfig.h"

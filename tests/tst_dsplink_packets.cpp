@@ -3,7 +3,7 @@
 #include "support/dsplinkrun.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Undo and redo of the parameter model's edits, checked where it matters:
 // in the live block and in the virtual unit's block, packet by packet.
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

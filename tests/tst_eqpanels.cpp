@@ -4,7 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QPushButton>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 #include "link/dspdevice.h"

@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include "app/edithistory.h"
 #include "app/sysmanager.h"

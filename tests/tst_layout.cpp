@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScrollArea>
-#include <QtTest>
+#include <QTest>
 
 #include "model/datamanager.h"
 #include "model/outputchannel.h"

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include "app/sysmanager.h"
 #include "link/dspdevice.h"

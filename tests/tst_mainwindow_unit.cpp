@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include "link/datatransfer.h"
 #include "link/dspdevice.h"

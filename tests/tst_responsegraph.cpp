@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 #include <limits>
 

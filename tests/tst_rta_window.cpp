@@ -5,7 +5,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include "link/dspdevice.h"
 #include "link/waitscale.h"

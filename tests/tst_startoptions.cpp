@@ -5,7 +5,7 @@
 // good command line gives the virtual unit is read without a run.
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "app/startoptions.h"
 #include "appversion.h"

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTranslator>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 

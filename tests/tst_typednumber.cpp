@@ -1,6 +1,6 @@
 // How typed text is read as a number and limited: the forms a person types
 // that the value fields' table does not reach.
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 #include "widgets/typednumber.h"

@@ -6,7 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 #include "link/cmdcode.h"

@@ -1,4 +1,6 @@
-// What every test program includes: QtTest brings the whole of QtCore.
+// What every test program includes. QTest rather than the whole QtTest
+// module, which would bring all of QtCore into every test file.
+#include "core.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
