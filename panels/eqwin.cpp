@@ -110,7 +110,11 @@ eqwin::eqwin(QWidget *parent)
 
     overlay = new MeasurementOverlay(this);
     connect(overlay, &MeasurementOverlay::changed, this, [this] {
-        setAccessibleDescription(overlay->set().describe());
+        // What a drag step changes waits for the release: the description
+        // would be worded, and announced, at every step.
+        descriptionStale = true;
+        if (!inDragStep)
+            refreshDescription();
         update();
     });
     // The files of the last session come back once the window runs; those
@@ -283,6 +287,7 @@ void eqwin::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    refreshDescription();
     ChannelCurve *c = currentCurve();
     const int hit = c ? c->hitTest(mapper.toPlot(event->position())) : -1;
     dragSlot = hit;
@@ -296,10 +301,21 @@ void eqwin::mousePressEvent(QMouseEvent *event)
 void eqwin::mouseReleaseEvent(QMouseEvent *event)
 {
     // The slot stays the wheel's target; only the readout goes.
-    if (event->button() == Qt::LeftButton && dragging) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    refreshDescription();
+    if (dragging) {
         dragging = false;
         update();
     }
+}
+
+void eqwin::refreshDescription()
+{
+    if (!descriptionStale)
+        return;
+    descriptionStale = false;
+    setAccessibleDescription(overlay->set().describe());
 }
 
 void eqwin::mouseMoveEvent(QMouseEvent *event)
@@ -316,6 +332,7 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
         dragSlot = -1;
         if (dragging) {
             dragging = false;
+            refreshDescription();
             update();
         }
     }
@@ -378,7 +395,9 @@ void eqwin::dragTo(int slot, const QPoint &plot)
     const double gain = std::clamp(double(mapper.yToDb(plot.y())), std::trunc(m->gainMinimum()), std::trunc(m->gainMaximum()));
     const double storedQ = m->bandQ(c->channel(), slot);
     const double q = std::isfinite(storedQ) ? std::clamp(storedQ, 0.0, 9.0) : m->qMinimum();
+    inDragStep = true;
     m->setBandFromGraph(c->channel(), slot, int(freq), gain, q);
+    inDragStep = false;
     refreshCurve(*c);
     update();
 }
