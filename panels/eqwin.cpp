@@ -513,12 +513,29 @@ void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
     QVector<QVector<QPointF>> runs = curveRuns(c.points(), floorY);
     for (QVector<QPointF> &run : runs)
         run = withoutInnerPoints(run);
-    p.setPen(QPen(kCurveEdge, kEdgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    for (const QVector<QPointF> &run : runs)
-        p.drawPolyline(run.constData(), int(run.size()));
-    p.setPen(QPen(c.color(), kCurveWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    for (const QVector<QPointF> &run : runs)
-        p.drawPolyline(run.constData(), int(run.size()));
+    const QPen edge(kCurveEdge, kEdgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    const QPen line(c.color(), kCurveWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    if (c.current && dragging) {
+        // While a handle is dragged the curve is drawn as square-ended
+        // segments, which the raster engine fills several times faster than
+        // it strokes a polyline with joins; the release draws it joined
+        // again. (The edge is a little darker where two segments overlap.)
+        QVector<QLineF> segments;
+        for (const QVector<QPointF> &run : runs)
+            for (int i = 1; i < run.size(); ++i)
+                segments.append(QLineF(run.at(i - 1), run.at(i)));
+        p.setPen(edge);
+        p.drawLines(segments.constData(), int(segments.size()));
+        p.setPen(line);
+        p.drawLines(segments.constData(), int(segments.size()));
+    } else {
+        p.setPen(edge);
+        for (const QVector<QPointF> &run : runs)
+            p.drawPolyline(run.constData(), int(run.size()));
+        p.setPen(line);
+        for (const QVector<QPointF> &run : runs)
+            p.drawPolyline(run.constData(), int(run.size()));
+    }
     if (!c.current)
         return;
     QColor fill = c.color();

@@ -154,6 +154,8 @@ void TestEqPanels::refusedQShowsTheBandsQAgain()
     QVERIFY(std::fabs(box->value() - m.qMinimum()) < 1e-5);
     typeInto(box, 0.2);
     QVERIFY2(std::fabs(box->value() - m.qMinimum()) < 1e-5, qPrintable(QString::number(box->value())));
+    // The band's write reaches the unit now, not during the next test.
+    fx->clear();
 }
 
 void TestEqPanels::switchingABandOffKeepsTheSelection()
