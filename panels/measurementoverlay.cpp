@@ -47,15 +47,16 @@ struct Scale
     double toDb(double v) const { return kOverlayTopDb - (top - v) * kSpanDb / span; }
 };
 
-// A solid line is drawn as its segments, each with square ends that cover
-// the joint to the next: the raster engine fills such segments directly,
-// about ten times faster than it strokes the same polyline with joins (two
-// wide lines follow every step of a drag), and at these widths the two look
-// the same. A dashed line keeps one path, so that its dashes run on across
-// the points.
+// A solid opaque line is drawn as its segments, each with square ends that
+// cover the joint to the next: the raster engine fills such segments
+// directly, about ten times faster than it strokes the same polyline with
+// joins (two wide lines follow every step of a drag), and at these widths
+// the two look the same. A dashed line keeps one path, so that its dashes
+// run on across the points, and so does a translucent one, whose segments
+// would show darker where their ends overlap.
 void drawLine(QPainter &p, const AxisMapper &axis, const Scale &scale, const OverlayLine &line, const QPen &pen)
 {
-    const bool solid = pen.style() == Qt::SolidLine;
+    const bool solid = pen.style() == Qt::SolidLine && pen.color().alpha() == 255;
     QVector<QLineF> segments;
     QPainterPath path;
     bool open = false;
