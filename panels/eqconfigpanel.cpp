@@ -123,12 +123,31 @@ void EQConfigPanel::syncDisplay()
     if (!selected)
         return;
     const int ch = selected->index();
-    for (EQSlider *b : std::as_const(bands)) {
+    shown.resize(bands.size());
+    auto fields = [](Shown s, const EQSlider *b) {
+        s.freqBox = b->frequencyBox()->value();
+        s.qBox = b->qBox()->value();
+        s.gainBox = b->gainBox()->value();
+        s.slider = b->slider()->value();
+        s.off = b->button()->isChecked();
+        return s;
+    };
+    for (int k = 0; k < bands.size(); ++k) {
+        EQSlider *b = bands.at(k);
         const int i = b->band();
-        b->setFrequency(m->bandFreq(ch, i));
-        b->setQ(m->bandQ(ch, i));
-        b->setGain(m->bandGain(ch, i));
-        b->setBandEnabled(m->bandEnable(ch, i) != 0.0);
+        Shown now;
+        now.synced = true;
+        now.freq = m->bandFreq(ch, i);
+        now.q = m->bandQ(ch, i);
+        now.gain = m->bandGain(ch, i);
+        now.enable = m->bandEnable(ch, i);
+        if (fields(now, b) == shown.at(k))
+            continue;
+        b->setFrequency(int(now.freq));
+        b->setQ(now.q);
+        b->setGain(now.gain);
+        b->setBandEnabled(now.enable != 0.0);
+        shown[k] = fields(now, b);
     }
     applyEditStates(m->eqBypass(ch));
 }

@@ -41,5 +41,23 @@ private:
 
     EQdBRule *ruler = nullptr;
     QVector<EQSlider *> bands;
+    // What a band was last set to and what its fields then showed. Setting
+    // a field repaints it even to the value it shows, and a drag on the
+    // graph syncs every band at each step while it moves one, so a band
+    // whose model values and fields are as they were is left alone.
+    struct Shown
+    {
+        double freq = 0.0, q = 0.0, gain = 0.0, enable = 0.0;
+        double freqBox = 0.0, qBox = 0.0, gainBox = 0.0, slider = 0.0;
+        bool off = false;
+        bool synced = false;
+        bool operator==(const Shown &o) const
+        {
+            return synced == o.synced && freq == o.freq && q == o.q && gain == o.gain && enable == o.enable
+                && freqBox == o.freqBox && qBox == o.qBox && gainBox == o.gainBox && slider == o.slider
+                && off == o.off;
+        }
+    };
+    QVector<Shown> shown;
     QHBoxLayout *row = nullptr;
 };

@@ -110,7 +110,11 @@ eqwin::eqwin(QWidget *parent)
 
     overlay = new MeasurementOverlay(this);
     connect(overlay, &MeasurementOverlay::changed, this, [this] {
-        setAccessibleDescription(overlay->set().describe());
+        // What a drag step changes waits for the release: the description
+        // would be worded, and announced, at every step.
+        descriptionStale = true;
+        if (!inDragStep)
+            refreshDescription();
         update();
     });
     // The files of the last session come back once the window runs; those
@@ -283,6 +287,7 @@ void eqwin::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    refreshDescription();
     ChannelCurve *c = currentCurve();
     const int hit = c ? c->hitTest(mapper.toPlot(event->position())) : -1;
     dragSlot = hit;
@@ -296,10 +301,21 @@ void eqwin::mousePressEvent(QMouseEvent *event)
 void eqwin::mouseReleaseEvent(QMouseEvent *event)
 {
     // The slot stays the wheel's target; only the readout goes.
-    if (event->button() == Qt::LeftButton && dragging) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    refreshDescription();
+    if (dragging) {
         dragging = false;
         update();
     }
+}
+
+void eqwin::refreshDescription()
+{
+    if (!descriptionStale)
+        return;
+    descriptionStale = false;
+    setAccessibleDescription(overlay->set().describe());
 }
 
 void eqwin::mouseMoveEvent(QMouseEvent *event)
@@ -316,6 +332,7 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
         dragSlot = -1;
         if (dragging) {
             dragging = false;
+            refreshDescription();
             update();
         }
     }
@@ -378,7 +395,9 @@ void eqwin::dragTo(int slot, const QPoint &plot)
     const double gain = std::clamp(double(mapper.yToDb(plot.y())), std::trunc(m->gainMinimum()), std::trunc(m->gainMaximum()));
     const double storedQ = m->bandQ(c->channel(), slot);
     const double q = std::isfinite(storedQ) ? std::clamp(storedQ, 0.0, 9.0) : m->qMinimum();
+    inDragStep = true;
     m->setBandFromGraph(c->channel(), slot, int(freq), gain, q);
+    inDragStep = false;
     refreshCurve(*c);
     update();
 }
@@ -494,12 +513,29 @@ void eqwin::drawCurve(QPainter &p, ChannelCurve &c)
     QVector<QVector<QPointF>> runs = curveRuns(c.points(), floorY);
     for (QVector<QPointF> &run : runs)
         run = withoutInnerPoints(run);
-    p.setPen(QPen(kCurveEdge, kEdgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    for (const QVector<QPointF> &run : runs)
-        p.drawPolyline(run.constData(), int(run.size()));
-    p.setPen(QPen(c.color(), kCurveWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    for (const QVector<QPointF> &run : runs)
-        p.drawPolyline(run.constData(), int(run.size()));
+    const QPen edge(kCurveEdge, kEdgeWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    const QPen line(c.color(), kCurveWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    if (c.current && dragging) {
+        // While a handle is dragged the curve is drawn as square-ended
+        // segments, which the raster engine fills several times faster than
+        // it strokes a polyline with joins; the release draws it joined
+        // again. (The edge is a little darker where two segments overlap.)
+        QVector<QLineF> segments;
+        for (const QVector<QPointF> &run : runs)
+            for (int i = 1; i < run.size(); ++i)
+                segments.append(QLineF(run.at(i - 1), run.at(i)));
+        p.setPen(edge);
+        p.drawLines(segments.constData(), int(segments.size()));
+        p.setPen(line);
+        p.drawLines(segments.constData(), int(segments.size()));
+    } else {
+        p.setPen(edge);
+        for (const QVector<QPointF> &run : runs)
+            p.drawPolyline(run.constData(), int(run.size()));
+        p.setPen(line);
+        for (const QVector<QPointF> &run : runs)
+            p.drawPolyline(run.constData(), int(run.size()));
+    }
     if (!c.current)
         return;
     QColor fill = c.color();

@@ -104,6 +104,7 @@ private:
     void drawReadout(QPainter &painter);
     void drawOver(QPainter &painter);
     void rebuildGeometry();
+    void refreshDescription();
 
     AxisMapper mapper;
     ResponseColumns columns;
@@ -112,6 +113,10 @@ private:
     int selectedIndex = 0;
     int dragSlot = -1;
     bool dragging = false;
+    // The measurements changed since the accessible description was worded;
+    // a drag step is under way (its changes are worded at the release).
+    bool descriptionStale = false;
+    bool inDragStep = false;
     bool selectionFromModel = false;
     int wheelRemainder = 0;
     int paints = 0;

@@ -47,10 +47,20 @@ struct Scale
     double toDb(double v) const { return kOverlayTopDb - (top - v) * kSpanDb / span; }
 };
 
+// A solid opaque line is drawn as its segments, each with square ends that
+// cover the joint to the next: the raster engine fills such segments
+// directly, about ten times faster than it strokes the same polyline with
+// joins (two wide lines follow every step of a drag), and at these widths
+// the two look the same. A dashed line keeps one path, so that its dashes
+// run on across the points, and so does a translucent one, whose segments
+// would show darker where their ends overlap.
 void drawLine(QPainter &p, const AxisMapper &axis, const Scale &scale, const OverlayLine &line, const QPen &pen)
 {
+    const bool solid = pen.style() == Qt::SolidLine && pen.color().alpha() == 255;
+    QVector<QLineF> segments;
     QPainterPath path;
     bool open = false;
+    QPointF last;
     const double floor = kOverlayTopDb - kSpanDb;
     for (int i = 0; i < line.freq.size(); ++i) {
         const double db = scale.toDb(line.value.at(i));
@@ -59,13 +69,25 @@ void drawLine(QPainter &p, const AxisMapper &axis, const Scale &scale, const Ove
             continue;
         }
         const QPointF pt = axis.toWidget(QPointF(axis.frequencyToX(line.freq.at(i)), axis.dbToY(db)));
-        if (open)
+        if (solid) {
+            if (open)
+                segments.append(QLineF(last, pt));
+        } else if (open) {
             path.lineTo(pt);
-        else
+        } else {
             path.moveTo(pt);
+        }
+        last = pt;
         open = true;
     }
-    p.strokePath(path, pen);
+    if (!solid) {
+        p.strokePath(path, pen);
+        return;
+    }
+    QPen segmentPen = pen;
+    segmentPen.setCapStyle(Qt::SquareCap);
+    p.setPen(segmentPen);
+    p.drawLines(segments.constData(), int(segments.size()));
 }
 
 // The display choices the lines are built for, as one number.
@@ -225,7 +247,7 @@ void MeasurementOverlay::refreshChannelLines(int ch)
                                                                : Prediction::dbOf(pr.value.at(i)));
         }
         Cache::Entry &e = cache->entries[size_t(first + Cache::Predicted)];
-        e.drawn = {smooth(l), QPen(colour, kPredictedWidth, Qt::SolidLine, Qt::RoundCap)};
+        e.drawn = {smooth(l), QPen(colour, kPredictedWidth)};
         e.shown = true;
     }
     const Measurement::Curve *t = set.target(ch);
@@ -266,7 +288,7 @@ void MeasurementOverlay::refreshSumLine()
             sumLine.value = Prediction::groupDelayMs(part, s.phase);
     }
     Cache::Entry &e = cache->entries[Cache::kSumEntry];
-    e.drawn = {sumLine, QPen(kSumColour, kSumWidth, Qt::SolidLine, Qt::RoundCap)};
+    e.drawn = {sumLine, QPen(kSumColour, kSumWidth)};
     e.shown = !sumLine.freq.isEmpty();
 }
 

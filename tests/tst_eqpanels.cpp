@@ -44,6 +44,7 @@ private slots:
 
     void typedBandValues_data();
     void typedBandValues();
+    void refusedQShowsTheBandsQAgain();
     void switchingABandOffKeepsTheSelection();
     void crossoverChoices();
     void graphicModeEditsCrossover();
@@ -139,6 +140,22 @@ void TestEqPanels::typedBandValues()
     // The band panel shows what the unit now holds, and the graph outlines the band.
     QVERIFY(std::fabs(box->value() - (field == "gain" ? gain : field == "freq" ? freq : q)) < 1e-5);
     QCOMPARE(FilterSelManager::instance()->selectedId(), 11);
+}
+
+// A Q below the model's minimum typed while the band already holds the
+// minimum leaves the model as it was; the field shows the band's Q again
+// rather than what was typed.
+void TestEqPanels::refusedQShowsTheBandsQAgain()
+{
+    DataManager &m = fx->model();
+    m.setBandQ(11, m.qMinimum());
+    QCoreApplication::processEvents();
+    QDoubleSpinBox *box = bands->band(11)->qBox();
+    QVERIFY(std::fabs(box->value() - m.qMinimum()) < 1e-5);
+    typeInto(box, 0.2);
+    QVERIFY2(std::fabs(box->value() - m.qMinimum()) < 1e-5, qPrintable(QString::number(box->value())));
+    // The band's write reaches the unit now, not during the next test.
+    fx->clear();
 }
 
 void TestEqPanels::switchingABandOffKeepsTheSelection()

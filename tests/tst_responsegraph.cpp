@@ -65,6 +65,7 @@ private slots:
     void readoutWhileDragging();
     void notNumbersStayOffTheGraphAndTheWire();
     void keptMeasurementLinesFollowTheTune();
+    void descriptionTellsTheTuneAfterADrag();
 
 private:
     std::unique_ptr<UnitFixture> fx;
@@ -478,6 +479,38 @@ void TestResponseGraph::keptMeasurementLinesFollowTheTune()
     graph->setUnderlayLive(false);
     set.removeMeasurement(0);
     m.setChannelVolume(0, 0.0, true);
+}
+
+// The accessible description words the sum's levels. A drag may leave it
+// behind while the button is down, but after the release it tells the tune
+// the drag left.
+void TestResponseGraph::descriptionTellsTheTuneAfterADrag()
+{
+    DataManager &m = fx->model();
+    m.setChannelVolume(0, 0.0, true);
+    m.setBandFreq(17, 1000);
+    m.setBandGain(17, 3.0);
+    m.setBandQ(17, 2.0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("flat.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("20 80 0\n1000 80 0\n20000 80 0\n") > 0);
+    f.close();
+    MeasurementSet &set = graph->measurementOverlay()->set();
+    QVERIFY(set.loadMeasurement(0, path));
+    QCoreApplication::processEvents();
+    const QString before = graph->accessibleDescription();
+    QCOMPARE(before, set.describe());
+
+    const QPoint handle = graph->handlePosition(17);
+    sendMouse(graph.get(), QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(graph.get(), QEvent::MouseMove, at(*graph, 1000, 6.0), Qt::NoButton, Qt::LeftButton);
+    sendMouse(graph.get(), QEvent::MouseMove, at(*graph, 1000, 9.0), Qt::NoButton, Qt::LeftButton);
+    sendMouse(graph.get(), QEvent::MouseButtonRelease, at(*graph, 1000, 9.0), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(m.bandGain(0, 17) > 8.0);
+    QVERIFY(graph->accessibleDescription() != before);
+    QCOMPARE(graph->accessibleDescription(), set.describe());
+    set.removeMeasurement(0);
 }
 
 QTEST_MAIN(TestResponseGraph)
