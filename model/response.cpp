@@ -61,16 +61,35 @@ std::array<double, kMaxCrossoverOrder + 1> besselCoefficients(int n)
     return a;
 }
 
+double butterworthPower(int order, double r)
+{
+    const double r2 = r * r;
+    double x = 1.0;
+    for (int k = 0; k < order; ++k)
+        x *= r2;
+    return 1.0 / (1.0 + x);
+}
+
+// The polynomial at jw in real arithmetic: (jw)^k runs through w^k, j w^k,
+// −w^k, −j w^k. (The library's complex product checks for infinities at
+// every step, which costs more than the polynomial, and the graph takes
+// this at every column.)
 double besselPowerGain(int n, const std::array<double, kMaxCrossoverOrder + 1> &a, double w)
 {
-    std::complex<double> sum = 0.0;
-    std::complex<double> power = 1.0;
-    const std::complex<double> jw(0.0, w);
+    double re = 0.0;
+    double im = 0.0;
+    double power = 1.0;
     for (int k = 0; k <= n; ++k) {
-        sum += a[k] * power;
-        power *= jw;
+        const double term = a[k] * power;
+        switch (k % 4) {
+        case 0: re += term; break;
+        case 1: im += term; break;
+        case 2: re -= term; break;
+        default: im -= term; break;
+        }
+        power *= w;
     }
-    return a[0] * a[0] / std::norm(sum);
+    return a[0] * a[0] / (re * re + im * im);
 }
 
 struct BesselTable
@@ -282,6 +301,28 @@ double crossoverDb(bool highPass, int type, int order, double corner, double f)
         return butterworthDb(order, r);
     default:
         return butterworthDb(order, r);
+    }
+}
+
+double crossoverPower(bool highPass, int type, int order, double corner, double f)
+{
+    if (order < 1 || !finite(corner) || !finite(f) || corner <= 0.0 || f <= 0.0)
+        return 1.0;
+    order = std::min(order, kMaxCrossoverOrder);
+    const double r = std::clamp(highPass ? corner / f : f / corner, kMinRatio, kMaxRatio);
+    switch (type) {
+    case Bessel: {
+        const BesselTable &t = bessel();
+        return besselPowerGain(order, t.coefficients[order], r * t.halfPower[order]);
+    }
+    case LinkwitzRiley:
+        if (order % 2 == 0) {
+            const double p = butterworthPower(order / 2, r);
+            return p * p;
+        }
+        return butterworthPower(order, r);
+    default:
+        return butterworthPower(order, r);
     }
 }
 

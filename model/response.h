@@ -63,6 +63,10 @@ Biquad peakingBiquad(double freq, double gainDb, double q);
 double biquadDb(const Biquad &c, double fs, double f);
 // The same from cos and sin of the normalised angular frequency, for tables.
 inline float biquadDb(const Biquad &c, float cosW, float sinW);
+// Its power gain |H|² there, without the logarithm: 0, infinite or NaN
+// where biquadDb needs one of its special cases. A curve of many sections
+// multiplies these and takes one logarithm per point.
+inline float biquadPower(const Biquad &c, float cosW, float sinW);
 
 // The type code a crossover Q carries: (Q − base) ÷ step truncated toward
 // zero, negative (and unreadable) values taken as 0. May exceed 2.
@@ -75,6 +79,10 @@ int crossoverOrder(double slopeIndex);
 
 // Analogue magnitude in dB of a crossover filter of the type and order at f.
 double crossoverDb(bool highPass, int type, int order, double corner, double f);
+// Its power gain |H|², without logarithms; 0 or infinite where that leaves
+// double precision (far beyond an absurd corner), where crossoverDb still
+// gives a finite level.
+double crossoverPower(bool highPass, int type, int order, double corner, double f);
 
 // One section of a crossover filter taken apart into the second-order
 // sections (and, for odd orders, one first-order section) it is the cascade
@@ -121,14 +129,31 @@ bool filterActive(int slot, const Filter &filter);
 // included); one point gives `from`.
 QVector<double> logFrequencies(double from, double to, int points);
 
-inline float biquadDb(const Biquad &c, float cosW, float sinW)
+// |numerator|² and |denominator|² of a section at one angle (the transfer
+// multiplied by e^jw, which changes no magnitude).
+inline void biquadSquares(const Biquad &c, float cosW, float sinW, float &n, float &d)
 {
     const float nr = (c.b0 + c.b2) * cosW + c.b1;
     const float ni = (c.b0 - c.b2) * sinW;
     const float dr = (1.0f + c.a2) * cosW + c.a1;
     const float di = (1.0f - c.a2) * sinW;
-    const float n = nr * nr + ni * ni;
-    const float d = dr * dr + di * di;
+    n = nr * nr + ni * ni;
+    d = dr * dr + di * di;
+}
+
+inline float biquadPower(const Biquad &c, float cosW, float sinW)
+{
+    float n;
+    float d;
+    biquadSquares(c, cosW, sinW, n, d);
+    return n / d;
+}
+
+inline float biquadDb(const Biquad &c, float cosW, float sinW)
+{
+    float n;
+    float d;
+    biquadSquares(c, cosW, sinW, n, d);
     if (!(d > 0.0f))
         return 0.0f;
     // A perfect notch: deep enough for any drawing, finite for every sum.

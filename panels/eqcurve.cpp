@@ -16,6 +16,8 @@ constexpr float kMaxPixels = 100000.0f;
 // The graph's dB axis.
 constexpr double kLowestHandleDb = -20.0;
 constexpr double kHighestHandleDb = 15.0;
+// 10 log10(x) = this × ln(x); the natural logarithm is the library's fast one.
+constexpr double kDbPerNeper = 4.342944819032518;
 
 bool sameValue(double a, double b)
 {
@@ -90,34 +92,58 @@ void ChannelCurve::setFilter(int slot, const Response::Filter &filter, const Res
 
 void ChannelCurve::recompute(int slot, const ResponseColumns &columns)
 {
-    QVector<float> &out = responses[slot];
-    out.resize(columns.count);
     computed[slot] = true;
     const Response::Filter &x = filters[slot];
-    const float scale = columns.pixelsPerDb;
     if (slot >= Response::kHighPassSlot) {
         const int order = Response::crossoverOrder(x.enable);
-        if (order == 0 || !std::isfinite(x.freq) || x.freq <= 0.0) {
-            std::fill(out.begin(), out.end(), 0.0f);
+        flat[slot] = order == 0 || !std::isfinite(x.freq) || x.freq <= 0.0;
+        if (flat[slot])
             return;
-        }
+        QVector<double> &out = crossoverPowers[size_t(slot - Response::kHighPassSlot)];
+        out.resize(columns.count);
         const bool highPass = slot == Response::kHighPassSlot;
         const int type = Response::crossoverDisplayType(x.q);
         for (int i = 0; i < columns.count; ++i)
-            out[i] = float(Response::crossoverDb(highPass, type, order, x.freq, columns.frequency[i])) * scale;
+            out[i] = Response::crossoverPower(highPass, type, order, x.freq, columns.frequency[i]);
         return;
     }
-    if (x.enable == 0.0 || x.gain == 0.0 || !std::isfinite(x.enable) || !std::isfinite(x.gain)) {
-        std::fill(out.begin(), out.end(), 0.0f);
+    flat[slot] = x.enable == 0.0 || x.gain == 0.0 || !std::isfinite(x.enable) || !std::isfinite(x.gain);
+    if (flat[slot])
         return;
-    }
+    QVector<float> &out = bandPowers[slot];
+    out.resize(columns.count);
     const Response::Biquad c = Response::peakingBiquad(x.freq, x.gain, x.q);
+    sections[slot] = c;
     const bool low = x.freq <= kLowRateUpTo;
     const float *cosW = low ? columns.cosLow.constData() : columns.cosHigh.constData();
     const float *sinW = low ? columns.sinLow.constData() : columns.sinHigh.constData();
     float *dst = out.data();
     for (int i = 0; i < columns.count; ++i)
-        dst[i] = Response::biquadDb(c, cosW[i], sinW[i]) * scale;
+        dst[i] = Response::biquadPower(c, cosW[i], sinW[i]);
+}
+
+float ChannelCurve::slotDb(int slot, int column, const ResponseColumns &columns) const
+{
+    if (flat[slot])
+        return 0.0f;
+    const Response::Filter &x = filters[slot];
+    if (slot >= Response::kHighPassSlot) {
+        return float(Response::crossoverDb(slot == Response::kHighPassSlot, Response::crossoverDisplayType(x.q),
+                                           Response::crossoverOrder(x.enable), x.freq, columns.frequency[column]));
+    }
+    const bool low = x.freq <= kLowRateUpTo;
+    return low ? Response::biquadDb(sections[slot], columns.cosLow[column], columns.sinLow[column])
+               : Response::biquadDb(sections[slot], columns.cosHigh[column], columns.sinHigh[column]);
+}
+
+float ChannelCurve::levelFromDb(int column, const ResponseColumns &columns) const
+{
+    float total = 0.0f;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (hasHandle(slot))
+            total += slotDb(slot, column, columns) * columns.pixelsPerDb;
+    }
+    return total;
 }
 
 void ChannelCurve::placeHandle(int slot, const AxisMapper &axis)
@@ -137,18 +163,33 @@ void ChannelCurve::sum(const ResponseColumns &columns)
 {
     const int count = columns.count;
     curve.resize(count);
-    QVector<float> total(count, 0.0f);
+    product.fill(1.0, count);
+    double *dst = product.data();
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const QVector<float> &r = responses[slot];
-        if (!hasHandle(slot) || r.size() < count)
+        if (!hasHandle(slot) || flat[slot])
             continue;
-        const float *src = r.constData();
-        float *dst = total.data();
-        for (int i = 0; i < count; ++i)
-            dst[i] += src[i];
+        if (slot >= Response::kHighPassSlot) {
+            const QVector<double> &r = crossoverPowers[size_t(slot - Response::kHighPassSlot)];
+            if (r.size() < count)
+                continue;
+            const double *src = r.constData();
+            for (int i = 0; i < count; ++i)
+                dst[i] *= src[i];
+        } else {
+            const QVector<float> &r = bandPowers[slot];
+            if (r.size() < count)
+                continue;
+            const float *src = r.constData();
+            for (int i = 0; i < count; ++i)
+                dst[i] *= double(src[i]);
+        }
     }
     for (int i = 0; i < count; ++i) {
-        float y = total[i];
+        const double p = dst[i];
+        // A notch, an absurd gain or a corner far beyond any frequency takes
+        // the product out of range: each slot's own level then counts.
+        float y = p > 0.0 && std::isfinite(p) ? float(kDbPerNeper * std::log(p)) * columns.pixelsPerDb
+                                              : levelFromDb(i, columns);
         if (std::isnan(y))
             y = 0.0f;
         y = std::clamp(y, -kMaxPixels, kMaxPixels);

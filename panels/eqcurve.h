@@ -29,9 +29,11 @@ struct ResponseColumns
     void build(const AxisMapper &axis);
 };
 
-// One channel's curve on the response graph: the response of each of its 33
-// filter slots per column (in plot pixels), their sum, and the handles.
+// One channel's curve on the response graph: the power gain of each of its
+// 33 filter slots per column, their product in plot pixels, and the handles.
 // A slot is recomputed only when its values changed or the columns did.
+// The gains are multiplied and one logarithm taken per column, rather than
+// one per slot and column.
 class ChannelCurve
 {
 public:
@@ -57,7 +59,6 @@ public:
     void sum(const ResponseColumns &columns);
 
     const Response::Filter &filter(int slot) const { return filters[slot]; }
-    const QVector<float> &response(int slot) const { return responses[slot]; }
     // y of each column in plot pixels, truncated toward zero.
     const QVector<QPointF> &points() const { return curve; }
     QRectF handleRect(int slot) const;
@@ -68,12 +69,24 @@ public:
 private:
     void recompute(int slot, const ResponseColumns &columns);
     void placeHandle(int slot, const AxisMapper &axis);
+    // The column's level in pixels from each slot's own level in dB, for the
+    // columns whose product of gains leaves double precision.
+    float levelFromDb(int column, const ResponseColumns &columns) const;
+    float slotDb(int slot, int column, const ResponseColumns &columns) const;
 
     int index;
     QColor colour;
     std::array<Response::Filter, kSlotCount> filters {};
     std::array<bool, kSlotCount> computed {};
-    std::array<QVector<float>, kSlotCount> responses;
+    // A slot that leaves every column as it is (a band off or at 0 dB, a
+    // crossover off) has no gains.
+    std::array<bool, kSlotCount> flat {};
+    std::array<Response::Biquad, kSlotCount> sections {};
+    // The bands' gains stay within single precision; a steep crossover's
+    // fall far from its corner needs double.
+    std::array<QVector<float>, kSlotCount> bandPowers;
+    std::array<QVector<double>, 2> crossoverPowers;
+    QVector<double> product;
     std::array<QPointF, kSlotCount> handles;
     QVector<QPointF> curve;
     int columnsBuiltFor = -1;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,8 @@ QPoint at(const eqwin &g, double frequency, double dB)
 }
 }
 
+Q_DECLARE_METATYPE(Response::Filter)
+
 class TestResponseGraph : public QObject
 {
     Q_OBJECT
@@ -53,6 +56,8 @@ private slots:
 
     void axisAtTheDesignWidth();
     void tinyAndHugeSizes();
+    void curveIsEveryFiltersLevelAdded_data();
+    void curveIsEveryFiltersLevelAdded();
     void curveBreaksBelowMinus20();
     void highPassCurveStartsWhereItRisesAboveMinus20();
     void drag_data();
@@ -161,6 +166,63 @@ void TestResponseGraph::curveBreaksBelowMinus20()
     QCOMPARE(runs[1], (QVector<QPointF>{{4, 5}, {5, 6}}));
     QCOMPARE(runs[2], (QVector<QPointF>{{7, 3}, {8, -45}, {9, 4}}));
     QVERIFY(curveRuns({}, floor).isEmpty());
+}
+
+// The curve multiplies its filters' power gains and takes one logarithm per
+// column; where that product leaves double precision (absurd gains, a corner
+// far beyond any frequency) each filter's own level counts. Either way each
+// column is the sum of the filters' levels, as the model gives them.
+void TestResponseGraph::curveIsEveryFiltersLevelAdded_data()
+{
+    using Response::Filter;
+    QTest::addColumn<QVector<Filter>>("bands");
+    QTest::addColumn<Filter>("highPass");
+    QTest::addColumn<Filter>("lowPass");
+    const Filter off;
+    auto band = [](double freq, double gain, double q) { return Filter {1.0, freq, gain, q}; };
+    auto crossover = [](int slope, double freq, int type) { return Filter {double(slope), freq, 0.0, crossoverQ(type)}; };
+    const QVector<Filter> some {band(63, 6, 2), band(400, -9.5, 4), band(2500, 3, 0.7), band(12000, -12, 9)};
+    QVector<Filter> allCut;
+    for (int i = 0; i < DataManager::kBandCount; ++i)
+        allCut.append(band(20.0 * std::pow(1000.0, i / 30.0), -12.0, 1.0));
+
+    QTest::newRow("bands, Butterworth crossovers") << some << crossover(2, 80, 0) << crossover(4, 8000, 0);
+    QTest::newRow("bands, Bessel crossovers") << some << crossover(3, 120, 1) << crossover(8, 5000, 1);
+    QTest::newRow("steep Linkwitz-Riley far from the corners") << some << crossover(8, 15000, 2) << crossover(8, 30, 2);
+    QTest::newRow("every band cut, steep crossovers") << allCut << crossover(8, 2000, 2) << crossover(8, 2100, 0);
+    QTest::newRow("a band of 400 dB") << QVector<Filter> {band(1000, 400, 1)} << off << off;
+    QTest::newRow("a corner far beyond any frequency") << some << crossover(8, 1e30, 0) << crossover(6, 1e-30, 1);
+    QTest::newRow("nothing on") << QVector<Filter> {} << off << off;
+}
+
+void TestResponseGraph::curveIsEveryFiltersLevelAdded()
+{
+    QFETCH(QVector<Response::Filter>, bands);
+    QFETCH(Response::Filter, highPass);
+    QFETCH(Response::Filter, lowPass);
+    AxisMapper axis;
+    axis.setWidgetSize(970, 200);
+    ResponseColumns columns;
+    columns.build(axis);
+    Response::ChannelFilters filters {};
+    for (int i = 0; i < bands.size(); ++i)
+        filters[size_t(i)] = bands.at(i);
+    filters[Response::kHighPassSlot] = highPass;
+    filters[Response::kLowPassSlot] = lowPass;
+
+    ChannelCurve curve(0, Qt::white);
+    for (int slot = 0; slot < Response::kSlotCount; ++slot)
+        curve.setFilter(slot, filters[size_t(slot)], columns, axis);
+    curve.sum(columns);
+    QCOMPARE(curve.points().size(), columns.count);
+    for (int i = 0; i < columns.count; ++i) {
+        const double want = std::clamp(Response::channelDb(filters, double(columns.frequency[i])) * columns.pixelsPerDb,
+                                       -100000.0, 100000.0);
+        const double got = curve.points().at(i).y();
+        QVERIFY2(std::isfinite(got) && std::fabs(got - std::trunc(want)) <= 1.0,
+                 qPrintable(QStringLiteral("column %1 (%2 Hz): %3 px, want %4")
+                                .arg(i).arg(double(columns.frequency[i])).arg(got).arg(want)));
+    }
 }
 
 void TestResponseGraph::highPassCurveStartsWhereItRisesAboveMinus20()
