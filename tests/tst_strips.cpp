@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTranslator>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
