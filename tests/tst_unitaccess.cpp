@@ -35,9 +35,13 @@ void TestUnitAccess::tellsOnce()
     QFETCH(int, notices);
     UnitAccess access([&] { return denied; });
     QSignalSpy told(&access, &UnitAccess::accessDenied);
-    access.watch([&] { return sessionHasUnit; });
-    // Several recheck periods pass.
-    QTest::qWait(2100);
+    int looks = 0;
+    access.watch([&] {
+        ++looks;
+        return sessionHasUnit;
+    });
+    // Several rechecks pass.
+    QTRY_VERIFY_WITH_TIMEOUT(looks >= 3, 10000);
     QCOMPARE(told.count(), notices);
 }
 
@@ -46,11 +50,17 @@ void TestUnitAccess::unitPluggedInLaterIsNoticed()
     bool denied = false;
     UnitAccess access([&] { return denied; });
     QSignalSpy told(&access, &UnitAccess::accessDenied);
-    access.watch([] { return false; });
+    int looks = 0;
+    access.watch([&] {
+        ++looks;
+        return false;
+    });
     QCOMPARE(told.count(), 0);
     denied = true;
-    QTRY_COMPARE(told.count(), 1);
-    QTest::qWait(1100);
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 10000);
+    // It looks again, and says nothing more.
+    const int lookedWhenTold = looks;
+    QTRY_VERIFY_WITH_TIMEOUT(looks > lookedWhenTold, 10000);
     QCOMPARE(told.count(), 1);
     QVERIFY(UnitAccess::noticeText().contains(QLatin1String("packaging/69-corvinta-dsp.rules")));
 }
@@ -63,10 +73,15 @@ void TestUnitAccess::unitHeldByAnotherProgramIsToldOnce()
     access.setInUseCheck([&] { return held; });
     QSignalSpy inUse(&access, &UnitAccess::unitInUse);
     QSignalSpy denied(&access, &UnitAccess::accessDenied);
-    access.watch([&] { return sessionHasUnit; });
+    int looks = 0;
+    access.watch([&] {
+        ++looks;
+        return sessionHasUnit;
+    });
     held = true;
-    QTRY_COMPARE(inUse.count(), 1);
-    QTest::qWait(1100);
+    QTRY_COMPARE_WITH_TIMEOUT(inUse.count(), 1, 10000);
+    const int lookedWhenTold = looks;
+    QTRY_VERIFY_WITH_TIMEOUT(looks > lookedWhenTold, 10000);
     QCOMPARE(inUse.count(), 1);
     QCOMPARE(denied.count(), 0);
     QVERIFY(UnitAccess::inUseText().contains(QLatin1String("in use by another program")));
