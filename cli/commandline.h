@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "sim/simoptions.h"
+#include "unitdata/paramlimits.h"
 
 namespace Cli {
 
@@ -26,20 +27,20 @@ constexpr int kMaxInputs = 8;
 constexpr int kBandCount = 31;
 constexpr int kSlotCount = 10;
 
-// Limits of the values the tool writes (those the window's controls keep).
-constexpr int kMainVolumeMin = -40;
-constexpr int kMainVolumeMax = 6;
-constexpr double kVolumeMin = -40.0;
-constexpr double kVolumeMax = 6.0;
-constexpr double kDelayMaxMs = 10.0;
-constexpr int kFreqMin = 20;
-constexpr int kFreqMax = 20000;
-constexpr double kGainMin = -18.0;
-constexpr double kGainMax = 12.0;
-constexpr double kQMin = 0.7;
-constexpr double kQMax = 9.0;
+// Limits of the values the tool writes: the unit's, as the window's controls keep them.
+constexpr int kMainVolumeMin = ParamLimits::kMainVolumeMin;
+constexpr int kMainVolumeMax = ParamLimits::kMainVolumeMax;
+constexpr double kVolumeMin = ParamLimits::kVolumeMin;
+constexpr double kVolumeMax = ParamLimits::kVolumeMax;
+constexpr double kDelayMaxMs = ParamLimits::kDelayMaxMs;
+constexpr int kFreqMin = int(ParamLimits::kFreqMin);
+constexpr int kFreqMax = int(ParamLimits::kFreqMax);
+constexpr double kGainMin = ParamLimits::kGainMin;
+constexpr double kGainMax = ParamLimits::kGainMax;
+constexpr double kQMin = ParamLimits::kQMin;
+constexpr double kQMax = ParamLimits::kQMax;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
-constexpr int kSlopeIndexMax = 8;
+constexpr int kSlopeIndexMax = ParamLimits::kSlopeMax;
 
 enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict };
 

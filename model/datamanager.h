@@ -31,10 +31,10 @@ public:
     static constexpr int kLowPassBand = DspLayout::kBandLowPass;
     static constexpr int kSlotCount = DspLayout::kSceneSlotCount;
     static constexpr int kSourceCount = DspLayout::kSourceCount;
-    static constexpr int kMainVolumeMin = -40;
-    static constexpr int kMainVolumeMax = 6;
-    static constexpr int kChannelVolumeMin = -40;
-    static constexpr int kChannelVolumeMax = 6;
+    static constexpr int kMainVolumeMin = ParamLimits::kMainVolumeMin;
+    static constexpr int kMainVolumeMax = ParamLimits::kMainVolumeMax;
+    static constexpr int kChannelVolumeMin = int(ParamLimits::kVolumeMin);
+    static constexpr int kChannelVolumeMax = int(ParamLimits::kVolumeMax);
     static constexpr double kCrossoverGain = DspLayout::kCrossoverGain;
     static constexpr double kCrossoverBaseQ = DspLayout::kCrossoverBaseQ;
     static constexpr double kCrossoverTypeStep = DspLayout::kCrossoverTypeStep;

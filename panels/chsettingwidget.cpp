@@ -22,6 +22,7 @@
 #include "model/speakertypes.h"
 #include "panels/channelcopymenu.h"
 #include "panels/chntypecfgmenu.h"
+#include "unitdata/paramlimits.h"
 #include "widgets/combobox.h"
 #include "widgets/doublespinbox.h"
 #include "widgets/fittext.h"
@@ -42,8 +43,8 @@ QString delayUnitWord(int unit)
     }
 }
 
-constexpr double kVolumeMin = -40.0;
-constexpr double kVolumeMax = 6.0;
+constexpr double kVolumeMin = ParamLimits::kVolumeMin;
+constexpr double kVolumeMax = ParamLimits::kVolumeMax;
 constexpr double kVolumeStep = 0.1;
 constexpr double kInverted = 180.0;
 constexpr double kNormal = 0.0;

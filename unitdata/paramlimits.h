@@ -13,6 +13,9 @@
 
 namespace ParamLimits {
 
+// The main volume takes whole dB only.
+constexpr int kMainVolumeMin = -40;
+constexpr int kMainVolumeMax = 6;
 constexpr double kVolumeMin = -40.0;
 constexpr double kVolumeMax = 6.0;
 constexpr double kDelayMinMs = 0.0;
