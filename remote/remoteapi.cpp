@@ -533,6 +533,8 @@ void RemoteApi::handle(const ApiRequest &request, const Done &done)
 ApiReply RemoteApi::route(const ApiRequest &r, const Done &done, bool *later)
 {
     static const QByteArray prefix = "/api/v1/";
+    if (!model || !devices)
+        return error(ApiOutcome::UnitFailure, 503, QStringLiteral("the program is closing"));
     if (!hostAllowed(r.host))
         return error(ApiOutcome::BadRequest, 421, QStringLiteral("this server does not serve the host %1").arg(QString::fromLatin1(r.host.left(100))));
     if (!r.path.startsWith(prefix))
@@ -653,6 +655,8 @@ QString RemoteApi::unitProblem() const
 
 QJsonObject RemoteApi::stateObject() const
 {
+    if (!model)
+        return QJsonObject();
     const bool connected = session && session->isConnected();
     QJsonArray marks;
     if (session) {
@@ -687,6 +691,8 @@ QJsonObject RemoteApi::stateObject() const
 
 QJsonObject RemoteApi::showObject() const
 {
+    if (!model)
+        return QJsonObject();
     return SettingNames::unitObject(*model, *devices);
 }
 

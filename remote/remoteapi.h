@@ -15,10 +15,11 @@
 #include <QString>
 #include <functional>
 
+#include "link/dspdevice.h"
+#include "model/datamanager.h"
+
 class BackupStore;
-class DataManager;
 class DevManager;
-class DSPDevice;
 
 // One request as the server read it. `token` is the bearer token of the
 // Authorization header; `origin` and `host` are the headers as sent (empty
@@ -147,9 +148,10 @@ private:
     void replyAfterWrites(const QJsonObject &ok, const Done &done);
     QString unitProblem() const;
 
-    DataManager *model;
+    // The program may take the model and the session down first.
+    QPointer<DataManager> model;
     DevManager *devices;
-    DSPDevice *session;
+    QPointer<DSPDevice> session;
     QString backupRoot;
     QStringList ownHosts;
     RemotePairing m_pairing;

@@ -670,6 +670,8 @@ void RemoteServer::scheduleCompare()
 void RemoteServer::compare()
 {
     compareDue = false;
+    if (!m_api->dataModel())
+        return;
     const QHash<QString, QJsonValue> now = remoteFlatten(m_api->showObject());
     QJsonObject changed;
     for (auto it = now.begin(); it != now.end(); ++it) {
