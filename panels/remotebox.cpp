@@ -20,6 +20,7 @@
 namespace {
 
 RemoteServer *g_remoteServer = nullptr;
+quint16 g_remotePort = RemoteServer::kDefaultPort;
 
 // The text as a QR code, `scale` pixels a module, with the quiet zone.
 QPixmap remoteQrCode(const QString &text, int scale)
@@ -118,7 +119,7 @@ void RemoteControlBox::switchServing()
     s->stop();
     if (serveBox->isChecked()) {
         QString problem;
-        if (!s->start(RemoteServer::kDefaultPort, networkBox->isChecked(), &problem)) {
+        if (!s->start(g_remotePort, networkBox->isChecked(), &problem)) {
             serveBox->blockSignals(true);
             serveBox->setChecked(false);
             serveBox->blockSignals(false);
@@ -150,6 +151,11 @@ void RemoteControlBox::refresh()
     status->setText(text);
     code->setText(tr("Pairing code: %1").arg(s->api()->pairing().code()));
     qr->setPixmap(remoteQrCode(addresses.last(), 4));
+}
+
+void RemoteControlBox::setServePort(quint16 port)
+{
+    g_remotePort = port;
 }
 
 void RemoteControlBox::show()

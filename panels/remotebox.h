@@ -25,10 +25,15 @@ public:
     // The program's one server (and its API), made on first use.
     static RemoteServer *server();
     static void show();
+    // The port it serves on (tests take any free one with 0).
+    static void setServePort(quint16 port);
 
     QCheckBox *serveCheck() const { return serveBox; }
     QCheckBox *networkCheck() const { return networkBox; }
     QLabel *codeLabel() const { return code; }
+    QLabel *statusLabel() const { return status; }
+    QLabel *qrLabel() const { return qr; }
+    QPushButton *forgetButton() const { return forget; }
 
 private:
     void switchServing();
