@@ -11,6 +11,7 @@
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +25,18 @@
 namespace {
 
 constexpr int kServerHelloLimitMs = 5000;
+
+// Qt's HTTP server logs whole requests, headers and all, at its debug
+// level: kept off whatever the logging rules say, so that no token is ever
+// written anywhere.
+QLoggingCategory::CategoryFilter g_serverPreviousFilter = nullptr;
+void serverLogFilter(QLoggingCategory *category)
+{
+    if (g_serverPreviousFilter)
+        g_serverPreviousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0 || qstrncmp(category->categoryName(), "qt.websockets", 13) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
 
 QByteArray serverReason(int status)
 {
@@ -370,6 +383,11 @@ bool RemoteServer::isRunning() const
 bool RemoteServer::start(quint16 port, bool onNetwork, QString *problem)
 {
     stop();
+    static const bool filtered = [] {
+        g_serverPreviousFilter = QLoggingCategory::installFilter(serverLogFilter);
+        return true;
+    }();
+    Q_UNUSED(filtered);
     front = std::make_unique<RemoteHttpFront>(this);
     streams = std::make_unique<QWebSocketServer>(QStringLiteral("Corvinta DSP Link"), QWebSocketServer::NonSecureMode);
     connect(streams.get(), &QWebSocketServer::newConnection, this, &RemoteServer::takeWebSockets);
