@@ -117,8 +117,13 @@ def main():
         # Pairing.
         wait_for("the pairing form", lambda: browser.find_element(By.ID, "code").is_displayed())
         browser.find_element(By.ID, "code").send_keys(code)
+        paired_at = time.monotonic()
         browser.find_element(By.ID, "pair").click()
         wait_for("the channels", lambda: browser.find_elements(By.ID, "ch-3-mute"))
+        usable_ms = (time.monotonic() - paired_at) * 1000.0
+        loaded = browser.execute_script(
+            "return performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))"
+            ".filter(e => !e.name.includes('/api/')).reduce((n, e) => n + (e.transferSize || 0), 0);")
 
         # The virtual unit's first memory.
         memory = wait_for("memory 1 to be enabled",
@@ -149,6 +154,7 @@ def main():
         wait_for("the page to show CH3 muted",
                  lambda: browser.find_element(By.ID, "ch-3-mute").get_attribute("aria-pressed") == "true")
         print("remote page: paired, recalled memory 1, CH1 volume %.1f dB, CH3 muted" % target)
+        print("remote page: first load %d bytes; controls usable %.0f ms after pairing" % (loaded, usable_ms))
         return 0
     except AssertionError as e:
         print("FAILED:", e)
