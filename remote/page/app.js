@@ -286,14 +286,14 @@
 
   document.addEventListener('DOMContentLoaded', () => {
     buildMemories();
+    // Beside the heading, not in it: a heading's text is replaced with the language.
     const main = $('mainVolume').closest('.card').querySelector('h2');
     const mark = document.createElement('span');
     mark.id = 'mainMark';
     mark.className = 'mark';
     mark.hidden = true;
     mark.dataset.t = 'notOnUnit';
-    main.appendChild(document.createTextNode(' '));
-    main.appendChild(mark);
+    main.after(mark);
     $('lang').onclick = () => { lang = lang === 'zh' ? 'en' : 'zh'; localStorage.setItem('lang', lang); applyLanguage(); };
     $('pair').onclick = pair;
     $('code').onkeydown = (e) => { if (e.key === 'Enter') pair(); };

@@ -153,6 +153,14 @@ def main():
         wait_for("CH3 muted at the unit", lambda: any(on == 0.0 for v, on in outputs(trace, 2)))
         wait_for("the page to show CH3 muted",
                  lambda: browser.find_element(By.ID, "ch-3-mute").get_attribute("aria-pressed") == "true")
+        # In Chinese the controls keep their state and say their names in it.
+        browser.find_element(By.ID, "lang").click()
+        wait_for("the page in Chinese", lambda: browser.find_element(By.ID, "ch-3-mute").text == "静音")
+        if browser.find_element(By.ID, "ch-3-mute").get_attribute("aria-pressed") != "true":
+            raise AssertionError("CH3's mute was lost when the language changed")
+        errors = [e for e in browser.get_log("browser") if e.get("level") == "SEVERE"]
+        if errors:
+            raise AssertionError("the page logged errors: %s" % errors)
         print("remote page: paired, recalled memory 1, CH1 volume %.1f dB, CH3 muted" % target)
         print("remote page: first load %d bytes; controls usable %.0f ms after pairing" % (loaded, usable_ms))
         return 0
