@@ -5,10 +5,9 @@
 #include "model/backupstore.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
-#include "model/outputchannel.h"
 #include "model/rtaaverager.h"
+#include "model/settingchange.h"
 #include "model/settingnames.h"
-#include "model/speakertypes.h"
 #include "unitdata/dspconfig.h"
 #include "unitdata/micbands.h"
 #include "unitdata/scenefile.h"
@@ -40,11 +39,6 @@ const QString kApiEllipsis = QStringLiteral("\u2026");
 QByteArray apiTokenHash(const QByteArray &token)
 {
     return QCryptographicHash::hash(token, QCryptographicHash::Sha256);
-}
-
-QString apiNumber(double v)
-{
-    return QString::number(v, 'g', 6);
 }
 
 QString apiModelCode(quint32 id)
@@ -341,28 +335,6 @@ private:
     int pos = 0;
     QString why;
 };
-
-// One checked change of a `set` request.
-struct ApiChange
-{
-    QStringList steps;
-    QString name;
-    int channel = -1;
-    int band = -1;            // 0 … 30, 31 high-pass, 32 low-pass
-    QString leaf;
-    double number = 0.0;
-    bool flag = false;
-    int code = -1;            // source, speaker type, filter type
-    QString text;
-    quint32 bits = 0;         // routed inputs
-};
-
-QString speakerKey(const QString &name)
-{
-    QString n = name.trimmed().toUpper();
-    n.replace(QLatin1Char('-'), QLatin1Char(' ')).replace(QLatin1Char('_'), QLatin1Char(' '));
-    return n.simplified();
-}
 
 } // namespace
 
@@ -739,193 +711,6 @@ ApiReply RemoteApi::get(const QByteArray &name) const
     return json(o);
 }
 
-namespace {
-
-// Checks one named value of a `set` as dsplink and the window limit it.
-bool apiCheckChange(const DataManager &model, const DevManager &devices, const QString &name, const QJsonValue &v,
-                    ApiChange *c, QString *problem)
-{
-    if (!SettingNames::readPath(name, &c->steps, problem, QStringLiteral("GET /api/v1/show lists them")))
-        return false;
-    c->name = SettingNames::pathName(c->steps);
-    c->channel = SettingNames::pathChannel(c->steps);
-    c->leaf = c->steps.last();
-    const auto fail = [&](const QString &why) {
-        *problem = why;
-        return false;
-    };
-    const auto number = [&](const QString &what, double min, double max, const QString &unit, bool whole) {
-        if (!v.isDouble())
-            return fail(QStringLiteral("%1 needs a number").arg(c->name));
-        const double x = v.toDouble();
-        if (whole && x != std::floor(x))
-            return fail(QStringLiteral("%1 %2 is not a whole number").arg(what, apiNumber(x)));
-        if (!(x >= min && x <= max))
-            return fail(QStringLiteral("%1 %2%3 is out of range %4%5%6%3 (as the window limits it); nothing was changed")
-                            .arg(what, apiNumber(x), unit, apiNumber(min), kApiEllipsis, apiNumber(max)));
-        c->number = x;
-        return true;
-    };
-    const auto boolean = [&] {
-        if (!v.isBool())
-            return fail(QStringLiteral("%1 needs true or false").arg(c->name));
-        c->flag = v.toBool();
-        return true;
-    };
-    const auto oneOf = [&](const QStringList &names, const QString &given) {
-        c->code = names.indexOf(given.toLower());
-        if (!v.isString() || c->code < 0)
-            return fail(QStringLiteral("%1 takes one of %2").arg(c->name, names.join(QStringLiteral(", "))));
-        return true;
-    };
-    if (c->channel < 0) {
-        if (c->leaf == QLatin1String("mainVolume"))
-            return number(QStringLiteral("main volume"), DataManager::kMainVolumeMin, DataManager::kMainVolumeMax, QStringLiteral(" dB"), true);
-        if (c->leaf == QLatin1String("mainMute"))
-            return boolean();
-        return oneOf(SettingNames::sourceNames(), v.toString());
-    }
-    if (c->channel >= devices.outputCount())
-        return fail(QStringLiteral("channel %1 is out of range 1%2%3 on this unit").arg(c->channel + 1).arg(kApiEllipsis).arg(devices.outputCount()));
-    if (c->steps.size() == 1 || (c->steps.size() == 2 && (c->leaf.startsWith(QLatin1String("band")) || c->leaf == QLatin1String("highPass")
-                                                          || c->leaf == QLatin1String("lowPass"))))
-        return fail(QStringLiteral("%1 names a group; set its values one by one (as %1.%2)")
-                        .arg(c->name, c->leaf == QLatin1String("highPass") || c->leaf == QLatin1String("lowPass") ? QStringLiteral("frequency")
-                                      : c->steps.size() == 2 ? QStringLiteral("gain") : QStringLiteral("volume")));
-    if (c->leaf == QLatin1String("channel") || c->leaf == QLatin1String("band"))
-        return fail(QStringLiteral("%1 is the number of the item and cannot be set").arg(c->name));
-    if (c->steps.size() == 2) {
-        if (c->leaf == QLatin1String("volume"))
-            return number(QStringLiteral("volume"), DataManager::kChannelVolumeMin, DataManager::kChannelVolumeMax, QStringLiteral(" dB"), false);
-        if (c->leaf == QLatin1String("mute") || c->leaf == QLatin1String("eqBypass"))
-            return boolean();
-        if (c->leaf == QLatin1String("delay"))
-            return number(QStringLiteral("delay"), 0.0, 10.0, QStringLiteral(" ms"), false);
-        if (c->leaf == QLatin1String("phase")) {
-            if (!v.isDouble() || (v.toDouble() != 0.0 && v.toDouble() != 180.0))
-                return fail(QStringLiteral("%1 is 0 or 180").arg(c->name));
-            c->number = v.toDouble();
-            return true;
-        }
-        if (c->leaf == QLatin1String("speaker")) {
-            QStringList names;
-            for (int code = 0; code < SpeakerTypes::kCount; ++code)
-                names << QString::fromLatin1(SpeakerTypes::name(code));
-            c->code = names.indexOf(speakerKey(v.toString()));
-            if (!v.isString() || c->code < 0)
-                return fail(QStringLiteral("%1 takes one of %2").arg(c->name, names.join(QStringLiteral(", "))));
-            return true;
-        }
-        if (c->leaf == QLatin1String("name")) {
-            if (!v.isString() || v.toString().size() > 32)
-                return fail(QStringLiteral("%1 needs a text of at most 32 characters").arg(c->name));
-            c->text = v.toString();
-            return true;
-        }
-        if (c->leaf == QLatin1String("inputs")) {
-            const int count = model.source() <= 1 ? devices.inputCount() : 2;
-            if (!v.isArray())
-                return fail(QStringLiteral("%1 needs a list of inputs 1%2%3, as [1, 2]").arg(c->name, kApiEllipsis).arg(count));
-            for (const QJsonValue &item : v.toArray()) {
-                const double x = item.toDouble(-1);
-                if (!item.isDouble() || x != std::floor(x) || x < 1 || x > count)
-                    return fail(QStringLiteral("%1: input %2 is out of range 1%3%4 for source %5")
-                                    .arg(c->name, item.isDouble() ? apiNumber(x) : QStringLiteral("?"), kApiEllipsis)
-                                    .arg(count).arg(SettingNames::sourceNames().value(model.source())));
-                c->bits |= 1u << (int(x) - 1);
-            }
-            return true;
-        }
-        return fail(QStringLiteral("%1 cannot be set").arg(c->name));
-    }
-    // Band or crossover values.
-    const QString &group = c->steps.at(1);
-    const bool eqValue = c->leaf != QLatin1String("enabled") && c->leaf != QLatin1String("slope");
-    if (eqValue && model.eqBypass(c->channel))
-        return fail(QStringLiteral("channel %1 has its EQ bypassed, so its frequencies, gains and Q stay as they are "
-                                   "(set ch%1.eqBypass false first)").arg(c->channel + 1));
-    if (group.startsWith(QLatin1String("band"))) {
-        c->band = group.mid(4).toInt() - 1;
-        if (eqValue && model.eqType() == DataManager::Graphic && c->leaf != QLatin1String("gain"))
-            return fail(QStringLiteral("in graphic EQ mode the bands keep their frequencies and Q"));
-        if (c->leaf == QLatin1String("enabled"))
-            return boolean();
-        if (c->leaf == QLatin1String("frequency"))
-            return number(QStringLiteral("frequency"), model.freqMinimum(), model.freqMaximum(), QStringLiteral(" Hz"), true);
-        if (c->leaf == QLatin1String("gain"))
-            return number(QStringLiteral("gain"), model.gainMinimum(), model.gainMaximum(), QStringLiteral(" dB"), false);
-        return number(QStringLiteral("Q"), model.qMinimum(), model.qMaximum(), QString(), false);
-    }
-    c->band = group == QLatin1String("highPass") ? DataManager::kHighPassBand : DataManager::kLowPassBand;
-    if (c->leaf == QLatin1String("frequency"))
-        return number(QStringLiteral("frequency"), model.freqMinimum(), model.freqMaximum(), QStringLiteral(" Hz"), true);
-    if (c->leaf == QLatin1String("type"))
-        return oneOf(SettingNames::filterTypeNames(), v.toString());
-    if (!number(QStringLiteral("slope"), 0, SettingNames::kSlopeStep * SettingNames::kSlopeIndexMax, QStringLiteral(" dB per octave"), true))
-        return false;
-    if (int(c->number) % SettingNames::kSlopeStep != 0)
-        return fail(QStringLiteral("slope %1 is not a multiple of %2 dB per octave (0 turns the filter off)")
-                        .arg(apiNumber(c->number)).arg(SettingNames::kSlopeStep));
-    return true;
-}
-
-void apiApplyChange(DataManager &model, const ApiChange &c)
-{
-    const int ch = c.channel;
-    if (ch < 0) {
-        const int mainVolume = int(model.mainVolume());
-        if (c.leaf == QLatin1String("mainVolume"))
-            model.setMainVolume(int(c.number), model.mainOn());
-        else if (c.leaf == QLatin1String("mainMute"))
-            model.setMainVolume(qBound(DataManager::kMainVolumeMin, mainVolume, DataManager::kMainVolumeMax), !c.flag);
-        else
-            model.setSource(c.code);
-        return;
-    }
-    if (c.steps.size() == 2) {
-        if (c.leaf == QLatin1String("volume"))
-            model.setChannelVolume(ch, c.number, model.channelOn(ch));
-        else if (c.leaf == QLatin1String("mute"))
-            model.setChannelVolume(ch, model.channelVolume(ch), !c.flag);
-        else if (c.leaf == QLatin1String("delay"))
-            model.setChannelDelay(ch, c.number);
-        else if (c.leaf == QLatin1String("phase"))
-            model.setChannelPhase(ch, c.number);
-        else if (c.leaf == QLatin1String("eqBypass"))
-            model.setEqBypass(ch, c.flag);
-        else if (c.leaf == QLatin1String("speaker"))
-            model.setSpeakerType(ch, c.code, 0);
-        else if (c.leaf == QLatin1String("name"))
-            model.setChannelName(ch, c.text);
-        else if (c.leaf == QLatin1String("inputs"))
-            model.setRoutedInputs(ch, c.bits);
-        return;
-    }
-    // EQ edits act on the selected channel and its linked set: for the
-    // moment of the edit that is this channel alone, then the window's
-    // selection comes back.
-    OutputChannel *before = model.selectedChannel();
-    const QList<OutputChannel *> linkedBefore = model.linkedSet();
-    model.selectChannel(model.channel(ch));
-    model.setLinkedSet({model.channel(ch)});
-    if (c.leaf == QLatin1String("enabled"))
-        model.setBandEnable(c.band, c.flag ? 1.0 : 0.0);
-    else if (c.leaf == QLatin1String("frequency"))
-        model.setBandFreq(c.band, c.number);
-    else if (c.leaf == QLatin1String("gain"))
-        model.setBandGain(c.band, c.number);
-    else if (c.leaf == QLatin1String("q"))
-        model.setBandQ(c.band, c.number);
-    else if (c.leaf == QLatin1String("type"))
-        model.setBandQ(c.band, crossoverQ(c.code));
-    else if (c.leaf == QLatin1String("slope"))
-        model.setBandEnable(c.band, c.number / SettingNames::kSlopeStep);
-    if (before)
-        model.selectChannel(before);
-    model.setLinkedSet(linkedBefore);
-}
-
-} // namespace
 
 ApiReply RemoteApi::set(const QJsonObject &body, const Done &done, bool *later)
 {
@@ -947,12 +732,12 @@ ApiReply RemoteApi::set(const QJsonObject &body, const Done &done, bool *later)
         return error(ApiOutcome::UnitFailure, 502, problem + QStringLiteral("; nothing was changed"));
 
     // Every value is checked before any is changed: nothing partial.
-    QList<ApiChange> changes;
+    QList<SettingNames::Change> changes;
     QSet<QString> seen;
     for (auto it = named.begin(); it != named.end(); ++it) {
-        ApiChange c;
+        SettingNames::Change c;
         QString why;
-        if (!apiCheckChange(*model, *devices, it.key(), it.value(), &c, &why))
+        if (!SettingNames::checkChange(*model, *devices, it.key(), it.value(), &c, &why, QStringLiteral("GET /api/v1/show lists them")))
             return error(ApiOutcome::BadRequest, 400, why);
         if (seen.contains(c.name))
             return error(ApiOutcome::BadRequest, 400, QStringLiteral("%1 is named twice").arg(c.name));
@@ -961,12 +746,12 @@ ApiReply RemoteApi::set(const QJsonObject &body, const Done &done, bool *later)
     }
     model->beginEditGroup(changes.size() == 1 ? QStringLiteral("Remote: %1").arg(changes.first().name)
                                               : QStringLiteral("Remote: %1 settings").arg(changes.size()));
-    for (const ApiChange &c : std::as_const(changes))
-        apiApplyChange(*model, c);
+    for (const SettingNames::Change &c : std::as_const(changes))
+        SettingNames::applyChange(*model, c);
     model->endEditGroup();
 
     QJsonObject now;
-    for (const ApiChange &c : std::as_const(changes))
+    for (const SettingNames::Change &c : std::as_const(changes))
         now.insert(c.name, SettingNames::value(*model, *devices, c.steps));
     const QJsonObject ok {{"ok", true}, {"values", now}};
     if (!session || !session->isConnected())
