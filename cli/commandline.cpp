@@ -2,6 +2,7 @@
 
 #include "cli/helptexts.h"
 #include "cli/valuepath.h"
+#include "model/settingnames.h"
 
 #include <QLocale>
 #include <QMap>
@@ -33,9 +34,10 @@ QString quoted(const QString &text)
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
-                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum"};
+                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum",
+                                   "port", "lan"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
-                                 "geq", "preamp", "dry-run", "sum"};
+                                 "geq", "preamp", "dry-run", "sum", "lan"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -67,6 +69,7 @@ private:
     bool parseHelp();
     bool parseFilters();
     bool parseRta();
+    bool parseServe();
     bool parseBackups();
     bool parsePredict();
     bool parseGrid(double &from, double &to, int &points);
@@ -423,6 +426,10 @@ bool Parser::parseCommand()
         request.command = Command::Rta;
         return parseRta();
     }
+    if (cmd == QLatin1String("serve")) {
+        request.command = Command::Serve;
+        return parseServe();
+    }
     if (cmd == QLatin1String("diff")) {
         request.command = Command::Diff;
         request.options.json = local.contains(QStringLiteral("json"));
@@ -746,6 +753,15 @@ bool Parser::parseRta()
                     QStringLiteral(" s"), request.rta.seconds);
 }
 
+bool Parser::parseServe()
+{
+    if (!onlyWith({"port", "lan"}, QStringLiteral("serve")) || !argCount(1, QStringLiteral("serve [--port N] [--lan]")))
+        return false;
+    request.serve.lan = local.contains(QStringLiteral("lan"));
+    return !local.contains(QStringLiteral("port"))
+        || wholeIn(local.value(QStringLiteral("port")), QStringLiteral("port"), 1, 65535, QString(), request.serve.port);
+}
+
 bool Parser::parseBackups()
 {
     BackupsRequest &b = request.backups;
@@ -829,12 +845,12 @@ ParseResult parseCommandLine(const QStringList &arguments)
 
 QStringList sourceNames()
 {
-    return {QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("bt"), QStringLiteral("spdif"), QStringLiteral("coax")};
+    return SettingNames::sourceNames();
 }
 
 QStringList filterTypeNames()
 {
-    return {QStringLiteral("butterworth"), QStringLiteral("bessel"), QStringLiteral("linkwitz")};
+    return SettingNames::filterTypeNames();
 }
 
 QString usageText()

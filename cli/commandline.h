@@ -42,7 +42,7 @@ constexpr double kQMax = ParamLimits::kQMax;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = ParamLimits::kSlopeMax;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict, Serve };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -153,6 +153,13 @@ struct PredictRequest
     int points = kResponsePoints;
 };
 
+// `dsplink serve`: the remote control's server until Ctrl+C.
+struct ServeRequest
+{
+    int port = 8080;
+    bool lan = false;          // also on the machine's network
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -186,6 +193,7 @@ struct Request
     QString diffTo;
     BackupsRequest backups;
     PredictRequest predict;
+    ServeRequest serve;
 };
 
 struct ParseResult

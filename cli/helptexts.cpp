@@ -77,6 +77,11 @@ const OptionText kRtaOptions[] = {
 #define DSP_OPTIONS(table) table, int(sizeof(table) / sizeof(table[0]))
 #define DSP_NO_OPTIONS kNoOptions, 0
 
+const OptionText kServeOptions[] = {
+    {"--port N", "the port to listen on (default 8080)"},
+    {"--lan", "listen on the machine's network too, not only on this computer"},
+};
+
 const CommandText kCommands[] = {
     {"info", "info [--json]", "connection, model, version, scenes",
      "Prints the unit's model id and name, its firmware version, its input and output counts, the scene "
@@ -183,6 +188,27 @@ const CommandText kCommands[] = {
      "does not say which frequencies its points stand for: they are taken as spaced evenly on a log scale "
      "from 20 Hz to 20 kHz.",
      DSP_OPTIONS(kRtaOptions)},
+    {"serve", "serve [--port N] [--lan]", "the remote control: phone page and HTTP API",
+     "Serves the remote control until Ctrl+C: the phone page at http://127.0.0.1:PORT/ and a JSON API under "
+     "/api/v1/, both on this session of the unit. It listens on this computer only (127.0.0.1); with --lan it "
+     "also listens on the machine's network, and says so. It prints the addresses and a six-digit pairing "
+     "code; a phone or script sends the code once and gets a token, which it sends with every request "
+     "(header Authorization: Bearer TOKEN). Without a valid token every change is refused, and on the "
+     "network every request is. Five wrong codes close pairing for a minute; a code pairs one device.\n\n"
+     "The verbs (names as `show --json` and `get` spell them):\n"
+     "GET info; GET show; GET show/CH; GET get/NAME; "
+     "POST set {\"values\": {\"ch3.volume\": -6, \"mainMute\": false}} (applied whole as one step, or "
+     "not at all); GET scenes; POST scenes/N/recall and POST scenes/N/save {\"confirm\": true} (a backup "
+     "is kept first, as in the window); GET backups; POST backups/ID/restore {\"confirm\": true}; "
+     "GET rta (one reading); POST pair {\"code\": \"123456\"}; POST forget (forgets every paired device). "
+     "The WebSocket /api/v1/events pushes every change as {\"type\": \"changed\", \"values\": {...}}, "
+     "the connection and \"not on unit\" marks as {\"type\": \"state\"}, and spectrum frames after "
+     "{\"rta\": true}; on the network its first message is {\"token\": \"...\"}.\n\n"
+     "An error is JSON, {\"error\": {\"class\": ..., \"exitCode\": ..., \"message\": ...}}, with the "
+     "classes of dsplink's exit statuses: bad-request (2, nothing changed), unit-failure (1) and "
+     "not-on-unit (1: kept, and sent when the unit answers). Writes must come from the page's own "
+     "origin or from programs that send no Origin. Takes every --simulate and --sim-* option.",
+     DSP_OPTIONS(kServeOptions)},
     {"diff", "diff A B [--json]", "what differs between two tunes",
      "Compares two tunes, A and B, each a scene file, a block saved by `dsplink dump`, a backup id or "
      "the word unit (the unit's live settings; ./unit for a file of that name), and prints one line per "

@@ -250,6 +250,7 @@ int LinkTool::runCommand()
     case Command::Diff: return diff();
     case Command::Backups: return backups();
     case Command::Predict: return predict();
+    case Command::Serve: return serve();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

@@ -76,6 +76,8 @@ private:
     // A filter file that cannot be imported: a message and kExitUsage.
     int checkFilterFile();
     int rta();
+    // `serve`: the remote control until Ctrl+C.
+    int serve();
 
     // `diff`: reads the sides that are files or backups before the unit is
     // looked for. When neither side is the unit it compares them too and

@@ -1,8 +1,7 @@
 #include "cli/showreport.h"
 
 #include "cli/commandline.h"
-#include "cli/speakernames.h"
-#include "cli/valuepath.h"
+#include "model/settingnames.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
@@ -25,25 +24,9 @@ QString shortNum(double v)
     return QString::number(v, 'g', 6);
 }
 
-double printedValue(double v)
-{
-    return shortNum(v).toDouble();
-}
-
 QString onOff(bool on)
 {
     return on ? QStringLiteral("on") : QStringLiteral("off");
-}
-
-QList<int> routedInputs(const DataManager &model, const DevManager &devices, int ch)
-{
-    const int count = model.source() <= 1 ? devices.inputCount() : 2;
-    QList<int> inputs;
-    for (int input = 0; input < count; ++input) {
-        if (model.isRouted(ch, input))
-            inputs << input + 1;
-    }
-    return inputs;
 }
 
 QString inputsText(const QList<int> &inputs)
@@ -56,39 +39,15 @@ QString inputsText(const QList<int> &inputs)
     return parts.join(QLatin1Char(','));
 }
 
-struct Crossover
-{
-    int frequency;
-    int slope;       // dB per octave, 0 = off
-    QString type;
-};
-
-// Read as the EQ panel shows them: the slope index truncated and kept to
-// 0 ... 8 (a value that is not a number is off), the type from the Q word
-// as the panel and the response read it.
-Crossover crossover(const DataManager &model, int ch, int band)
-{
-    const double enable = model.bandEnable(ch, band);
-    const int slopeIndex =
-        std::isfinite(enable) ? int(std::clamp(std::trunc(enable), 0.0, double(Cli::kSlopeIndexMax))) : 0;
-    return {model.bandFreq(ch, band), slopeIndex * Cli::kSlopeStep,
-            Cli::filterTypeNames().value(Response::crossoverDisplayType(model.bandQ(ch, band)))};
-}
-
-QString speakerName(int code)
-{
-    const QStringList names = speakerTypeNames();
-    return names.value(code, names.value(0));
-}
+using SettingNames::Crossover;
+using SettingNames::crossover;
+using SettingNames::routedInputs;
+using SettingNames::shapesSound;
+using SettingNames::speakerName;
 
 } // namespace
 
 namespace {
-
-bool shapesSound(const DataManager &model, int ch, int band)
-{
-    return model.bandEnable(ch, band) != 0.0 && model.bandGain(ch, band) != 0.0;
-}
 
 void writeChannel(QTextStream &out, const DataManager &model, const DevManager &devices, int ch, bool onlyShaping)
 {
@@ -125,44 +84,6 @@ void writeChannel(QTextStream &out, const DataManager &model, const DevManager &
             << qSetFieldWidth(7) << shortNum(model.bandGain(ch, band)) << qSetFieldWidth(0) << "  "
             << shortNum(model.bandQ(ch, band)) << '\n';
     }
-}
-
-QJsonObject bandObject(const DataManager &model, int ch, int band)
-{
-    return QJsonObject {{"band", band + 1},
-                        {"enabled", model.bandEnable(ch, band) != 0.0},
-                        {"frequency", int(model.bandFreq(ch, band))},
-                        {"gain", printedValue(model.bandGain(ch, band))},
-                        {"q", printedValue(model.bandQ(ch, band))}};
-}
-
-QJsonObject channelObject(const DataManager &model, const DevManager &devices, int ch, bool onlyShaping)
-{
-    QJsonArray inputs;
-    for (int i : routedInputs(model, devices, ch))
-        inputs.append(i);
-    QJsonObject filters[2];
-    for (int i = 0; i < 2; ++i) {
-        const Crossover x = crossover(model, ch, DspLayout::kBandHighPass + i);
-        filters[i] = QJsonObject {{"frequency", x.frequency}, {"slope", x.slope}, {"type", x.type}};
-    }
-    QJsonArray bands;
-    for (int band = 0; band < DspLayout::kEqBandCount; ++band) {
-        if (!onlyShaping || shapesSound(model, ch, band))
-            bands.append(bandObject(model, ch, band));
-    }
-    return QJsonObject {{"channel", ch + 1},
-                        {"name", model.channelName(ch)},
-                        {"volume", printedValue(model.channelVolume(ch))},
-                        {"mute", !model.channelOn(ch)},
-                        {"delay", printedValue(model.channelDelay(ch))},
-                        {"phase", printedValue(model.channelPhase(ch))},
-                        {"speaker", speakerName(model.speakerType(ch))},
-                        {"inputs", inputs},
-                        {"eqBypass", model.eqBypass(ch)},
-                        {"highPass", filters[0]},
-                        {"lowPass", filters[1]},
-                        {"bands", bands}};
 }
 
 QString valueText(const QJsonValue &v)
@@ -219,41 +140,15 @@ QString ShowReport::channelText(const DataManager &model, const DevManager &devi
 
 QString ShowReport::json(const DataManager &model, const DevManager &devices)
 {
-    QJsonArray channels;
-    for (int ch = 0; ch < devices.outputCount(); ++ch)
-        channels.append(channelObject(model, devices, ch, false));
-    const QJsonObject root {{"mainVolume", printedValue(model.mainVolume())},
-                            {"mainMute", !model.mainOn()},
-                            {"source", Cli::sourceNames().value(model.source())},
-                            {"channels", channels}};
-    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(QJsonDocument(SettingNames::unitObject(model, devices)).toJson(QJsonDocument::Indented));
 }
 
 QString ShowReport::channelJson(const DataManager &model, const DevManager &devices, int ch)
 {
-    return QString::fromUtf8(QJsonDocument(channelObject(model, devices, ch, true)).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(QJsonDocument(SettingNames::channelObject(model, devices, ch, true)).toJson(QJsonDocument::Indented));
 }
 
 QString ShowReport::value(const DataManager &model, const DevManager &devices, const QStringList &steps)
 {
-    if (steps.isEmpty())
-        return QString();
-    const int ch = Cli::valuePathChannel(steps);
-    if (ch < 0) {
-        const QString &key = steps.first();
-        if (key == QLatin1String("mainVolume"))
-            return shortNum(model.mainVolume());
-        if (key == QLatin1String("mainMute"))
-            return valueText(!model.mainOn());
-        return Cli::sourceNames().value(model.source());
-    }
-    QJsonValue v = channelObject(model, devices, ch, false);
-    for (int i = 1; i < steps.size(); ++i) {
-        const QString &step = steps.at(i);
-        if (step.startsWith(QLatin1String("band")) && step.size() > 4 && step.at(4).isDigit())
-            v = bandObject(model, ch, step.mid(4).toInt() - 1);
-        else
-            v = v.toObject().value(step);
-    }
-    return valueText(v);
+    return valueText(SettingNames::value(model, devices, steps));
 }

@@ -21,6 +21,7 @@
 #include "scenes/scenedialog.h"
 #include "panels/aboutdialog.h"
 #include "panels/backupsbox.h"
+#include "panels/remotebox.h"
 #include "panels/filterfileflow.h"
 #include "panels/measurementsdialog.h"
 #include "widgets/dialog.h"
@@ -54,6 +55,7 @@ const char *const kFileItemTexts[TitleBar::FileItemCount] = {
 const char *const kImportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Import Filters…");
 const char *const kExportFiltersText = QT_TRANSLATE_NOOP("TitleBar", "Export Filters…");
 const char *const kBackupsText = QT_TRANSLATE_NOOP("TitleBar", "Backups…");
+const char *const kRemoteText = QT_TRANSLATE_NOOP("TitleBar", "Remote control…");
 const char *const kMeasurementsText = QT_TRANSLATE_NOOP("TitleBar", "Measurements…");
 
 // Alt with this letter opens a menu of the bar, or picks an item of an open
@@ -204,7 +206,9 @@ void TitleBar::buildConfigMenu()
         languageMenu = nullptr;
         const auto actions = g_configMenu->actions();
         for (QAction *action : actions) {
-            if (QMenu *sub = action->menu()) {
+            if (action->data() == QLatin1String("remote")) {
+                remoteAction = action;
+            } else if (QMenu *sub = action->menu()) {
                 languageMenu = sub;
                 configActions += sub->actions().toVector();
             } else if (!action->isSeparator()) {
@@ -233,6 +237,8 @@ void TitleBar::buildConfigMenu()
     QAction *reset = g_configMenu->addAction(tr("Factory Reset"), this, &TitleBar::factoryReset);
     QAction *about = g_configMenu->addAction(tr("About"), this, &TitleBar::showAbout);
     configActions = {english, chinese, reset, about};
+    remoteAction = g_configMenu->addAction(tr(kRemoteText), this, [] { RemoteControlBox::show(); });
+    remoteAction->setData(QStringLiteral("remote"));
 }
 
 void TitleBar::resizeContents()
@@ -427,6 +433,8 @@ void TitleBar::retranslate()
     }
     if (backupsAction)
         setItemText(backupsAction, tr(kBackupsText), QLatin1Char('B'));
+    if (remoteAction)
+        setItemText(remoteAction, tr(kRemoteText), QLatin1Char('R'));
     if (languageMenu)
         languageMenu->setTitle(withMnemonic(tr("Language"), QLatin1Char('L')));
     if (configActions.size() == ConfigItemCount) {

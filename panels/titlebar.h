@@ -101,6 +101,7 @@ private:
     QVector<QAction *> filterActions;
     // "Backups…", after the filter items.
     QAction *backupsAction = nullptr;
+    QAction *remoteAction = nullptr;
     QVector<QAction *> configActions;
     QMenu *languageMenu = nullptr;
     bool notMatched = false;

@@ -209,6 +209,10 @@
         <source>before restoring a file</source>
         <translation>恢复文件之前</translation>
     </message>
+    <message>
+        <source>before recalling a memory</source>
+        <translation>调用记忆之前</translation>
+    </message>
 </context>
 <context>
     <name>BackupsBox</name>
@@ -2014,6 +2018,77 @@ Delete scene %1?</source>
     </message>
 </context>
 <context>
+    <name>RemoteControlBox</name>
+    <message>
+        <source>Serve the remote control (phone page and HTTP API)</source>
+        <translation>开启远程控制（手机页面和 HTTP 接口）</translation>
+    </message>
+    <message>
+        <source>Serve the remote control</source>
+        <translation>开启远程控制</translation>
+    </message>
+    <message>
+        <source>Also on this computer&apos;s network (Wi-Fi), not only on this computer</source>
+        <translation>同时在本机所在网络（Wi-Fi）上提供，而不只在本机</translation>
+    </message>
+    <message>
+        <source>Also on the network</source>
+        <translation>同时在网络上提供</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>地址</translation>
+    </message>
+    <message>
+        <source>Pairing code</source>
+        <translation>配对码</translation>
+    </message>
+    <message>
+        <source>Address as a QR code</source>
+        <translation>地址二维码</translation>
+    </message>
+    <message>
+        <source>Forget paired devices</source>
+        <translation>忘记已配对的设备</translation>
+    </message>
+    <message>
+        <source>Every phone or script paired so far must pair again</source>
+        <translation>之前配对的所有手机或脚本都必须重新配对</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>The remote control could not start: %1</source>
+        <translation>远程控制无法启动：%1</translation>
+    </message>
+    <message>
+        <source>The remote control is off.</source>
+        <translation>远程控制已关闭。</translation>
+    </message>
+    <message>
+        <source>Listening on this computer&apos;s network too: anyone on it can open the page, but only paired devices can read or change the settings.</source>
+        <translation>同时在本机所在网络上监听：网络上的任何人都能打开页面，但只有已配对的设备才能读取或修改设置。</translation>
+    </message>
+    <message>
+        <source>Listening on this computer only.</source>
+        <translation>只在本机上监听。</translation>
+    </message>
+    <message>
+        <source>Open: %1</source>
+        <translation>打开：%1</translation>
+    </message>
+    <message>
+        <source>Pairing code: %1</source>
+        <translation>配对码：%1</translation>
+    </message>
+    <message>
+        <source>Remote control</source>
+        <translation>远程控制</translation>
+    </message>
+</context>
+<context>
     <name>RtaOverlay</name>
     <message>
         <source>RTA</source>
@@ -2265,6 +2340,10 @@ Delete scene %1?</source>
     <message>
         <source>Measurements…</source>
         <translation>测量…</translation>
+    </message>
+    <message>
+        <source>Remote control…</source>
+        <translation>远程控制…</translation>
     </message>
 </context>
 <context>
