@@ -42,11 +42,20 @@ QString bandText(int band, const EqBand &b)
 
 } // namespace
 
+// A refused file: every line not used, with its reason, as an import
+// reports them, then why nothing was sent.
+int LinkTool::refuseFilterFile(const FilterFile::ReadResult &read)
+{
+    for (const QString &line : FilterFile::describeAll(read.contents))
+        printLine(stderr, line);
+    return usageError(QStringLiteral("%1: %2 Nothing was sent.").arg(request.filters.path, read.error));
+}
+
 int LinkTool::checkFilterFile()
 {
     const FilterFile::ReadResult read = FilterFile::readFile(request.filters.path);
     if (!read.ok)
-        return usageError(QStringLiteral("%1: %2 Nothing was sent.").arg(request.filters.path, read.error));
+        return refuseFilterFile(read);
     return kExitOk;
 }
 
@@ -65,7 +74,7 @@ int LinkTool::importFilters()
         return kExitFailed;
     const FilterFile::ReadResult read = FilterFile::readFile(f.path);
     if (!read.ok)
-        return usageError(QStringLiteral("%1: %2 Nothing was sent.").arg(f.path, read.error));
+        return refuseFilterFile(read);
     // The graphic EQ fit works on the bands as the mode keeps them.
     FilterImport::Options options;
     options.graphic = f.geq;

@@ -206,7 +206,12 @@ void importFilters()
         return;
     const FilterFile::ReadResult read = FilterFile::readFile(path);
     if (!read.ok) {
-        showNotice(read.error, QString(), true);
+        // Every line not used, as the import's report lists them.
+        QStringList lines{read.error};
+        const QStringList unused = FilterFile::describeAll(read.contents);
+        if (!unused.isEmpty())
+            lines << QString() << unused;
+        showNotice(lines.join(QLatin1Char('\n')), QString(), true);
         return;
     }
     auto *box = new FilterImportBox(read.contents, path);

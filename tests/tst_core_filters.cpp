@@ -177,6 +177,9 @@ private slots:
     void readsFiles();
     void refusesFiles_data();
     void refusesFiles();
+    void refusalListsEveryLine();
+    void readNumberByTheFileRule_data();
+    void readNumberByTheFileRule();
 
     void peqImportFillsBandsInFileOrder();
     void importLimitsAndReports();
@@ -237,14 +240,50 @@ void TestFilters::readsFiles_data()
                                          << QList<int>{3, 7, 8, 11, 12};
     QTest::newRow("REW file without header, one line") << QByteArray("Filter 1: ON PK Fc 100 Hz Gain 2 dB Q 1\n") << false
                                                        << QStringList{"P 100 2 1 b0"} << QList<int>{};
-    QTest::newRow("unreadable values reported") << QByteArray("Filter: ON PK Fc x Hz Gain 2 dB Q 1\n"
-                                                              "Filter: ON PK Fc 100 Hz Gain 2 dB\n"
-                                                              "Filter: PK Fc 100 Hz Gain 2 dB Q 1\n"
-                                                              "Filter: ON PK Fc 0 Hz Gain 2 dB Q 1\n"
-                                                              "Filter: ON XYZ Fc 100 Hz\n"
-                                                              "garbage\n"
-                                                              "Filter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n")
-                                                << false << QStringList{"P 200 -1 0.5 b0"} << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("unknown type and other lines reported")
+        << QByteArray("Filter: ON XYZ Fc 100 Hz\n"
+                      "garbage\n"
+                      "Filter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n")
+        << false << QStringList{"P 200 -1 0.5 b0"} << QList<int>{1, 2};
+    // Numbers as the file's locale writes them.
+    QTest::newRow("German REW: comma decimals, dot thousands")
+        << QByteArray("Filter Settings file\n\nRoom EQ V5,01\nDated: 12.03.2024 21:14:07\n\nNotes:T\xc3\xbcr links\n\n"
+                      "Equaliser: Generic\nT\xc3\xbcr links 1m\n"
+                      "Filter  1: ON  PK       Fc   1.000 Hz  Gain  -3,0 dB  Q  2,50\n"
+                      "Filter  2: ON  PK       Fc   63,5 Hz  Gain  -6,5 dB  Q  4,00\n"
+                      "Filter  3: ON  LP       Fc   8.000 Hz\n"
+                      "Filter  4: ON  PK       Fc   12.500 Hz  Gain  2,0 dB  Q  1,000\n")
+        << true << QStringList{"P 1000 -3 2.5 b0", "P 63.5 -6.5 4 b0", "L 8000 0 0.7071 b0", "P 12500 2 1 b0"} << QList<int>{};
+    QTest::newRow("German REW: only the version tells")
+        << QByteArray("Room EQ V5,01\nFilter  1: ON  PK  Fc 1.000 Hz  Gain -3 dB  Q 2\n") << true
+        << QStringList{"P 1000 -3 2 b0"} << QList<int>{};
+    QTest::newRow("Norwegian: no-break space and space thousands")
+        << QByteArray("Filter  1: ON  PK  Fc 1\xc2\xa0""275 Hz  Gain -4,5 dB  Q 3,0\n"
+                      "Filter  2: ON  PK  Fc 2 500 Hz  Gain 1 dB  Q 2\n"
+                      "Filter  3: ON  PK  Fc 12 500,5 Hz  Gain 1 dB  Q 2\n"
+                      "Filter  4: ON  PK  Fc 63 Hz  Gain -2 dB  Q 1,000\n")
+        << false << QStringList{"P 1275 -4.5 3 b0", "P 2500 1 2 b0", "P 12500.5 1 2 b0", "P 63 -2 1 b0"} << QList<int>{};
+    QTest::newRow("Swiss: apostrophe thousands, dot decimals")
+        << QByteArray("Filter: ON PK Fc 1'275.5 Hz Gain -3 dB Q 1.000\nFilter: ON PK Fc 10\xe2\x80\x99""000 Hz Gain 2 dB Q 2\n")
+        << false << QStringList{"P 1275.5 -3 1 b0", "P 10000 2 2 b0"} << QList<int>{};
+    QTest::newRow("English: comma thousands")
+        << QByteArray("Filter: ON PK Fc 1,275 Hz Gain -3.0 dB Q 2.00\n") << false << QStringList{"P 1275 -3 2 b0"}
+        << QList<int>{};
+    QTest::newRow("REW table, tabs")
+        << QByteArray("Filter Settings file\n\nRoom EQ V5.31.1\nDated: 12-Mar-2024 21:14:07\n\nEqualiser: Generic\n"
+                      "Number\tEnabled\tControl\tType\tFrequency (Hz)\tGain (dB)\tQ\n"
+                      "1\tTrue\tAuto\tPK\t63.5\t-6.0\t4.000\n"
+                      "2\tFalse\tManual\tPK\t1,275.0\t3.0\t1.000\n"
+                      "3\tTrue\tAuto\tLS\t100.0\t3.0\t0.707\n"
+                      "4\tTrue\tAuto\tNone\t\t\t\n")
+        << true << QStringList{"P 63.5 -6 4 b0", "P off 1275 3 1 b0"} << QList<int>{10};
+    QTest::newRow("REW table, German, blanks")
+        << QByteArray("Room EQ V5,31\nNumber Enabled Type Frequency Gain Q\n"
+                      "1 True PK 1.000 -3,0 2,50\n2 True LS 100 3 0,7\n")
+        << true << QStringList{"P 1000 -3 2.5 b0"} << QList<int>{4};
+    QTest::newRow("REW table, semicolons, units in cells")
+        << QByteArray("Type;Frequency;Gain;Q\nPK;2,5 kHz;-3 dB;2\n")
+        << false << QStringList{"P 2500 -3 2 b0"} << QList<int>{};
     QTest::newRow("first-order IIR as the export writes it")
         << QByteArray("Filter: ON IIR Order 1 Coefficients 0.994791237659 -0.994791237659 1 -0.989582475319\n") << false
         << QStringList{"h 80 0 0 b0"} << QList<int>{};
@@ -284,6 +323,19 @@ void TestFilters::refusesFiles_data()
         << QByteArray("# tone\nFilter: ON LS Fc 100 Hz Gain 3 dB\nFilter: ON HSC 6dB Fc 9000 Hz Gain 2 dB\n") << "no filter";
     QTest::newRow("only empty slots") << QByteArray("Filter Settings file\nFilter  1: ON  None\n") << "no filter";
     QTest::newRow("binary") << binary << "not text";
+    QTest::newRow("a dot that could be either")
+        << QByteArray("Filter: ON PK Fc 1.000 Hz Gain -3 dB Q 2\n")
+        << "line 1: the frequency `1.000 Hz` could be 1 or 1000: nothing else in the file shows whether a dot is its decimal mark";
+    QTest::newRow("comma decimal and comma thousands")
+        << QByteArray("Filter: ON PK Fc 1,275.5 Hz Gain -3 dB Q 2\nFilter: ON PK Fc 100 Hz Gain -3,5 dB Q 2\n")
+        << "line 2: `1,275.5` on line 1 groups thousands with a comma, and `-3,5` on line 2 writes it as the decimal mark";
+    QTest::newRow("blank in a number that groups nothing")
+        << QByteArray("Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON PK Fc 1 27 Hz Gain -3 dB Q 2\n")
+        << "line 2: the frequency `1 27 Hz` could not be read";
+    QTest::newRow("gain glued to its unit")
+        << QByteArray("Filter: ON PK Fc 100 Hz Gain -3dB Q 2\n") << "line 1: the gain `-3dB` could not be read";
+    QTest::newRow("table row short of a column")
+        << QByteArray("Type\tFrequency\tGain\tQ\nPK\t100\t-3\n") << "line 2: a table row with 3 values under 4 columns";
     QTest::newRow("over 1 MB") << huge << "1 MB";
 }
 
@@ -295,6 +347,63 @@ void TestFilters::refusesFiles()
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(error), qPrintable(r.error));
     QVERIFY(!FilterFile::readFile(QStringLiteral("/nonexistent/filters.txt")).ok);
+}
+
+void TestFilters::refusalListsEveryLine()
+{
+    // A file with readable filters and unreadable ones is refused whole; the
+    // refusal names each line and its field, as an import names lines not used.
+    const QByteArray text("Filter: ON PK Fc x Hz Gain 2 dB Q 1\n"
+                          "Filter: ON PK Fc 100 Hz Gain 2 dB\n"
+                          "Filter: PK Fc 100 Hz Gain 2 dB Q 1\n"
+                          "Filter: ON PK Fc 0 Hz Gain 2 dB Q 1\n"
+                          "Filter: ON LS Fc 100 Hz Gain 2 dB\n"
+                          "Filter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n"
+                          "Filter: ON HPQ Fc 80 Hz Q\n");
+    const FilterFile::ReadResult r = FilterFile::parse(text);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("5 lines cannot be read, the first: line 1: the frequency `x Hz` could not be read")),
+             qPrintable(r.error));
+    const QStringList want{"line 1: the frequency `x Hz` could not be read", "line 2: the Q is missing",
+                           "line 3: a filter line without ON or OFF", "line 4: the frequency `0 Hz` is not above 0",
+                           "line 5: low shelf: the unit's bands are peaking filters", "line 7: the Q is missing"};
+    QCOMPARE(FilterFile::describeAll(r.contents), want);
+}
+
+void TestFilters::readNumberByTheFileRule_data()
+{
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // NaN: not a number in that format
+    const double no = std::nan("");
+    QTest::newRow("dot decimal") << "." << "," << "1.000" << 1.0;
+    QTest::newRow("dot decimal, comma thousands") << "." << "," << "1,000" << 1000.0;
+    QTest::newRow("comma decimal, dot thousands") << "," << "." << "1.000" << 1000.0;
+    QTest::newRow("comma decimal") << "," << "." << "-2,50" << -2.5;
+    QTest::newRow("both decimals: open dot") << ".," << "" << "1.000" << no;
+    QTest::newRow("both decimals: plain") << ".," << "" << "2,5" << 2.5;
+    QTest::newRow("no decimal known") << "" << " " << "1.000" << no;
+    QTest::newRow("space not grouped in threes") << "," << " " << "12 34" << no;
+    QTest::newRow("group mark the file does not use") << "." << "," << "1'000" << no;
+    QTest::newRow("comma decimal refuses dot decimal") << "," << "." << "2.5" << no;
+    QTest::newRow("exponent") << "." << "," << "1.5e-3" << 0.0015;
+    QTest::newRow("minus sign") << "," << "\u00a0" << "\u2212" "1\u00a0" "000,5" << -1000.5;
+    QTest::newRow("leading zero is a decimal") << "," << "." << "0,125" << 0.125;
+    QTest::newRow("two marks") << "," << "." << "1.2.3,4" << no;
+}
+
+void TestFilters::readNumberByTheFileRule()
+{
+    QFETCH(QString, decimal);
+    QFETCH(QString, groups);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    double v = 0.0;
+    const bool ok = FilterFile::readNumber(text, {decimal, groups}, &v);
+    QCOMPARE(ok, !std::isnan(value));
+    if (ok)
+        QCOMPARE(v, value);
 }
 
 void TestFilters::peqImportFillsBandsInFileOrder()

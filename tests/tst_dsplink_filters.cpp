@@ -126,6 +126,18 @@ void TestDsplinkFilters::outcomes_data()
                                    << "does not go with filters export" << 0;
     QTest::newRow("dry run") << QStringList {"filters", "import", "1", "%FILE%", "--dry-run"} << one << 0
                              << "CH1 band 1: on 100 Hz -3.0 dB Q 2" << 0;
+    QTest::newRow("German REW, thousands with a dot")
+        << QStringList {"filters", "import", "1", "%FILE%", "--dry-run"}
+        << QByteArray("Room EQ V5,01\nFilter  1: ON  PK  Fc 1.000 Hz  Gain -3,0 dB  Q 2,50\n") << 0
+        << "CH1 band 1: on 1000 Hz -3.0 dB Q 2.5" << 0;
+    QTest::newRow("one unreadable line: nothing sent")
+        << QStringList {"filters", "import", "1", "%FILE%"}
+        << QByteArray("Filter: ON PK Fc 63 Hz Gain -3 dB Q 2\nFilter: ON PK Fc 1 27 Hz Gain -3 dB Q 2\n") << 2
+        << "line 2: the frequency `1 27 Hz` could not be read" << 0;
+    QTest::newRow("refusal lists lines not used")
+        << QStringList {"filters", "import", "1", "%FILE%"}
+        << QByteArray("Filter: ON LS Fc 100 Hz Gain 3 dB\nFilter: ON PK Fc 1.000 Hz Gain -3 dB Q 2\n") << 2
+        << "line 1: low shelf" << 0;
     QTest::newRow("unit does not answer") << QStringList {"--sim-drop", "302,303,304", "filters", "import", "1", "%FILE%"} << one
                                           << 1 << "did not" << -1;
     QTest::newRow("graphic EQ fit") << QStringList {"filters", "import", "1", "%FILE%", "--geq"} << one << 0 << "RMS error" << -1;
