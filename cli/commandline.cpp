@@ -33,9 +33,10 @@ QString quoted(const QString &text)
 // Options that only some commands use; they take a value unless listed in
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
-                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum"};
+                                   "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum",
+                                   "crossovers"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
-                                 "geq", "preamp", "dry-run", "sum"};
+                                 "geq", "preamp", "dry-run", "sum", "crossovers"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -707,12 +708,13 @@ bool Parser::parseCopy()
 bool Parser::parseFilters()
 {
     FiltersRequest &f = request.filters;
-    const QString importUsage = QStringLiteral("filters import CH|all FILE [--geq] [--preamp] [--dry-run]");
+    const QString importUsage = QStringLiteral("filters import CH|all FILE [--geq] [--preamp] [--crossovers] [--dry-run]");
     const QString exportUsage = QStringLiteral("filters export CH|all FILE [--format apo|rew]");
     const QString action = positional.value(1);
     if (action == QLatin1String("import")) {
-        if (!onlyWith({"geq", "preamp", "dry-run"}, QStringLiteral("filters import")) || !argCount(4, importUsage))
+        if (!onlyWith({"geq", "preamp", "dry-run", "crossovers"}, QStringLiteral("filters import")) || !argCount(4, importUsage))
             return false;
+        f.crossovers = local.contains(QStringLiteral("crossovers"));
         f.geq = local.contains(QStringLiteral("geq"));
         f.preamp = local.contains(QStringLiteral("preamp"));
         f.dryRun = local.contains(QStringLiteral("dry-run"));

@@ -120,6 +120,7 @@ struct FiltersRequest
     bool geq = false;
     bool preamp = false;
     bool dryRun = false;
+    bool crossovers = false;       // the file's HP/LP replace the channel's crossovers
     bool rew = false;              // export as REW filter settings
 };
 

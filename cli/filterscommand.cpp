@@ -79,6 +79,7 @@ int LinkTool::importFilters()
     FilterImport::Options options;
     options.graphic = f.geq;
     options.preamp = f.preamp;
+    options.crossovers = f.crossovers;
     const FilterImport::Plan plan = FilterImport::plan(read.contents, *model, f.channel, options);
     for (const QString &line : plan.report)
         printLine(stderr, line);

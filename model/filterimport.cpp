@@ -9,6 +9,7 @@
 #include "model/geqfit.h"
 #include "model/outputchannel.h"
 #include "model/response.h"
+#include "model/speakertypes.h"
 #include "unitdata/paramlimits.h"
 
 namespace FilterImport {
@@ -22,6 +23,8 @@ using FilterFile::Kind;
 // this of the type's, each section's corner within this fraction.
 constexpr double kSectionQTolerance = 0.01;
 constexpr double kCornerTolerance = 0.005;
+// A frequency moved by more than this to the unit's whole hertz is reported.
+constexpr double kReportedHzDifference = 0.01;
 
 QString tr(const char *text)
 {
@@ -204,6 +207,9 @@ private:
             EqBand b = defaults.band(ch, i);
             b.enable = f.on ? 1.0f : 0.0f;
             b.freq = float(std::lround(freq.value));
+            if (std::fabs(double(b.freq) - freq.value) > kReportedHzDifference)
+                plan->report << prefix + tr("%1: frequency %2 Hz set as %3 Hz: the unit sets whole hertz")
+                                             .arg(lineText(f.line), num(freq.value), num(b.freq));
             b.gain = float(gain.value);
             b.q = float(q.value);
             set(cp, i, b);
@@ -298,11 +304,76 @@ private:
         b.enable = float(std::min(x.order, ParamLimits::kSlopeMax));
         b.freq = float(std::lround(corner.value));
         b.q = float(DataManager::kCrossoverBaseQ + DataManager::kCrossoverTypeStep * x.type);
-        set(cp, slot, b);
+        if (std::fabs(double(b.freq) - corner.value) > kReportedHzDifference)
+            plan->report << prefix + tr("%1: %2 frequency %3 Hz set as %4 Hz: the unit sets whole hertz")
+                                         .arg(lineText(filters[0].line), highPass ? tr("high-pass") : tr("low-pass"),
+                                              num(corner.value), num(b.freq));
+
+        CrossoverChange change;
+        change.channel = ch;
+        change.highPass = highPass;
+        const bool hasOne = model.bandEnable(ch, slot) != 0.0;
+        change.current = hasOne ? crossoverText(model.bandEnable(ch, slot), model.bandQ(ch, slot), model.bandFreq(ch, slot))
+                                : tr("off");
+        change.next = crossoverText(b.enable, b.q, b.freq);
+        const int type = model.speakerType(ch);
+        const double protective = SpeakerTypes::row(type).highPassFreq;
+        const bool belowProtective = highPass && isTweeter(type) && double(b.freq) < protective;
+        const int key = crossoverKey(ch, highPass);
+        if (options.crossoverChoice.contains(key))
+            change.taken = options.crossoverChoice.value(key);
+        else
+            change.taken = options.crossovers || (!hasOne && !belowProtective);
+        QStringList lines;
+        for (const Filter &f : filters)
+            lines << QString::number(f.line);
+        const QString where = filters.size() == 1 ? lineText(filters[0].line) : tr("lines %1").arg(lines.join(QStringLiteral(", ")));
+        const QString side = highPass ? tr("high-pass") : tr("low-pass");
+        if (change.taken) {
+            set(cp, slot, b);
+            plan->report << prefix + (hasOne ? tr("%1: %2 %3 replaces %4").arg(where, side, change.next, change.current)
+                                             : tr("%1: %2 %3 set (the channel had none)").arg(where, side, change.next));
+        } else if (belowProtective && !hasOne) {
+            plan->report << prefix + tr("%1: %2 %3 not taken: below the tweeter's protective %4 Hz (take it with the crossovers option)")
+                                         .arg(where, side, change.next, num(protective));
+        } else {
+            plan->report << prefix + tr("%1: %2 %3 not taken: the channel keeps its %4 (take it with the crossovers option)")
+                                         .arg(where, side, change.next, change.current);
+        }
+        plan->crossovers.append(change);
+    }
+
+    static bool isTweeter(int type)
+    {
+        // FL/FR/RL/RR TW and the centre's high speaker.
+        return type == 3 || type == 4 || type == 10 || type == 11 || type == 12;
+    }
+
+    static QString crossoverText(double slopeIndex, double q, double freq)
+    {
+        static const char *const kTypes[] = {"BW", "BE", "LR"};
+        const int order = Response::crossoverOrder(slopeIndex);
+        const QString hz = freq >= 1000.0 ? tr("%1 kHz").arg(QString::number(freq / 1000.0, 'g', 4))
+                                          : tr("%1 Hz").arg(QString::number(freq, 'g', 6));
+        return QStringLiteral("%1%2 %3").arg(QLatin1String(kTypes[Response::crossoverDisplayType(q)])).arg(order * 6).arg(hz);
     }
 };
 
 } // namespace
+
+int crossoverKey(int channel, bool highPass)
+{
+    return channel * 2 + (highPass ? 0 : 1);
+}
+
+QString CrossoverChange::text() const
+{
+    return QCoreApplication::translate("FilterImport", "CH%1 %2: %3 \u2192 %4")
+        .arg(channel + 1)
+        .arg(highPass ? QCoreApplication::translate("FilterImport", "high-pass")
+                      : QCoreApplication::translate("FilterImport", "low-pass"),
+             current, next);
+}
 
 int channelOfName(const QString &name, const DataManager &model, QString *why)
 {

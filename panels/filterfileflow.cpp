@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "link/dspdevice.h"
 #include "model/configmanger.h"
@@ -100,6 +101,8 @@ FilterImportBox::FilterImportBox(const FilterFile::Contents &file, const QString
     column->addWidget(name);
     column->addWidget(channels);
     column->addWidget(preamp);
+    crossoverColumn = new QVBoxLayout;
+    column->addLayout(crossoverColumn);
     column->addWidget(report, 1);
     column->addLayout(buttonRow(importButton, cancelButton));
 
@@ -123,17 +126,70 @@ void FilterImportBox::replan()
     FilterImport::Options options;
     options.graphic = m->eqType() == DataManager::Graphic;
     options.preamp = preamp->isChecked();
+    options.crossoverChoice = crossoverChoice;
     currentPlan = FilterImport::plan(contents, *m, channels->currentData().toInt(), options);
+    syncCrossoverBoxes();
+    report->setPlainText(planLines(tr("Will import:")).join(QLatin1Char('\n')));
+    importButton->setEnabled(currentPlan.ok);
+}
+
+QStringList FilterImportBox::planLines(const QString &heading) const
+{
     QStringList lines;
     if (!currentPlan.ok) {
         lines << currentPlan.error;
+        if (!currentPlan.report.isEmpty())
+            lines << QString() << currentPlan.report;
     } else {
-        lines << tr("Imported:") << currentPlan.summary;
+        lines << heading << currentPlan.summary;
         if (!currentPlan.report.isEmpty())
             lines << QString() << tr("Limited or skipped:") << currentPlan.report;
     }
-    report->setPlainText(lines.join(QLatin1Char('\n')));
-    importButton->setEnabled(currentPlan.ok);
+    return lines;
+}
+
+QString FilterImportBox::doneText() const
+{
+    return planLines(tr("Imported:")).join(QLatin1Char('\n'));
+}
+
+// The boxes follow the plan's crossovers; one the user ticked or cleared
+// keeps that choice while the channel choice changes.
+void FilterImportBox::syncCrossoverBoxes()
+{
+    QStringList want;
+    for (const FilterImport::CrossoverChange &c : std::as_const(currentPlan.crossovers))
+        want << c.text();
+    QStringList have;
+    for (QCheckBox *b : std::as_const(crossoverChecks))
+        have << b->text();
+    if (want == have) {
+        for (int i = 0; i < crossoverChecks.size(); ++i) {
+            const QSignalBlocker quiet(crossoverChecks.at(i));
+            crossoverChecks.at(i)->setChecked(currentPlan.crossovers.at(i).taken);
+        }
+        return;
+    }
+    for (QCheckBox *b : std::as_const(crossoverChecks)) {
+        crossoverColumn->removeWidget(b);
+        b->hide();
+        b->deleteLater();
+    }
+    crossoverChecks.clear();
+    for (const FilterImport::CrossoverChange &c : std::as_const(currentPlan.crossovers)) {
+        auto *box = new QCheckBox(c.text(), this);
+        box->setAccessibleName(c.text());
+        box->setToolTip(tr("Replace the channel's crossover with the file's"));
+        box->setChecked(c.taken);
+        Look::styleLightText(box, kFlowFontPixels);
+        const int key = FilterImport::crossoverKey(c.channel, c.highPass);
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+            crossoverChoice.insert(key, on);
+            replan();
+        });
+        crossoverColumn->addWidget(box);
+        crossoverChecks << box;
+    }
 }
 
 FilterExportBox::FilterExportBox(QWidget *parent)
@@ -219,7 +275,8 @@ void importFilters()
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     if (dialog.exec() != 0)
         return;
-    m->applyFilterImport(box->plan());
+    if (m->applyFilterImport(box->plan()))
+        showNotice(box->doneText(), FilterImportBox::tr("Import Filters"), true);
 }
 
 void exportFilters()

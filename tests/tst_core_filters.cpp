@@ -187,6 +187,8 @@ private slots:
     void preampOnlyWhenAsked();
     void crossoverLines_data();
     void crossoverLines();
+    void crossoverOnlyWhenAsked_data();
+    void crossoverOnlyWhenAsked();
     void allMapsChannelBlocks();
     void linkedChannelGetsItAlone();
 
@@ -535,6 +537,63 @@ void TestFilters::crossoverLines()
     QVERIFY2(reported.isEmpty() ? !report.contains(QStringLiteral("Q ")) : report.contains(reported), qPrintable(report));
 }
 
+void TestFilters::crossoverOnlyWhenAsked_data()
+{
+    QTest::addColumn<int>("speaker");      // CH2's speaker type
+    QTest::addColumn<int>("slope");        // CH2's high-pass before: slope index, 0 off
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("ask");          // 0 nothing, 1 all crossovers, 2 this one kept, 3 this one chosen
+    QTest::addColumn<int>("freqAfter");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reported");
+    const QByteArray hp55("Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON HP Fc 55 Hz\n");
+    // FR TW with a 3.5 kHz LR24 high-pass.
+    QTest::newRow("kept unless asked") << 4 << 4 << hp55 << 0 << 3500 << "CH2 high-pass: LR24 3.5 kHz \u2192 BW12 55 Hz"
+                                       << "CH2 line 2: high-pass BW12 55 Hz not taken: the channel keeps its LR24 3.5 kHz";
+    QTest::newRow("replaced when asked") << 4 << 4 << hp55 << 1 << 55 << "CH2 high-pass: LR24 3.5 kHz \u2192 BW12 55 Hz"
+                                         << "CH2 line 2: high-pass BW12 55 Hz replaces LR24 3.5 kHz";
+    QTest::newRow("one box cleared overrides asking for all")
+        << 4 << 4 << hp55 << 2 << 3500 << "CH2 high-pass: LR24 3.5 kHz \u2192 BW12 55 Hz" << "not taken";
+    QTest::newRow("tweeter without high-pass: not below its protective default")
+        << 4 << 0 << hp55 << 0 << 3500 << "CH2 high-pass: off \u2192 BW12 55 Hz"
+        << "CH2 line 2: high-pass BW12 55 Hz not taken: below the tweeter's protective 5000 Hz";
+    QTest::newRow("tweeter without high-pass: below when chosen")
+        << 4 << 0 << hp55 << 3 << 55 << "CH2 high-pass: off \u2192 BW12 55 Hz" << "set (the channel had none)";
+    QTest::newRow("tweeter without high-pass: above its default is set")
+        << 4 << 0 << QByteArray("Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON HPQ Fc 6 kHz Q 0.5\n") << 0 << 6000
+        << "CH2 high-pass: off \u2192 LR12 6 kHz" << "CH2 line 2: high-pass LR12 6 kHz set (the channel had none)";
+    QTest::newRow("woofer without high-pass takes it") << 8 << 0 << hp55 << 0 << 55 << "CH2 high-pass: off \u2192 BW12 55 Hz"
+                                                       << "set (the channel had none)";
+}
+
+void TestFilters::crossoverOnlyWhenAsked()
+{
+    QFETCH(int, speaker);
+    QFETCH(int, slope);
+    QFETCH(QByteArray, text);
+    QFETCH(int, ask);
+    QFETCH(int, freqAfter);
+    QFETCH(QString, change);
+    QFETCH(QString, reported);
+    DataManager &m = rig->model;
+    m.setSpeakerType(1, speaker);
+    rig->session.writeBandFull(1, DataManager::kHighPassBand, 3500, -3.0,
+                               DataManager::kCrossoverBaseQ + 2 * DataManager::kCrossoverTypeStep, slope);
+    FilterImport::Options o;
+    o.crossovers = ask == 1 || ask == 2;
+    if (ask >= 2)
+        o.crossoverChoice.insert(FilterImport::crossoverKey(1, true), ask == 3);
+    const FilterImport::Plan p = planFor(text, 1, o);
+    QVERIFY2(p.ok, qPrintable(p.error));
+    QCOMPARE(p.crossovers.size(), 1);
+    QCOMPARE(p.crossovers.first().text(), change);
+    const QString report = p.report.join(QLatin1Char('\n'));
+    QVERIFY2(report.contains(reported), qPrintable(report));
+    QVERIFY(m.applyFilterImport(p));
+    QCOMPARE(m.bandFreq(1, DataManager::kHighPassBand), freqAfter);
+    QCOMPARE(m.bandGain(1, 0), -3.0);
+}
+
 void TestFilters::allMapsChannelBlocks()
 {
     DataManager &m = rig->model;
@@ -629,7 +688,9 @@ void TestFilters::exportReadsBackIntoAnotherChannel()
     const FilterImport::Plan p = FilterImport::plan(r.contents, m, 5, {});
     // Nothing limited or skipped; a lone Bessel section is named with the corner it gives.
     QStringList report = p.report;
-    report.removeIf([](const QString &line) { return line.contains(QStringLiteral("is a Bessel crossover")); });
+    report.removeIf([](const QString &line) {
+        return line.contains(QStringLiteral("is a Bessel crossover")) || line.contains(QStringLiteral("set (the channel had none)"));
+    });
     QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(text)));
     QVERIFY(m.applyFilterImport(p));
     for (int b = 0; b < 2; ++b) {

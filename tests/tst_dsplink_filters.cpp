@@ -49,6 +49,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void fullFileSendsEachBandOnce();
+    void crossoversOnlyWithTheOption();
 
 private:
     QTemporaryDir dir;
@@ -183,6 +184,23 @@ void TestDsplinkFilters::fullFileSendsEachBandOnce()
     QCOMPARE(count(sent, kSetEqBand), 31);
     QStringList distinct = sent;
     QCOMPARE(distinct.removeDuplicates(), 0);
+}
+
+void TestDsplinkFilters::crossoversOnlyWithTheOption()
+{
+    const QString state = dir.filePath(QStringLiteral("unit-crossovers.bin"));
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(run(sim + QStringList {"set", "speaker", "2", "FR TW"}).status, 0);
+    const QString file = write(QStringLiteral("hp.txt"), "Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON HP Fc 55 Hz\n");
+    const Result kept = run(sim + QStringList {"filters", "import", "2", file, "--dry-run"});
+    QCOMPARE(kept.status, 0);
+    QVERIFY2(kept.err.contains(QStringLiteral("CH2 line 2: high-pass BW12 55 Hz not taken: the channel keeps its BW12 5 kHz")),
+             qPrintable(kept.err));
+    QVERIFY(!kept.out.contains(QStringLiteral("highpass")));
+    const Result asked = run(sim + QStringList {"filters", "import", "2", file, "--crossovers", "--dry-run"});
+    QCOMPARE(asked.status, 0);
+    QVERIFY2(asked.err.contains(QStringLiteral("CH2 line 2: high-pass BW12 55 Hz replaces BW12 5 kHz")), qPrintable(asked.err));
+    QVERIFY2(asked.out.contains(QStringLiteral("CH2 highpass: 12 dB/octave butterworth 55 Hz")), qPrintable(asked.out));
 }
 
 QTEST_MAIN(TestDsplinkFilters)

@@ -2,11 +2,13 @@
 // chosen, the box names the channel and what the file gives, and the import
 // reaches the graph, the unit and the undo history as one step.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -27,6 +29,7 @@
 #include "sim/virtualunit.h"
 #include "support/sentpackets.h"
 #include "widgets/dialog.h"
+#include "widgets/msgbox.h"
 
 namespace {
 constexpr int kLoadTimeoutMs = 10000;
@@ -57,6 +60,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void importShowsOnGraphAndUnitAndUndoes();
+    void crossoverBoxNamesBothAndStartsOff();
 
 private:
     QTemporaryDir dir;
@@ -115,7 +119,11 @@ void TestFiltersWindow::importShowsOnGraphAndUnitAndUndoes()
     });
     FilterFileFlow::importFilters();
     QVERIFY2(channel.startsWith(QStringLiteral("CH3")), qPrintable(channel));
+    QVERIFY2(shown.startsWith(QStringLiteral("Will import:")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("2 peaking filters")), qPrintable(shown));
+    // After the import the same lines follow "Imported:".
+    QVERIFY(messageDialog() && messageDialog()->isVisible());
+    dismissNotice();
     QVERIFY(shown.contains(QStringLiteral("line 5: high shelf")));
 
     QCOMPARE(m->bandFreq(2, 0), 120);
@@ -132,6 +140,44 @@ void TestFiltersWindow::importShowsOnGraphAndUnitAndUndoes()
     QCOMPARE(m->bandGain(2, 1), 0.0);
     QTRY_COMPARE(graph->handlePosition(0), handleBefore);
     QTRY_COMPARE(SentPackets::countOf(*unit, CMD_SET_EQ_BAND), bandsBefore + 4);
+}
+
+void TestFiltersWindow::crossoverBoxNamesBothAndStartsOff()
+{
+    DataManager *m = DataManager::instance();
+    m->setSpeakerType(1, 4); // FR TW: a 12 dB high-pass at 5 kHz
+    m->selectChannel(m->channel(1));
+    chooser.file = dir.filePath(QStringLiteral("rew-hp.txt"));
+    QFile f(chooser.file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Filter Settings file\nEqualiser: Generic\n"
+            "Filter  1: ON  PK  Fc 120 Hz  Gain -9.5 dB  Q 2.00\n"
+            "Filter  2: ON  HP  Fc 55 Hz\n");
+    f.close();
+    QStringList boxes;
+    QList<bool> checked;
+    QString before;
+    QString after;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(openImportBox());
+        FilterImportBox *box = openImportBox();
+        for (QCheckBox *c : box->crossoverBoxes()) {
+            boxes << c->text();
+            checked << c->isChecked();
+        }
+        before = box->reportWidget()->toPlainText();
+        if (!box->crossoverBoxes().isEmpty())
+            box->crossoverBoxes().first()->setChecked(true);
+        after = box->reportWidget()->toPlainText();
+        box->importButtonWidget()->click();
+    });
+    FilterFileFlow::importFilters();
+    dismissNotice();
+    QCOMPARE(boxes, QStringList{QStringLiteral("CH2 high-pass: BW12 5 kHz \u2192 BW12 55 Hz")});
+    QCOMPARE(checked, QList<bool>{false});
+    QVERIFY2(before.contains(QStringLiteral("not taken: the channel keeps its BW12 5 kHz")), qPrintable(before));
+    QVERIFY2(after.contains(QStringLiteral("replaces BW12 5 kHz")), qPrintable(after));
+    QCOMPARE(m->bandFreq(1, DataManager::kHighPassBand), 55);
 }
 
 QTEST_MAIN(TestFiltersWindow)
