@@ -80,6 +80,8 @@ int LinkTool::importFilters()
     options.graphic = f.geq;
     options.preamp = f.preamp;
     options.crossovers = f.crossovers;
+    options.map = f.map;
+    options.block = f.block;
     const FilterImport::Plan plan = FilterImport::plan(read.contents, *model, f.channel, options);
     for (const QString &line : plan.report)
         printLine(stderr, line);

@@ -757,6 +757,16 @@ public:
         }
         if (collecting)
             return;
+        if (same(name, "Copy")) {
+            // "Copy: L2=L R2=0.5*R": the channels left of each "=" are made.
+            for (const QString &w : words(rest)) {
+                const QString target = w.section(QLatin1Char('='), 0, 0).trimmed();
+                if (w.contains(QLatin1Char('=')) && !target.isEmpty() && !out.copied.contains(target, Qt::CaseInsensitive))
+                    out.copied << target;
+            }
+            unused(number, tr("Copy: the unit has no channels made by copying"));
+            return;
+        }
         if (same(name, "Delay")) {
             unused(number, tr("delay: set it on the channel's strip"));
             return;

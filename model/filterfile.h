@@ -81,6 +81,8 @@ struct Contents
     QVector<Block> blocks;
     QVector<Filter> filters;
     QVector<Unused> unused; // in line order
+    // Channels Equalizer APO makes with "Copy: L2=L": names no unit has.
+    QStringList copied;
 };
 
 struct ReadResult

@@ -36,7 +36,27 @@ struct Options
     // One crossover chosen (true) or kept (false) by crossoverKey(); it
     // decides over the rule above.
     QMap<int, bool> crossoverChoice;
+    // "Channel:" names (upper case) onto channels (0-based; -1: not
+    // imported), over the speaker-type rule. Names not mapped and not
+    // numbers go where exactly one channel's speaker type fits.
+    QMap<QString, int> map;
+    // Into one channel: the blocks of this name (and what precedes every
+    // block).
+    QString block;
 };
+
+// The file's "Channel:" names with filters, in file order, each with where
+// the rules put it (0-based, -1 nowhere) and the channels its speaker type
+// fits.
+struct BlockName
+{
+    QString name;           // as the file writes it
+    int line = 0;           // its first "Channel:" line
+    int channel = -1;
+    QVector<int> candidates;
+    QString why;            // why it goes nowhere
+};
+QVector<BlockName> blockNames(const FilterFile::Contents &file, const DataManager &model);
 
 int crossoverKey(int channel, bool highPass);
 

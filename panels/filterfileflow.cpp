@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -76,6 +77,31 @@ FilterImportBox::FilterImportBox(const FilterFile::Contents &file, const QString
     channels->setCurrentIndex(m ? selectedIndex(*m) : 0);
     Look::styleLightText(channels, kFlowFontPixels);
 
+    // A file with "Channel:" blocks: one row per block, pre-filled as
+    // dsplink places them (a number, or the one channel whose speaker type
+    // fits), "Not imported" otherwise.
+    auto *blockGrid = new QGridLayout;
+    if (m)
+        fileBlocks = FilterImport::blockNames(contents, *m);
+    for (int i = 0; i < fileBlocks.size(); ++i) {
+        const FilterImport::BlockName &b = fileBlocks.at(i);
+        auto *label = new QLabel(tr("Channel: %1 (line %2)").arg(b.name).arg(b.line), this);
+        Look::styleLightText(label, kFlowFontPixels);
+        auto *choice = new QComboBox(this);
+        choice->setAccessibleName(tr("Channel for the file's block %1").arg(b.name));
+        choice->setToolTip(tr("Where the file's Channel: %1 block goes").arg(b.name));
+        choice->addItem(tr("Not imported"), -1);
+        for (int ch = 0; ch < outputs && m; ++ch)
+            choice->addItem(namedChannelText(*m, ch), ch);
+        choice->setCurrentIndex(b.channel + 1);
+        Look::styleLightText(choice, kFlowFontPixels);
+        connect(choice, &QComboBox::currentIndexChanged, this, &FilterImportBox::replan);
+        blockGrid->addWidget(label, i, 0);
+        blockGrid->addWidget(choice, i, 1);
+        blockChoices << choice;
+    }
+    channels->setVisible(fileBlocks.isEmpty());
+
     bool hasPreamp = false;
     for (const FilterFile::Block &b : contents.blocks)
         hasPreamp = hasPreamp || b.hasPreamp;
@@ -100,6 +126,7 @@ FilterImportBox::FilterImportBox(const FilterFile::Contents &file, const QString
     auto *column = new QVBoxLayout(this);
     column->addWidget(name);
     column->addWidget(channels);
+    column->addLayout(blockGrid);
     column->addWidget(preamp);
     crossoverColumn = new QVBoxLayout;
     column->addLayout(crossoverColumn);
@@ -127,7 +154,13 @@ void FilterImportBox::replan()
     options.graphic = m->eqType() == DataManager::Graphic;
     options.preamp = preamp->isChecked();
     options.crossoverChoice = crossoverChoice;
-    currentPlan = FilterImport::plan(contents, *m, channels->currentData().toInt(), options);
+    int channel = channels->currentData().toInt();
+    if (!fileBlocks.isEmpty()) {
+        channel = FilterImport::kAllChannels;
+        for (int i = 0; i < fileBlocks.size(); ++i)
+            options.map.insert(fileBlocks.at(i).name.toUpper(), blockChoices.at(i)->currentData().toInt());
+    }
+    currentPlan = FilterImport::plan(contents, *m, channel, options);
     syncCrossoverBoxes();
     report->setPlainText(planLines(tr("Will import:")).join(QLatin1Char('\n')));
     importButton->setEnabled(currentPlan.ok);

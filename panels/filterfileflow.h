@@ -39,6 +39,8 @@ public:
     QPlainTextEdit *reportWidget() const { return report; }
     // One box per crossover the file sets, named "CH2 high-pass: LR24 3.5 kHz → BW12 55 Hz".
     QList<QCheckBox *> crossoverBoxes() const { return crossoverChecks; }
+    // One choice of channel per "Channel:" block of the file, in file order.
+    QList<QComboBox *> blockBoxes() const { return blockChoices; }
     // What the import did, for after it: "Imported:" and the same lines.
     QString doneText() const;
 
@@ -56,6 +58,8 @@ private:
     QCheckBox *preamp = nullptr;
     QVBoxLayout *crossoverColumn = nullptr;
     QList<QCheckBox *> crossoverChecks;
+    QVector<FilterImport::BlockName> fileBlocks;
+    QList<QComboBox *> blockChoices;
     QPlainTextEdit *report = nullptr;
     QPushButton *importButton = nullptr;
     QPushButton *cancelButton = nullptr;

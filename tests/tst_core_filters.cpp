@@ -189,6 +189,7 @@ private slots:
     void crossoverLines();
     void crossoverOnlyWhenAsked_data();
     void crossoverOnlyWhenAsked();
+    void allMapsChannelBlocks_data();
     void allMapsChannelBlocks();
     void linkedChannelGetsItAlone();
 
@@ -594,29 +595,75 @@ void TestFilters::crossoverOnlyWhenAsked()
     QCOMPARE(m.bandGain(1, 0), -3.0);
 }
 
+void TestFilters::allMapsChannelBlocks_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("channel");      // -1: all
+    QTest::addColumn<QString>("map");      // "L=7,R=2" (1-based, 0 none)
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QList<int>>("channels"); // empty: refused
+    QTest::addColumn<QString>("says");
+    const QByteArray apo = "Channel: SUB\nFilter: ON PK Fc 40 Hz Gain -6 dB Q 4\n"
+                           "Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n"
+                           "Channel: 13\nFilter: ON PK Fc 500 Hz Gain -2 dB Q 1\n"
+                           "Channel: 3 4\nFilter: ON PK Fc 900 Hz Gain 1 dB Q 2\n";
+    const QByteArray stereo = "Copy: L2=L R2=R\n"
+                              "Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n"
+                              "Channel: R\nFilter: ON PK Fc 410 Hz Gain -2 dB Q 1\n"
+                              "Channel: L2 R2\nFilter: ON PK Fc 80 Hz Gain 3 dB Q 1\n";
+    // CH5 SUB1, CH7 FL WF, CH8 FL TW, CH2 FR TW: L fits two channels, R one.
+    QTest::newRow("two L speakers: refused, naming blocks and candidates")
+        << apo << -1 << "" << "" << QList<int>{}
+        << "Channel: L (line 3) fits CH7, CH8. Say where each goes, as in --map L=7";
+    QTest::newRow("map decides") << apo << -1 << "L=7" << "" << QList<int>{2, 3, 4, 6} << "line 5: Channel 13: the unit has no channel 13";
+    QTest::newRow("map sends a block nowhere") << apo << -1 << "L=none" << "" << QList<int>{2, 3, 4} << "it is set to go nowhere";
+    QTest::newRow("map of a block the file lacks") << apo << -1 << "FL=1" << "" << QList<int>{}
+                                                   << "The map names FL, but no Channel: line with filters does";
+    QTest::newRow("Copy: channels go nowhere") << stereo << -1 << "L=7" << "" << QList<int>{1, 6}
+                                               << "line 6: Channel L2: L2 is made by Copy:, and the unit has no such channel: not imported";
+    QTest::newRow("Copy: channels only by the map") << stereo << -1 << "L=7,L2=1" << "" << QList<int>{0, 1, 6} << "Channel R2";
+    QTest::newRow("one block into one channel") << stereo << 3 << "" << "R" << QList<int>{3} << "";
+    QTest::newRow("block of a wrong side is reported") << stereo << 1 << "" << "L" << QList<int>{1}
+                                                       << "line 2: Channel L goes into CH2, whose speaker type is FR TW";
+    QTest::newRow("block the file lacks") << stereo << 1 << "" << "C" << QList<int>{} << "no Channel: C block; its blocks: L, R, L2, R2";
+    QTest::newRow("one channel of a file with blocks")
+        << stereo << 0 << "" << "" << QList<int>{} << "holds filters for L, R, L2, R2 and none named for CH1: pick one with --block";
+    QTest::newRow("a lone L block into a right tweeter")
+        << QByteArray("Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n") << 1 << "" << "" << QList<int>{1}
+        << "line 1: Channel L goes into CH2, whose speaker type is FR TW";
+}
+
 void TestFilters::allMapsChannelBlocks()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(int, channel);
+    QFETCH(QString, map);
+    QFETCH(QString, block);
+    QFETCH(QList<int>, channels);
+    QFETCH(QString, says);
     DataManager &m = rig->model;
+    m.setSpeakerType(1, 4); // FR TW
     m.setSpeakerType(4, 17); // SUB1 on CH5 only
     m.setSpeakerType(6, 7);  // FL WF on CH7
     m.setSpeakerType(7, 3);  // and FL TW on CH8: "L" is ambiguous
-    const QByteArray text = "Channel: SUB\nFilter: ON PK Fc 40 Hz Gain -6 dB Q 4\n"
-                            "Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n"
-                            "Channel: 13\nFilter: ON PK Fc 500 Hz Gain -2 dB Q 1\n"
-                            "Channel: 3 4\nFilter: ON PK Fc 900 Hz Gain 1 dB Q 2\n";
-    const FilterImport::Plan p = planFor(text, FilterImport::kAllChannels);
-    QVERIFY(p.ok);
-    QList<int> channels;
+    FilterImport::Options o;
+    for (const QString &pair : map.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        o.map.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1) == QLatin1String("none")
+                                                               ? -1 : pair.section(QLatin1Char('='), 1).toInt() - 1);
+    o.block = block;
+    const QByteArray before = rig->session.config().bytes();
+    const FilterImport::Plan p = planFor(text, channel, o);
+    const QString all = p.error + QLatin1Char('\n') + p.report.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(says), qPrintable(all));
+    QList<int> got;
     for (const FilterImport::ChannelPlan &cp : p.channels)
-        channels << cp.channel;
-    QCOMPARE(channels, QList<int>({2, 3, 4}));
-    const QString report = p.report.join(QLatin1Char('\n'));
-    QVERIFY2(report.contains(QStringLiteral("line 3: Channel L: several channels")), qPrintable(report));
-    QVERIFY(report.contains(QStringLiteral("line 5: Channel 13: the unit has no channel 13")));
-    QVERIFY(m.applyFilterImport(p));
-    QCOMPARE(m.bandFreq(4, 0), 40);
-    QCOMPARE(m.bandFreq(2, 0), 900);
-    QCOMPARE(m.bandFreq(3, 0), 900);
+        got << cp.channel;
+    QCOMPARE(got, channels);
+    QCOMPARE(p.ok, !channels.isEmpty());
+    if (!p.ok) {
+        QVERIFY(!m.applyFilterImport(p));
+        QCOMPARE(rig->session.config().bytes(), before);
+    }
 }
 
 void TestFilters::linkedChannelGetsItAlone()

@@ -120,7 +120,7 @@ void TestDsplinkFilters::outcomes_data()
                                   << "cannot be read" << 0;
     QTest::newRow("binary file") << QStringList {"filters", "import", "1", "%FILE%"} << QByteArray(100, '\x01') << 2 << "not text" << 0;
     QTest::newRow("channel of no block") << QStringList {"filters", "import", "5", "%FILE%"}
-                                         << QByteArray("Channel: 1\n") + one + "Channel: 2\n" + one << 2 << "import it into all channels" << 0;
+                                         << QByteArray("Channel: 1\n") + one + "Channel: 2\n" + one << 2 << "pick one with --block NAME" << 0;
     QTest::newRow("rew for all") << QStringList {"filters", "export", "all", "-", "--format", "rew"} << QByteArray() << 2
                                  << "--format rew takes one channel" << 0;
     QTest::newRow("geq on export") << QStringList {"filters", "export", "1", "-", "--geq"} << QByteArray() << 2
@@ -139,6 +139,14 @@ void TestDsplinkFilters::outcomes_data()
         << QStringList {"filters", "import", "1", "%FILE%"}
         << QByteArray("Filter: ON LS Fc 100 Hz Gain 3 dB\nFilter: ON PK Fc 1.000 Hz Gain -3 dB Q 2\n") << 2
         << "line 1: low shelf" << 0;
+    QTest::newRow("map onto channels") << QStringList {"filters", "import", "all", "%FILE%", "--map", "L=3,R=4", "--dry-run"}
+                                       << QByteArray("Channel: L\n") + one + "Channel: R\nFilter: ON PK Fc 200 Hz Gain 2 dB Q 1\n"
+                                       << 0 << "CH4 band 1: on 200 Hz 2.0 dB Q 1" << 0;
+    QTest::newRow("block into one channel") << QStringList {"filters", "import", "6", "%FILE%", "--block", "R", "--dry-run"}
+                                            << QByteArray("Channel: L\n") + one + "Channel: R\nFilter: ON PK Fc 200 Hz Gain 2 dB Q 1\n"
+                                            << 0 << "CH6 band 1: on 200 Hz 2.0 dB Q 1" << 0;
+    QTest::newRow("map for one channel") << QStringList {"filters", "import", "6", "%FILE%", "--map", "L=3"} << one << 2
+                                         << "--map goes with filters import all" << 0;
     QTest::newRow("unit does not answer") << QStringList {"--sim-drop", "302,303,304", "filters", "import", "1", "%FILE%"} << one
                                           << 1 << "did not" << -1;
     QTest::newRow("graphic EQ fit") << QStringList {"filters", "import", "1", "%FILE%", "--geq"} << one << 0 << "RMS error" << -1;

@@ -61,6 +61,7 @@ private slots:
     void cleanupTestCase();
     void importShowsOnGraphAndUnitAndUndoes();
     void crossoverBoxNamesBothAndStartsOff();
+    void blockRowsChooseChannels();
 
 private:
     QTemporaryDir dir;
@@ -178,6 +179,40 @@ void TestFiltersWindow::crossoverBoxNamesBothAndStartsOff()
     QVERIFY2(before.contains(QStringLiteral("not taken: the channel keeps its BW12 5 kHz")), qPrintable(before));
     QVERIFY2(after.contains(QStringLiteral("replaces BW12 5 kHz")), qPrintable(after));
     QCOMPARE(m->bandFreq(1, DataManager::kHighPassBand), 55);
+}
+
+void TestFiltersWindow::blockRowsChooseChannels()
+{
+    DataManager *m = DataManager::instance();
+    m->setSpeakerType(5, 6); // FR MR: with CH2 FR TW, R fits two channels
+    chooser.file = dir.filePath(QStringLiteral("apo-blocks.txt"));
+    QFile f(chooser.file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Copy: L2=L\n"
+            "Channel: 4\nFilter: ON PK Fc 300 Hz Gain -4 dB Q 2\n"
+            "Channel: R\nFilter: ON PK Fc 500 Hz Gain -3 dB Q 2\n"
+            "Channel: L2\nFilter: ON PK Fc 70 Hz Gain 5 dB Q 1\n");
+    f.close();
+    QStringList rows;
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(openImportBox());
+        FilterImportBox *box = openImportBox();
+        for (QComboBox *c : box->blockBoxes())
+            rows << c->accessibleName() + QLatin1Char('=') + c->currentText().section(QLatin1Char(' '), 0, 0);
+        // The R block goes to CH6.
+        box->blockBoxes().at(1)->setCurrentIndex(6);
+        shown = box->reportWidget()->toPlainText();
+        box->importButtonWidget()->click();
+    });
+    FilterFileFlow::importFilters();
+    dismissNotice();
+    // R fits CH2 (FR TW) and CH6 (FR MR): not pre-filled; L2 is made by Copy:.
+    QCOMPARE(rows, QStringList({"Channel for the file's block 4=CH4", "Channel for the file's block R=Not",
+                                "Channel for the file's block L2=Not"}));
+    QVERIFY2(shown.contains(QStringLiteral("L2 is made by Copy:")), qPrintable(shown));
+    QCOMPARE(m->bandFreq(3, 0), 300);
+    QCOMPARE(m->bandFreq(5, 0), 500);
 }
 
 QTEST_MAIN(TestFiltersWindow)
