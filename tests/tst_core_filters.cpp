@@ -455,6 +455,15 @@ void TestFilters::importLimitsAndReports()
     QCOMPARE(rig->model.bandFreq(0, 0), 20000);
     QCOMPARE(rig->model.bandGain(0, 0), 12.0);
     QCOMPARE(rig->model.bandGain(0, 30), -1.0);
+
+    // The unit sets whole hertz: a fraction is reported where it is lost.
+    const FilterImport::Plan notch = planFor("Filter: ON PK Fc 27.6 Hz Gain -6 dB Q 9\nFilter: ON PK Fc 63.0 Hz Gain -6 dB Q 9\n"
+                                             "Filter: ON LP Fc 80.4 Hz\n", 1);
+    QVERIFY(notch.ok);
+    const QString said = notch.report.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("CH2 line 1: frequency 27.6 Hz set as 28 Hz: the unit sets whole hertz")), qPrintable(said));
+    QVERIFY(!said.contains(QStringLiteral("line 2:")));
+    QVERIFY(said.contains(QStringLiteral("CH2 line 3: low-pass frequency 80.4 Hz set as 80 Hz")));
 }
 
 void TestFilters::importIsOneEditAndPlanErrorsChangeNothing()
@@ -720,10 +729,13 @@ void TestFilters::exportReadsBackIntoAnotherChannel()
     QFETCH(int, slope);
     DataManager &m = rig->model;
     DSPDevice &s = rig->session;
+    // A 0 dB band and a switched-off one before the last that shapes the
+    // sound: written, so that the bands keep their numbers.
     s.writeBand(0, 0, 63, -5.5, 2.5, true);
-    s.writeBand(0, 1, 1800, 3.2, 7.25, true);
+    s.writeBand(0, 1, 1800, 0.0, 7.25, true);
     s.writeBand(0, 2, 5000, 4.0, 1.0, true);
-    s.writeBandEnable(0, 2, 0.0); // off: not exported
+    s.writeBandEnable(0, 2, 0.0);
+    s.writeBand(0, 3, 9000, 3.2, 3.0, true);
     const double xoQ = DataManager::kCrossoverBaseQ + DataManager::kCrossoverTypeStep * type;
     s.writeBandFull(0, DataManager::kHighPassBand, 70, -3.0, xoQ, slope);
     s.writeBandFull(0, DataManager::kLowPassBand, 6300, -3.0, xoQ, 9 - slope);
@@ -740,12 +752,13 @@ void TestFilters::exportReadsBackIntoAnotherChannel()
     });
     QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(text)));
     QVERIFY(m.applyFilterImport(p));
-    for (int b = 0; b < 2; ++b) {
+    for (int b = 0; b < 4; ++b) {
+        QCOMPARE(m.bandEnable(5, b), m.bandEnable(0, b));
         QCOMPARE(m.bandFreq(5, b), m.bandFreq(0, b));
         QCOMPARE(m.bandGain(5, b), m.bandGain(0, b));
         QVERIFY(std::fabs(m.bandQ(5, b) - m.bandQ(0, b)) < 1e-4);
     }
-    QCOMPARE(m.bandGain(5, 2), 0.0);
+    QCOMPARE(m.bandGain(5, 4), 0.0);
     for (int slot : {DataManager::kHighPassBand, DataManager::kLowPassBand}) {
         QCOMPARE(m.bandEnable(5, slot), m.bandEnable(0, slot));
         // First-order filters are one and the same for every type, as are

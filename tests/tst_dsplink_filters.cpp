@@ -93,8 +93,8 @@ void TestDsplinkFilters::importThenExport()
     QVERIFY2(out.out.contains(QStringLiteral("Equaliser: Generic")), qPrintable(out.out));
     QVERIFY(out.out.contains(QStringLiteral("Filter  1: ON  PK   Fc 7515 Hz Gain -9.7 dB Q 1\n")));
     QVERIFY(out.out.contains(QStringLiteral("Fc 47 Hz Gain -8 dB Q 9\n")));
-    // The switched-off band is not written.
-    QVERIFY(!out.out.contains(QStringLiteral("Fc 120 Hz")));
+    // The switched-off band before others is written off, to keep the band numbers.
+    QVERIFY(out.out.contains(QStringLiteral("Filter  2: OFF PK   Fc 120 Hz Gain 3 dB Q 4\n")));
 
     const QString apo = dir.filePath(QStringLiteral("all.txt"));
     QCOMPARE(run(sim + QStringList {"filters", "export", "all", apo}).status, 0);
