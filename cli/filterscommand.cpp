@@ -102,7 +102,10 @@ int LinkTool::importFilters()
         printLine(stdout, QStringLiteral("dry run: nothing was sent"));
         return kExitOk;
     }
-    model->applyFilterImport(plan);
+    // Refused before anything is sent when no backup of the channel's
+    // filters can be kept (the reason is on standard error already).
+    if (!model->applyFilterImport(plan))
+        return failure(QStringLiteral("the filters were not imported: no backup of what they replace could be kept; nothing was sent"));
     if (!waitForWrites())
         return linkFailure(QStringLiteral("the unit did not take the filters"));
     for (const QString &line : plan.summary)

@@ -50,6 +50,7 @@ private slots:
     void outcomes();
     void fullFileSendsEachBandOnce();
     void crossoversOnlyWithTheOption();
+    void unwritableBackupFailsTheImport();
 
 private:
     QTemporaryDir dir;
@@ -209,6 +210,27 @@ void TestDsplinkFilters::crossoversOnlyWithTheOption()
     QCOMPARE(asked.status, 0);
     QVERIFY2(asked.err.contains(QStringLiteral("CH2 line 2: high-pass BW12 55 Hz replaces BW12 5 kHz")), qPrintable(asked.err));
     QVERIFY2(asked.out.contains(QStringLiteral("CH2 highpass: 12 dB/octave butterworth 55 Hz")), qPrintable(asked.out));
+}
+
+void TestDsplinkFilters::unwritableBackupFailsTheImport()
+{
+    // The backups' folder lies below a regular file: no backup can be kept,
+    // so the import must not report success.
+    const QString blocker = write(QStringLiteral("not-a-folder"), "x");
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toLocal8Bit());
+    const QString file = write(QStringLiteral("backup.txt"), "Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\n");
+    const QString trace = dir.filePath(QStringLiteral("trace-backup.txt"));
+    const Result r = run({"--simulate", "--trace", trace, "filters", "import", "2", file});
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("No backup could be kept")), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("the filters were not imported")));
+    QVERIFY(!r.out.contains(QStringLiteral("peaking filters")));
+    QCOMPARE(QFile::exists(trace) ? sentCommands(trace).size() : 0, 0);
 }
 
 QTEST_MAIN(TestDsplinkFilters)
