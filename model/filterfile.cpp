@@ -416,7 +416,8 @@ struct Table
     static QString columnName(QString cell)
     {
         cell = cell.trimmed().toLower();
-        const qsizetype unit = cell.indexOf(QRegularExpression(QStringLiteral("[\\(\\[]")));
+        static const QRegularExpression unitStart(QStringLiteral("[\\(\\[]"));
+        const qsizetype unit = cell.indexOf(unitStart);
         if (unit > 0)
             cell.truncate(unit);
         return cell.trimmed();
@@ -691,8 +692,14 @@ public:
         const QStringList cells = table.cells(line);
         const QString type = typeCode(cells.value(table.type));
         if (cells.size() != table.columns && !(cells.size() < table.columns && type == QLatin1String("NONE"))) {
-            if (!collecting)
+            // A numbered row, or one with a filter type, is a filter that
+            // cannot be read; other text after the table is only not used.
+            static const QStringList kTypes{"PK", "PEQ", "MODAL", "HP", "LP", "HPQ", "LPQ", "HP1", "LP1", "LS", "HS", "NO", "AP", "BP"};
+            const bool row = (!cells.value(0).isEmpty() && digitsOnly(cells.value(0))) || kTypes.contains(type) || kTypes.contains(typeCode(cells.value(0)));
+            if (!collecting && row)
                 refuse(number, tr("a table row with %1 values under %2 columns").arg(cells.size()).arg(table.columns));
+            else if (!collecting)
+                unused(number, tr("not a filter line"));
             return;
         }
         Values v;
@@ -769,6 +776,14 @@ public:
         }
         if (same(name, "Delay")) {
             unused(number, tr("delay: set it on the channel's strip"));
+            return;
+        }
+        if (same(name, "Include")) {
+            unused(number, tr("Include: %1 is not read here; import that file by itself").arg(rest));
+            return;
+        }
+        if (same(name, "GraphicEQ")) {
+            unused(number, tr("GraphicEQ: a curve of points, not filters the unit's bands take"));
             return;
         }
         // REW's header: program, date, notes, equaliser and measurement name.

@@ -248,6 +248,9 @@ void TestFilters::readsFiles_data()
                       "garbage\n"
                       "Filter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n")
         << false << QStringList{"P 200 -1 0.5 b0"} << QList<int>{1, 2};
+    QTest::newRow("APO Include and GraphicEQ lines reported")
+        << QByteArray("Include: autoeq.txt\nGraphicEQ: 20 -3; 40 -2\nFilter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n") << false
+        << QStringList{"P 200 -1 0.5 b0"} << QList<int>{1, 2};
     // Numbers as the file's locale writes them.
     QTest::newRow("German REW: comma decimals, dot thousands")
         << QByteArray("Filter Settings file\n\nRoom EQ V5,01\nDated: 12.03.2024 21:14:07\n\nNotes:T\xc3\xbcr links\n\n"
@@ -284,6 +287,8 @@ void TestFilters::readsFiles_data()
         << QByteArray("Room EQ V5,31\nNumber Enabled Type Frequency Gain Q\n"
                       "1 True PK 1.000 -3,0 2,50\n2 True LS 100 3 0,7\n")
         << true << QStringList{"P 1000 -3 2.5 b0"} << QList<int>{4};
+    QTest::newRow("REW table, text after it") << QByteArray("Type\tFrequency\tGain\tQ\nPK\t100\t-3\t2\nmade by hand\n") << false
+                                              << QStringList{"P 100 -3 2 b0"} << QList<int>{3};
     QTest::newRow("REW table, semicolons, units in cells")
         << QByteArray("Type;Frequency;Gain;Q\nPK;2,5 kHz;-3 dB;2\n")
         << false << QStringList{"P 2500 -3 2 b0"} << QList<int>{};
