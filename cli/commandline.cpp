@@ -35,9 +35,9 @@ QString quoted(const QString &text)
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
                                    "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum",
-                                   "port", "lan"};
+                                   "port", "lan", "crossovers", "map", "block"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
-                                 "geq", "preamp", "dry-run", "sum", "lan"};
+                                 "geq", "preamp", "dry-run", "sum", "lan", "crossovers"};
 
 // Reads the command line step by step; the first problem found ends it.
 class Parser
@@ -714,12 +714,32 @@ bool Parser::parseCopy()
 bool Parser::parseFilters()
 {
     FiltersRequest &f = request.filters;
-    const QString importUsage = QStringLiteral("filters import CH|all FILE [--geq] [--preamp] [--dry-run]");
+    const QString importUsage = QStringLiteral("filters import CH|all FILE [--geq] [--preamp] [--crossovers] [--map NAME=CH,...] [--block NAME] [--dry-run]");
     const QString exportUsage = QStringLiteral("filters export CH|all FILE [--format apo|rew]");
     const QString action = positional.value(1);
     if (action == QLatin1String("import")) {
-        if (!onlyWith({"geq", "preamp", "dry-run"}, QStringLiteral("filters import")) || !argCount(4, importUsage))
+        if (!onlyWith({"geq", "preamp", "dry-run", "crossovers", "map", "block"}, QStringLiteral("filters import"))
+            || !argCount(4, importUsage))
             return false;
+        f.crossovers = local.contains(QStringLiteral("crossovers"));
+        f.block = local.value(QStringLiteral("block"));
+        if (local.contains(QStringLiteral("block")) && f.block.trimmed().isEmpty())
+            return fail(QStringLiteral("--block needs the name of a Channel: block"));
+        if (local.contains(QStringLiteral("map"))) {
+            // "L=1,R=2,C=7": names as the file writes them; "none" goes nowhere.
+            for (const QString &pair : local.value(QStringLiteral("map")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QString name = pair.section(QLatin1Char('='), 0, 0).trimmed();
+                const QString target = pair.section(QLatin1Char('='), 1).trimmed();
+                if (!pair.contains(QLatin1Char('=')) || name.isEmpty())
+                    return fail(QStringLiteral("--map takes NAME=CH pairs separated by commas, as in --map L=1,R=2"));
+                int ch = -1;
+                if (target.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0 && !channel(target, ch))
+                    return false;
+                f.map.insert(name.toUpper(), ch);
+            }
+            if (f.map.isEmpty())
+                return fail(QStringLiteral("--map takes NAME=CH pairs separated by commas, as in --map L=1,R=2"));
+        }
         f.geq = local.contains(QStringLiteral("geq"));
         f.preamp = local.contains(QStringLiteral("preamp"));
         f.dryRun = local.contains(QStringLiteral("dry-run"));
@@ -740,6 +760,10 @@ bool Parser::parseFilters()
         return false;
     if (f.rew && f.channel == kAllChannels)
         return fail(QStringLiteral("--format rew takes one channel"));
+    if (!f.block.isEmpty() && f.channel == kAllChannels)
+        return fail(QStringLiteral("--block takes one channel; for all of them, use --map"));
+    if (!f.map.isEmpty() && f.channel != kAllChannels)
+        return fail(QStringLiteral("--map goes with filters import all; for one channel, use --block"));
     return pathArg(positional.at(3), QStringLiteral("file"), f.path);
 }
 

@@ -5,6 +5,7 @@
 // user sees from 1 (channels, bands, slots, inputs) are kept 0-based here.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -121,6 +122,9 @@ struct FiltersRequest
     bool geq = false;
     bool preamp = false;
     bool dryRun = false;
+    bool crossovers = false;       // the file's HP/LP replace the channel's crossovers
+    QMap<QString, int> map;        // "Channel:" name (upper case) → channel, 0-based, -1 none
+    QString block;                 // the "Channel:" block for one channel
     bool rew = false;              // export as REW filter settings
 };
 

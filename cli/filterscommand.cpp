@@ -42,11 +42,20 @@ QString bandText(int band, const EqBand &b)
 
 } // namespace
 
+// A refused file: every line not used, with its reason, as an import
+// reports them, then why nothing was sent.
+int LinkTool::refuseFilterFile(const FilterFile::ReadResult &read)
+{
+    for (const QString &line : FilterFile::describeAll(read.contents))
+        printLine(stderr, line);
+    return usageError(QStringLiteral("%1: %2 Nothing was sent.").arg(request.filters.path, read.error));
+}
+
 int LinkTool::checkFilterFile()
 {
     const FilterFile::ReadResult read = FilterFile::readFile(request.filters.path);
     if (!read.ok)
-        return usageError(QStringLiteral("%1: %2 Nothing was sent.").arg(request.filters.path, read.error));
+        return refuseFilterFile(read);
     return kExitOk;
 }
 
@@ -65,11 +74,14 @@ int LinkTool::importFilters()
         return kExitFailed;
     const FilterFile::ReadResult read = FilterFile::readFile(f.path);
     if (!read.ok)
-        return usageError(QStringLiteral("%1: %2 Nothing was sent.").arg(f.path, read.error));
+        return refuseFilterFile(read);
     // The graphic EQ fit works on the bands as the mode keeps them.
     FilterImport::Options options;
     options.graphic = f.geq;
     options.preamp = f.preamp;
+    options.crossovers = f.crossovers;
+    options.map = f.map;
+    options.block = f.block;
     const FilterImport::Plan plan = FilterImport::plan(read.contents, *model, f.channel, options);
     for (const QString &line : plan.report)
         printLine(stderr, line);
@@ -90,7 +102,10 @@ int LinkTool::importFilters()
         printLine(stdout, QStringLiteral("dry run: nothing was sent"));
         return kExitOk;
     }
-    model->applyFilterImport(plan);
+    // Refused before anything is sent when no backup of the channel's
+    // filters can be kept (the reason is on standard error already).
+    if (!model->applyFilterImport(plan))
+        return failure(QStringLiteral("the filters were not imported: no backup of what they replace could be kept; nothing was sent"));
     if (!waitForWrites())
         return linkFailure(QStringLiteral("the unit did not take the filters"));
     for (const QString &line : plan.summary)

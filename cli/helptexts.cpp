@@ -65,6 +65,9 @@ const OptionText kUpgradeOptions[] = {
 const OptionText kFiltersOptions[] = {
     {"--geq", "fit the graphic EQ's 31 gains instead of setting the bands"},
     {"--preamp", "put the file's preamp into the channel's volume"},
+    {"--crossovers", "let the file's HP/LP lines replace the channel's crossovers"},
+    {"--map NAME=CH,...", "all: the file's Channel: blocks onto channels (L=1,R=2; none: skip one)"},
+    {"--block NAME", "one channel: the file's Channel: NAME block"},
     {"--dry-run", "print what would be set; send nothing"},
     {"--format apo|rew", "export as Equalizer APO (default) or REW text"},
 };
@@ -171,12 +174,15 @@ const CommandText kCommands[] = {
      "only with --force.",
      DSP_OPTIONS(kSceneOptions)},
     {"filters",
-     "filters import CH|all FILE [--geq] [--preamp] [--dry-run]\n"
+     "filters import CH|all FILE [--geq] [--preamp] [--crossovers] [--map NAME=CH,...] [--block NAME] [--dry-run]\n"
      "filters export CH|all FILE [--format apo|rew]",
      "REW and Equalizer APO filter text in and out",
      "import reads REW's filter settings or Equalizer APO text into the channel's bands and crossovers "
-     "(all: the file's Channel: blocks into their channels). The file's peaking filters fill bands 1, 2, "
-     "3 ... in file order and the other bands are set flat; HP/LP and HPQ/LPQ set the crossovers. What is "
+     "(all: the file's Channel: blocks into their channels, by --map or where the speaker types leave one "
+     "choice; blocks of channels the unit has not, as L2 made by Copy:, go nowhere). The file's peaking filters fill bands 1, 2, "
+     "3 ... in file order and the other bands are set flat; HP/LP and HPQ/LPQ set a crossover the channel "
+     "does not have, and replace one it has only with --crossovers (a tweeter's high-pass goes below its "
+     "protective default only so). What is "
      "limited or skipped goes to standard error, one line each. The import is applied whole or not at "
      "all; a file with nothing usable exits 2 and nothing is sent. export writes the channel's bands and "
      "crossovers as Equalizer APO text (all channels) or REW text (one channel); FILE - is standard "

@@ -20,6 +20,9 @@ class DSPDevice;
 class LinkSetup;
 struct SceneImport;
 struct PredictFiles;
+namespace FilterFile {
+struct ReadResult;
+}
 
 // Runs one dsplink command: builds the program-wide objects in the window's
 // order (registry, session, parameter model), waits for a unit and its
@@ -75,6 +78,7 @@ private:
     int exportFilters();
     // A filter file that cannot be imported: a message and kExitUsage.
     int checkFilterFile();
+    int refuseFilterFile(const FilterFile::ReadResult &read);
     int rta();
     // `serve`: the remote control until Ctrl+C.
     int serve();

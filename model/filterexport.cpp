@@ -31,18 +31,25 @@ struct Line
 {
     QString type;   // PK, HPQ, LPQ, HP1, LP1, IIR
     QString values; // what follows the type
+    bool on = true;
 };
 
 QList<Line> channelLines(const DataManager &model, int ch, bool apo)
 {
     QList<Line> out;
-    for (int band = 0; band < DataManager::kBandCount; ++band) {
-        const double gain = model.bandGain(ch, band);
-        if (model.bandEnable(ch, band) == 0.0 || gain == 0.0)
-            continue;
-        out.append({QStringLiteral("PK"), QStringLiteral("Fc %1 Hz Gain %2 dB Q %3")
-                                               .arg(model.bandFreq(ch, band))
-                                               .arg(num(gain), num(model.bandQ(ch, band)))});
+    // Every band that shapes the sound; the bands before the last of them
+    // too (0 dB, or switched off), so that an import puts each back into
+    // its own band number.
+    int last = -1;
+    for (int band = 0; band < DataManager::kBandCount; ++band)
+        if (model.bandEnable(ch, band) != 0.0 && model.bandGain(ch, band) != 0.0)
+            last = band;
+    for (int band = 0; band <= last; ++band) {
+        out.append({QStringLiteral("PK"),
+                    QStringLiteral("Fc %1 Hz Gain %2 dB Q %3")
+                        .arg(model.bandFreq(ch, band))
+                        .arg(num(model.bandGain(ch, band)), num(model.bandQ(ch, band))),
+                    model.bandEnable(ch, band) != 0.0});
     }
     for (int slot : {DataManager::kHighPassBand, DataManager::kLowPassBand}) {
         const bool high = slot == DataManager::kHighPassBand;
@@ -81,7 +88,7 @@ QByteArray apoText(const DataManager &model, const QList<int> &channels, const Q
     for (int ch : channels) {
         text += QStringLiteral("\n# CH%1 %2\nChannel: %1\n").arg(ch + 1).arg(model.channelName(ch));
         for (const Line &l : channelLines(model, ch, true))
-            text += QStringLiteral("Filter: ON %1 %2\n").arg(l.type, l.values);
+            text += QStringLiteral("Filter: %1 %2 %3\n").arg(l.on ? QStringLiteral("ON") : QStringLiteral("OFF"), l.type, l.values);
     }
     return text.toUtf8();
 }
@@ -95,7 +102,9 @@ QByteArray rewText(const DataManager &model, int channel, const QString &modelNa
                 .arg(model.channelName(channel));
     int n = 0;
     for (const Line &l : channelLines(model, channel, false))
-        text += QStringLiteral("Filter %1: ON  %2 %3\n").arg(++n, 2).arg(l.type.leftJustified(4), l.values);
+        text += QStringLiteral("Filter %1: %2 %3 %4\n")
+                    .arg(++n, 2)
+                    .arg(l.on ? QStringLiteral("ON ") : QStringLiteral("OFF"), l.type.leftJustified(4), l.values);
     return text.toUtf8();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Writes a unit's channels as filter texts that Equalizer APO and Room EQ
-// Wizard read: a channel's switched-on bands with a gain, and its crossover
+// Wizard read: a channel's bands up to the last one that shapes the sound
+// (so that an import keeps band numbers), and its crossover
 // filters as the exact cascade of sections the response graph draws, so the
 // other program plays what the graph shows.
 

@@ -9,6 +9,7 @@
 #include "model/geqfit.h"
 #include "model/outputchannel.h"
 #include "model/response.h"
+#include "model/speakertypes.h"
 #include "unitdata/paramlimits.h"
 
 namespace FilterImport {
@@ -22,6 +23,8 @@ using FilterFile::Kind;
 // this of the type's, each section's corner within this fraction.
 constexpr double kSectionQTolerance = 0.01;
 constexpr double kCornerTolerance = 0.005;
+// A frequency moved by more than this to the unit's whole hertz is reported.
+constexpr double kReportedHzDifference = 0.01;
 
 QString tr(const char *text)
 {
@@ -204,6 +207,9 @@ private:
             EqBand b = defaults.band(ch, i);
             b.enable = f.on ? 1.0f : 0.0f;
             b.freq = float(std::lround(freq.value));
+            if (std::fabs(double(b.freq) - freq.value) > kReportedHzDifference)
+                plan->report << prefix + tr("%1: frequency %2 Hz set as %3 Hz: the unit sets whole hertz")
+                                             .arg(lineText(f.line), num(freq.value), num(b.freq));
             b.gain = float(gain.value);
             b.q = float(q.value);
             set(cp, i, b);
@@ -298,15 +304,110 @@ private:
         b.enable = float(std::min(x.order, ParamLimits::kSlopeMax));
         b.freq = float(std::lround(corner.value));
         b.q = float(DataManager::kCrossoverBaseQ + DataManager::kCrossoverTypeStep * x.type);
-        set(cp, slot, b);
+        if (std::fabs(double(b.freq) - corner.value) > kReportedHzDifference)
+            plan->report << prefix + tr("%1: %2 frequency %3 Hz set as %4 Hz: the unit sets whole hertz")
+                                         .arg(lineText(filters[0].line), highPass ? tr("high-pass") : tr("low-pass"),
+                                              num(corner.value), num(b.freq));
+
+        CrossoverChange change;
+        change.channel = ch;
+        change.highPass = highPass;
+        const bool hasOne = model.bandEnable(ch, slot) != 0.0;
+        change.current = hasOne ? crossoverText(model.bandEnable(ch, slot), model.bandQ(ch, slot), model.bandFreq(ch, slot))
+                                : tr("off");
+        change.next = crossoverText(b.enable, b.q, b.freq);
+        const int type = model.speakerType(ch);
+        const double protective = SpeakerTypes::row(type).highPassFreq;
+        const bool belowProtective = highPass && isTweeter(type) && double(b.freq) < protective;
+        const int key = crossoverKey(ch, highPass);
+        if (options.crossoverChoice.contains(key))
+            change.taken = options.crossoverChoice.value(key);
+        else
+            change.taken = options.crossovers || (!hasOne && !belowProtective);
+        QStringList lines;
+        for (const Filter &f : filters)
+            lines << QString::number(f.line);
+        const QString where = filters.size() == 1 ? lineText(filters[0].line) : tr("lines %1").arg(lines.join(QStringLiteral(", ")));
+        const QString side = highPass ? tr("high-pass") : tr("low-pass");
+        if (change.taken) {
+            set(cp, slot, b);
+            plan->report << prefix + (hasOne ? tr("%1: %2 %3 replaces %4").arg(where, side, change.next, change.current)
+                                             : tr("%1: %2 %3 set (the channel had none)").arg(where, side, change.next));
+        } else if (belowProtective && !hasOne) {
+            plan->report << prefix + tr("%1: %2 %3 not taken: below the tweeter's protective %4 Hz (take it with the crossovers option)")
+                                         .arg(where, side, change.next, num(protective));
+        } else {
+            plan->report << prefix + tr("%1: %2 %3 not taken: the channel keeps its %4 (take it with the crossovers option)")
+                                         .arg(where, side, change.next, change.current);
+        }
+        plan->crossovers.append(change);
+    }
+
+    static bool isTweeter(int type)
+    {
+        // FL/FR/RL/RR TW and the centre's high speaker.
+        return type == 3 || type == 4 || type == 10 || type == 11 || type == 12;
+    }
+
+    static QString crossoverText(double slopeIndex, double q, double freq)
+    {
+        static const char *const kTypes[] = {"BW", "BE", "LR"};
+        const int order = Response::crossoverOrder(slopeIndex);
+        const QString hz = freq >= 1000.0 ? tr("%1 kHz").arg(QString::number(freq / 1000.0, 'g', 4))
+                                          : tr("%1 Hz").arg(QString::number(freq, 'g', 6));
+        return QStringLiteral("%1%2 %3").arg(QLatin1String(kTypes[Response::crossoverDisplayType(q)])).arg(order * 6).arg(hz);
     }
 };
 
 } // namespace
 
-int channelOfName(const QString &name, const DataManager &model, QString *why)
+int crossoverKey(int channel, bool highPass)
+{
+    return channel * 2 + (highPass ? 0 : 1);
+}
+
+QString CrossoverChange::text() const
+{
+    return QCoreApplication::translate("FilterImport", "CH%1 %2: %3 \u2192 %4")
+        .arg(channel + 1)
+        .arg(highPass ? QCoreApplication::translate("FilterImport", "high-pass")
+                      : QCoreApplication::translate("FilterImport", "low-pass"),
+             current, next);
+}
+
+namespace {
+
+// Speaker type codes that stand for each of the names files use.
+bool speakerTypesOf(const QString &name, QVector<int> *types)
+{
+    static const struct { const char *name; QVector<int> types; } kNames[] = {
+        {"L", {1, 3, 5, 7}},     {"R", {2, 4, 6, 8}},     {"C", {9, 10}},        {"SUB", {17, 18}},
+        {"RL", {11, 13, 15}},    {"RR", {12, 14, 16}},    {"SL", {}},            {"SR", {}},
+    };
+    for (const auto &entry : kNames) {
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            *types = entry.types;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where a "Channel:" name goes: the map, a number, else the one channel
+// whose speaker type fits.
+int resolveName(const QString &name, const FilterFile::Contents &file, const DataManager &model, const Options &options,
+                QString *why, QVector<int> *candidates)
 {
     const int outputs = DspSession::outputCount();
+    const QString key = name.toUpper();
+    if (options.map.contains(key)) {
+        const int ch = options.map.value(key);
+        if (ch < 0 || ch >= outputs)
+            *why = file.copied.contains(name, Qt::CaseInsensitive)
+                       ? tr("%1 is made by Copy:, and the unit has no such channel").arg(name)
+                       : tr("it is set to go nowhere");
+        return ch >= 0 && ch < outputs ? ch : -1;
+    }
     bool isNumber = false;
     const int n = name.toInt(&isNumber);
     if (isNumber) {
@@ -315,26 +416,80 @@ int channelOfName(const QString &name, const DataManager &model, QString *why)
         *why = tr("the unit has no channel %1").arg(name);
         return -1;
     }
-    // Speaker type codes that stand for each of the names files use.
-    static const struct { const char *name; QVector<int> types; } kNames[] = {
-        {"L", {1, 3, 5, 7}},     {"R", {2, 4, 6, 8}},     {"C", {9, 10}},        {"SUB", {17, 18}},
-        {"RL", {11, 13, 15}},    {"RR", {12, 14, 16}},    {"SL", {}},            {"SR", {}},
-    };
-    for (const auto &entry : kNames) {
-        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) != 0)
-            continue;
-        QVector<int> found;
-        for (int ch = 0; ch < outputs; ++ch)
-            if (entry.types.contains(model.speakerType(ch)))
-                found.append(ch);
-        if (found.size() == 1)
-            return found.first();
-        *why = found.isEmpty() ? tr("no channel's speaker type is %1").arg(name)
-                               : tr("several channels' speaker types are %1").arg(name);
+    if (file.copied.contains(name, Qt::CaseInsensitive)) {
+        *why = tr("%1 is made by Copy:, and the unit has no such channel").arg(name);
         return -1;
     }
-    *why = tr("%1 names no channel of the unit").arg(name);
+    QVector<int> types;
+    if (!speakerTypesOf(name, &types)) {
+        *why = tr("%1 names no channel of the unit").arg(name);
+        return -1;
+    }
+    QVector<int> found;
+    for (int ch = 0; ch < outputs; ++ch)
+        if (types.contains(model.speakerType(ch)))
+            found.append(ch);
+    if (found.size() == 1)
+        return found.first();
+    if (candidates)
+        *candidates = found;
+    *why = found.isEmpty() ? tr("no channel's speaker type is %1").arg(name)
+                           : tr("several channels' speaker types are %1").arg(name);
     return -1;
+}
+
+// A block name of a speaker that the channel's speaker type is not.
+QString contradiction(const QString &name, int line, int ch, const DataManager &model)
+{
+    QVector<int> types;
+    const int type = model.speakerType(ch);
+    if (!speakerTypesOf(name, &types) || type == 0 || types.contains(type))
+        return QString();
+    return tr("line %1: Channel %2 goes into CH%3, whose speaker type is %4")
+        .arg(line)
+        .arg(name)
+        .arg(ch + 1)
+        .arg(QCoreApplication::translate("CHSettingWidget", SpeakerTypes::name(type)));
+}
+
+QString channelList(const QVector<int> &channels)
+{
+    QStringList out;
+    for (int ch : channels)
+        out << QStringLiteral("CH%1").arg(ch + 1);
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int channelOfName(const QString &name, const DataManager &model, QString *why)
+{
+    return resolveName(name, FilterFile::Contents(), model, Options(), why, nullptr);
+}
+
+QVector<BlockName> blockNames(const FilterFile::Contents &file, const DataManager &model)
+{
+    QVector<int> filterCount(file.blocks.size(), 0);
+    for (const FilterFile::Filter &f : file.filters)
+        if (f.block >= 0 && f.block < filterCount.size())
+            ++filterCount[f.block];
+    QVector<BlockName> out;
+    QStringList seen;
+    for (int b = 1; b < file.blocks.size(); ++b) {
+        if (filterCount[b] == 0 && !file.blocks[b].hasPreamp)
+            continue;
+        for (const QString &name : file.blocks[b].channels) {
+            if (name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0 || seen.contains(name.toUpper()))
+                continue;
+            seen << name.toUpper();
+            BlockName n;
+            n.name = name;
+            n.line = file.blocks[b].line;
+            n.channel = resolveName(name, file, model, Options(), &n.why, &n.candidates);
+            out << n;
+        }
+    }
+    return out;
 }
 
 Plan plan(const FilterFile::Contents &file, const DataManager &model, int channel, const Options &options)
@@ -357,6 +512,10 @@ Plan plan(const FilterFile::Contents &file, const DataManager &model, int channe
     for (const FilterFile::Filter &f : file.filters)
         if (f.block >= 0 && f.block < filterCount.size())
             ++filterCount[f.block];
+    QStringList names;          // every block name with filters, as written
+    QStringList ambiguous;      // "Channel: L (line 3) fits CH1, CH7"
+    QStringList example;        // "L=1"
+    QVector<int> namedBlocks;
     for (int b = 0; b < file.blocks.size(); ++b) {
         const FilterFile::Block &block = file.blocks[b];
         if (filterCount[b] > 0 || block.hasPreamp)
@@ -366,27 +525,76 @@ Plan plan(const FilterFile::Contents &file, const DataManager &model, int channe
                 blocksOf[ch].append(b);
             continue;
         }
+        const bool used = filterCount[b] > 0 || block.hasPreamp;
         for (const QString &name : block.channels) {
             if (name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
                 for (int ch = 0; ch < outputs; ++ch)
                     blocksOf[ch].append(b);
                 continue;
             }
+            if (used && !names.contains(name, Qt::CaseInsensitive))
+                names << name;
             QString why;
-            const int ch = channelOfName(name, model, &why);
+            QVector<int> candidates;
+            const int ch = resolveName(name, file, model, options, &why, &candidates);
             if (ch < 0) {
-                if (channel == kAllChannels && filterCount[b] > 0)
-                    p.report << tr("line %1: Channel %2: %3: not imported").arg(block.line).arg(name, why);
+                if (channel == kAllChannels && used) {
+                    if (candidates.size() > 1) {
+                        ambiguous << tr("Channel: %1 (line %2) fits %3").arg(name).arg(block.line).arg(channelList(candidates));
+                        example << QStringLiteral("%1=%2").arg(name).arg(candidates.first() + 1);
+                    } else {
+                        p.report << tr("line %1: Channel %2: %3: not imported").arg(block.line).arg(name, why);
+                    }
+                }
                 continue;
             }
             if (blocksOf[ch].isEmpty() || blocksOf[ch].last() != b)
                 blocksOf[ch].append(b);
             named[ch] = true;
+            if (!namedBlocks.contains(b))
+                namedBlocks.append(b);
+            const QString against = contradiction(name, block.line, ch, model);
+            if (!against.isEmpty() && used && (channel == kAllChannels || channel == ch))
+                p.report << against;
+        }
+    }
+    for (auto it = options.map.begin(); it != options.map.end(); ++it) {
+        if (!names.contains(it.key(), Qt::CaseInsensitive)) {
+            p.error = tr("The map names %1, but no Channel: line with filters does; the file's blocks: %2.")
+                          .arg(it.key(), names.isEmpty() ? tr("none") : names.join(QStringLiteral(", ")));
+            p.report.clear();
+            return p;
         }
     }
 
     Planner planner(file, model, options, &p);
-    if (channel == kAllChannels) {
+    if (!options.block.isEmpty()) {
+        QVector<int> blocks{0};
+        QString name;
+        for (int b = 1; b < file.blocks.size(); ++b) {
+            for (const QString &n : file.blocks[b].channels) {
+                if (n.compare(options.block, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (!blocks.contains(b))
+                    blocks.append(b);
+                name = n;
+                const QString against = contradiction(n, file.blocks[b].line, channel, model);
+                if (!against.isEmpty())
+                    p.report << against;
+            }
+        }
+        if (blocks.size() == 1) {
+            p.error = tr("The file has no Channel: %1 block; its blocks: %2.")
+                          .arg(options.block, names.isEmpty() ? tr("none") : names.join(QStringLiteral(", ")));
+            return p;
+        }
+        planner.channel(channel, blocks);
+    } else if (channel == kAllChannels) {
+        if (!ambiguous.isEmpty()) {
+            p.error = tr("The speaker types do not tell where the file's blocks go: %1. Say where each goes, as in --map %2.")
+                          .arg(ambiguous.join(QStringLiteral("; ")), example.join(QLatin1Char(',')));
+            return p;
+        }
         for (int ch = 0; ch < outputs; ++ch) {
             bool any = false;
             for (int b : blocksOf[ch])
@@ -399,12 +607,21 @@ Plan plan(const FilterFile::Contents &file, const DataManager &model, int channe
         QVector<int> blocks = blocksOf[channel];
         if (!named[channel]) {
             blocks.clear();
-            for (int b = 0; b < file.blocks.size(); ++b)
+            for (int b = 0; b < file.blocks.size(); ++b) {
                 blocks.append(b);
+                if (b > 0 && filterCount[b] > 0)
+                    for (const QString &n : file.blocks[b].channels) {
+                        const QString against = contradiction(n, file.blocks[b].line, channel, model);
+                        if (!against.isEmpty())
+                            p.report << against;
+                    }
+            }
         }
         planner.channel(channel, blocks);
     } else {
-        p.error = tr("The file holds filters for several channels and none for CH%1: import it into all channels.")
+        p.error = tr("The file holds filters for %1 and none named for CH%2: pick one with --block NAME, or import all "
+                     "with --map NAME=CH,...")
+                      .arg(names.join(QStringLiteral(", ")))
                       .arg(channel + 1);
         return p;
     }

@@ -28,15 +28,23 @@ ReadResult refuse(int line, const QString &why)
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The fields of one line. Commas separate fields only on a line without
-// blanks or semicolons; elsewhere they are decimal commas ("20,5 83,1").
+// The fields of one line. A comma separates fields on a line without
+// blanks or semicolons ("20,70,0") and where every comma is followed by a
+// blank ("10.000000, 2.781"); elsewhere it is a decimal comma ("20,5 83,1",
+// "20,5;83,1", "20,5\t83,1").
 QList<QByteArray> fields(const QByteArray &line)
 {
-    const bool blankOrSemicolon = std::any_of(line.begin(), line.end(), [](char c) { return isSpace(c) || c == ';'; });
+    const bool semicolon = line.contains(';');
+    const bool blank = std::any_of(line.begin(), line.end(), [](char c) { return isSpace(c); });
+    bool commaThenBlank = line.contains(',');
+    for (qsizetype i = 0; i < line.size() && commaThenBlank; ++i)
+        if (line.at(i) == ',' && !(i + 1 < line.size() && isSpace(line.at(i + 1))))
+            commaThenBlank = false;
+    const bool commaSeparates = !semicolon && (!blank || commaThenBlank);
     QList<QByteArray> out;
     QByteArray current;
     for (char c : line) {
-        const bool separator = isSpace(c) || c == ';' || (c == ',' && !blankOrSemicolon);
+        const bool separator = isSpace(c) || c == ';' || (c == ',' && commaSeparates);
         if (separator) {
             if (!current.isEmpty())
                 out.append(current);

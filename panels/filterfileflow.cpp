@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "link/dspdevice.h"
 #include "model/configmanger.h"
@@ -75,6 +77,31 @@ FilterImportBox::FilterImportBox(const FilterFile::Contents &file, const QString
     channels->setCurrentIndex(m ? selectedIndex(*m) : 0);
     Look::styleLightText(channels, kFlowFontPixels);
 
+    // A file with "Channel:" blocks: one row per block, pre-filled as
+    // dsplink places them (a number, or the one channel whose speaker type
+    // fits), "Not imported" otherwise.
+    auto *blockGrid = new QGridLayout;
+    if (m)
+        fileBlocks = FilterImport::blockNames(contents, *m);
+    for (int i = 0; i < fileBlocks.size(); ++i) {
+        const FilterImport::BlockName &b = fileBlocks.at(i);
+        auto *label = new QLabel(tr("Channel: %1 (line %2)").arg(b.name).arg(b.line), this);
+        Look::styleLightText(label, kFlowFontPixels);
+        auto *choice = new QComboBox(this);
+        choice->setAccessibleName(tr("Channel for the file's block %1").arg(b.name));
+        choice->setToolTip(tr("Where the file's Channel: %1 block goes").arg(b.name));
+        choice->addItem(tr("Not imported"), -1);
+        for (int ch = 0; ch < outputs && m; ++ch)
+            choice->addItem(namedChannelText(*m, ch), ch);
+        choice->setCurrentIndex(b.channel + 1);
+        Look::styleLightText(choice, kFlowFontPixels);
+        connect(choice, &QComboBox::currentIndexChanged, this, &FilterImportBox::replan);
+        blockGrid->addWidget(label, i, 0);
+        blockGrid->addWidget(choice, i, 1);
+        blockChoices << choice;
+    }
+    channels->setVisible(fileBlocks.isEmpty());
+
     bool hasPreamp = false;
     for (const FilterFile::Block &b : contents.blocks)
         hasPreamp = hasPreamp || b.hasPreamp;
@@ -99,7 +126,10 @@ FilterImportBox::FilterImportBox(const FilterFile::Contents &file, const QString
     auto *column = new QVBoxLayout(this);
     column->addWidget(name);
     column->addWidget(channels);
+    column->addLayout(blockGrid);
     column->addWidget(preamp);
+    crossoverColumn = new QVBoxLayout;
+    column->addLayout(crossoverColumn);
     column->addWidget(report, 1);
     column->addLayout(buttonRow(importButton, cancelButton));
 
@@ -123,17 +153,76 @@ void FilterImportBox::replan()
     FilterImport::Options options;
     options.graphic = m->eqType() == DataManager::Graphic;
     options.preamp = preamp->isChecked();
-    currentPlan = FilterImport::plan(contents, *m, channels->currentData().toInt(), options);
+    options.crossoverChoice = crossoverChoice;
+    int channel = channels->currentData().toInt();
+    if (!fileBlocks.isEmpty()) {
+        channel = FilterImport::kAllChannels;
+        for (int i = 0; i < fileBlocks.size(); ++i)
+            options.map.insert(fileBlocks.at(i).name.toUpper(), blockChoices.at(i)->currentData().toInt());
+    }
+    currentPlan = FilterImport::plan(contents, *m, channel, options);
+    syncCrossoverBoxes();
+    report->setPlainText(planLines(tr("Will import:")).join(QLatin1Char('\n')));
+    importButton->setEnabled(currentPlan.ok);
+}
+
+QStringList FilterImportBox::planLines(const QString &heading) const
+{
     QStringList lines;
     if (!currentPlan.ok) {
         lines << currentPlan.error;
+        if (!currentPlan.report.isEmpty())
+            lines << QString() << currentPlan.report;
     } else {
-        lines << tr("Imported:") << currentPlan.summary;
+        lines << heading << currentPlan.summary;
         if (!currentPlan.report.isEmpty())
             lines << QString() << tr("Limited or skipped:") << currentPlan.report;
     }
-    report->setPlainText(lines.join(QLatin1Char('\n')));
-    importButton->setEnabled(currentPlan.ok);
+    return lines;
+}
+
+QString FilterImportBox::doneText() const
+{
+    return planLines(tr("Imported:")).join(QLatin1Char('\n'));
+}
+
+// The boxes follow the plan's crossovers; one the user ticked or cleared
+// keeps that choice while the channel choice changes.
+void FilterImportBox::syncCrossoverBoxes()
+{
+    QStringList want;
+    for (const FilterImport::CrossoverChange &c : std::as_const(currentPlan.crossovers))
+        want << c.text();
+    QStringList have;
+    for (QCheckBox *b : std::as_const(crossoverChecks))
+        have << b->text();
+    if (want == have) {
+        for (int i = 0; i < crossoverChecks.size(); ++i) {
+            const QSignalBlocker quiet(crossoverChecks.at(i));
+            crossoverChecks.at(i)->setChecked(currentPlan.crossovers.at(i).taken);
+        }
+        return;
+    }
+    for (QCheckBox *b : std::as_const(crossoverChecks)) {
+        crossoverColumn->removeWidget(b);
+        b->hide();
+        b->deleteLater();
+    }
+    crossoverChecks.clear();
+    for (const FilterImport::CrossoverChange &c : std::as_const(currentPlan.crossovers)) {
+        auto *box = new QCheckBox(c.text(), this);
+        box->setAccessibleName(c.text());
+        box->setToolTip(tr("Replace the channel's crossover with the file's"));
+        box->setChecked(c.taken);
+        Look::styleLightText(box, kFlowFontPixels);
+        const int key = FilterImport::crossoverKey(c.channel, c.highPass);
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+            crossoverChoice.insert(key, on);
+            replan();
+        });
+        crossoverColumn->addWidget(box);
+        crossoverChecks << box;
+    }
 }
 
 FilterExportBox::FilterExportBox(QWidget *parent)
@@ -206,7 +295,12 @@ void importFilters()
         return;
     const FilterFile::ReadResult read = FilterFile::readFile(path);
     if (!read.ok) {
-        showNotice(read.error, QString(), true);
+        // Every line not used, as the import's report lists them.
+        QStringList lines{read.error};
+        const QStringList unused = FilterFile::describeAll(read.contents);
+        if (!unused.isEmpty())
+            lines << QString() << unused;
+        showNotice(lines.join(QLatin1Char('\n')), QString(), true);
         return;
     }
     auto *box = new FilterImportBox(read.contents, path);
@@ -214,7 +308,8 @@ void importFilters()
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     if (dialog.exec() != 0)
         return;
-    m->applyFilterImport(box->plan());
+    if (m->applyFilterImport(box->plan()))
+        showNotice(box->doneText(), FilterImportBox::tr("Import Filters"), true);
 }
 
 void exportFilters()

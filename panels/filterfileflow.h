@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include "model/filterfile.h"
@@ -10,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 class QPushButton;
 
 // The window's way to filter texts of REW and Equalizer APO: "Import
@@ -34,15 +37,29 @@ public:
     QComboBox *channelBox() const { return channels; }
     QPushButton *importButtonWidget() const { return importButton; }
     QPlainTextEdit *reportWidget() const { return report; }
+    // One box per crossover the file sets, named "CH2 high-pass: LR24 3.5 kHz → BW12 55 Hz".
+    QList<QCheckBox *> crossoverBoxes() const { return crossoverChecks; }
+    // One choice of channel per "Channel:" block of the file, in file order.
+    QList<QComboBox *> blockBoxes() const { return blockChoices; }
+    // What the import did, for after it: "Imported:" and the same lines.
+    QString doneText() const;
 
 private slots:
     void replan();
 
 private:
+    QStringList planLines(const QString &heading) const;
+    void syncCrossoverBoxes();
+
     FilterFile::Contents contents;
     FilterImport::Plan currentPlan;
+    QMap<int, bool> crossoverChoice;
     QComboBox *channels = nullptr;
     QCheckBox *preamp = nullptr;
+    QVBoxLayout *crossoverColumn = nullptr;
+    QList<QCheckBox *> crossoverChecks;
+    QVector<FilterImport::BlockName> fileBlocks;
+    QList<QComboBox *> blockChoices;
     QPlainTextEdit *report = nullptr;
     QPushButton *importButton = nullptr;
     QPushButton *cancelButton = nullptr;

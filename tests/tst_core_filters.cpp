@@ -177,6 +177,9 @@ private slots:
     void readsFiles();
     void refusesFiles_data();
     void refusesFiles();
+    void refusalListsEveryLine();
+    void readNumberByTheFileRule_data();
+    void readNumberByTheFileRule();
 
     void peqImportFillsBandsInFileOrder();
     void importLimitsAndReports();
@@ -184,6 +187,9 @@ private slots:
     void preampOnlyWhenAsked();
     void crossoverLines_data();
     void crossoverLines();
+    void crossoverOnlyWhenAsked_data();
+    void crossoverOnlyWhenAsked();
+    void allMapsChannelBlocks_data();
     void allMapsChannelBlocks();
     void linkedChannelGetsItAlone();
 
@@ -237,14 +243,55 @@ void TestFilters::readsFiles_data()
                                          << QList<int>{3, 7, 8, 11, 12};
     QTest::newRow("REW file without header, one line") << QByteArray("Filter 1: ON PK Fc 100 Hz Gain 2 dB Q 1\n") << false
                                                        << QStringList{"P 100 2 1 b0"} << QList<int>{};
-    QTest::newRow("unreadable values reported") << QByteArray("Filter: ON PK Fc x Hz Gain 2 dB Q 1\n"
-                                                              "Filter: ON PK Fc 100 Hz Gain 2 dB\n"
-                                                              "Filter: PK Fc 100 Hz Gain 2 dB Q 1\n"
-                                                              "Filter: ON PK Fc 0 Hz Gain 2 dB Q 1\n"
-                                                              "Filter: ON XYZ Fc 100 Hz\n"
-                                                              "garbage\n"
-                                                              "Filter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n")
-                                                << false << QStringList{"P 200 -1 0.5 b0"} << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("unknown type and other lines reported")
+        << QByteArray("Filter: ON XYZ Fc 100 Hz\n"
+                      "garbage\n"
+                      "Filter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n")
+        << false << QStringList{"P 200 -1 0.5 b0"} << QList<int>{1, 2};
+    QTest::newRow("APO Include and GraphicEQ lines reported")
+        << QByteArray("Include: autoeq.txt\nGraphicEQ: 20 -3; 40 -2\nFilter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n") << false
+        << QStringList{"P 200 -1 0.5 b0"} << QList<int>{1, 2};
+    // Numbers as the file's locale writes them.
+    QTest::newRow("German REW: comma decimals, dot thousands")
+        << QByteArray("Filter Settings file\n\nRoom EQ V5,01\nDated: 12.03.2024 21:14:07\n\nNotes:T\xc3\xbcr links\n\n"
+                      "Equaliser: Generic\nT\xc3\xbcr links 1m\n"
+                      "Filter  1: ON  PK       Fc   1.000 Hz  Gain  -3,0 dB  Q  2,50\n"
+                      "Filter  2: ON  PK       Fc   63,5 Hz  Gain  -6,5 dB  Q  4,00\n"
+                      "Filter  3: ON  LP       Fc   8.000 Hz\n"
+                      "Filter  4: ON  PK       Fc   12.500 Hz  Gain  2,0 dB  Q  1,000\n")
+        << true << QStringList{"P 1000 -3 2.5 b0", "P 63.5 -6.5 4 b0", "L 8000 0 0.7071 b0", "P 12500 2 1 b0"} << QList<int>{};
+    QTest::newRow("German REW: only the version tells")
+        << QByteArray("Room EQ V5,01\nFilter  1: ON  PK  Fc 1.000 Hz  Gain -3 dB  Q 2\n") << true
+        << QStringList{"P 1000 -3 2 b0"} << QList<int>{};
+    QTest::newRow("Norwegian: no-break space and space thousands")
+        << QByteArray("Filter  1: ON  PK  Fc 1\xc2\xa0""275 Hz  Gain -4,5 dB  Q 3,0\n"
+                      "Filter  2: ON  PK  Fc 2 500 Hz  Gain 1 dB  Q 2\n"
+                      "Filter  3: ON  PK  Fc 12 500,5 Hz  Gain 1 dB  Q 2\n"
+                      "Filter  4: ON  PK  Fc 63 Hz  Gain -2 dB  Q 1,000\n")
+        << false << QStringList{"P 1275 -4.5 3 b0", "P 2500 1 2 b0", "P 12500.5 1 2 b0", "P 63 -2 1 b0"} << QList<int>{};
+    QTest::newRow("Swiss: apostrophe thousands, dot decimals")
+        << QByteArray("Filter: ON PK Fc 1'275.5 Hz Gain -3 dB Q 1.000\nFilter: ON PK Fc 10\xe2\x80\x99""000 Hz Gain 2 dB Q 2\n")
+        << false << QStringList{"P 1275.5 -3 1 b0", "P 10000 2 2 b0"} << QList<int>{};
+    QTest::newRow("English: comma thousands")
+        << QByteArray("Filter: ON PK Fc 1,275 Hz Gain -3.0 dB Q 2.00\n") << false << QStringList{"P 1275 -3 2 b0"}
+        << QList<int>{};
+    QTest::newRow("REW table, tabs")
+        << QByteArray("Filter Settings file\n\nRoom EQ V5.31.1\nDated: 12-Mar-2024 21:14:07\n\nEqualiser: Generic\n"
+                      "Number\tEnabled\tControl\tType\tFrequency (Hz)\tGain (dB)\tQ\n"
+                      "1\tTrue\tAuto\tPK\t63.5\t-6.0\t4.000\n"
+                      "2\tFalse\tManual\tPK\t1,275.0\t3.0\t1.000\n"
+                      "3\tTrue\tAuto\tLS\t100.0\t3.0\t0.707\n"
+                      "4\tTrue\tAuto\tNone\t\t\t\n")
+        << true << QStringList{"P 63.5 -6 4 b0", "P off 1275 3 1 b0"} << QList<int>{10};
+    QTest::newRow("REW table, German, blanks")
+        << QByteArray("Room EQ V5,31\nNumber Enabled Type Frequency Gain Q\n"
+                      "1 True PK 1.000 -3,0 2,50\n2 True LS 100 3 0,7\n")
+        << true << QStringList{"P 1000 -3 2.5 b0"} << QList<int>{4};
+    QTest::newRow("REW table, text after it") << QByteArray("Type\tFrequency\tGain\tQ\nPK\t100\t-3\t2\nmade by hand\n") << false
+                                              << QStringList{"P 100 -3 2 b0"} << QList<int>{3};
+    QTest::newRow("REW table, semicolons, units in cells")
+        << QByteArray("Type;Frequency;Gain;Q\nPK;2,5 kHz;-3 dB;2\n")
+        << false << QStringList{"P 2500 -3 2 b0"} << QList<int>{};
     QTest::newRow("first-order IIR as the export writes it")
         << QByteArray("Filter: ON IIR Order 1 Coefficients 0.994791237659 -0.994791237659 1 -0.989582475319\n") << false
         << QStringList{"h 80 0 0 b0"} << QList<int>{};
@@ -284,6 +331,19 @@ void TestFilters::refusesFiles_data()
         << QByteArray("# tone\nFilter: ON LS Fc 100 Hz Gain 3 dB\nFilter: ON HSC 6dB Fc 9000 Hz Gain 2 dB\n") << "no filter";
     QTest::newRow("only empty slots") << QByteArray("Filter Settings file\nFilter  1: ON  None\n") << "no filter";
     QTest::newRow("binary") << binary << "not text";
+    QTest::newRow("a dot that could be either")
+        << QByteArray("Filter: ON PK Fc 1.000 Hz Gain -3 dB Q 2\n")
+        << "line 1: the frequency `1.000 Hz` could be 1 or 1000: nothing else in the file shows whether a dot is its decimal mark";
+    QTest::newRow("comma decimal and comma thousands")
+        << QByteArray("Filter: ON PK Fc 1,275.5 Hz Gain -3 dB Q 2\nFilter: ON PK Fc 100 Hz Gain -3,5 dB Q 2\n")
+        << "line 2: `1,275.5` on line 1 groups thousands with a comma, and `-3,5` on line 2 writes it as the decimal mark";
+    QTest::newRow("blank in a number that groups nothing")
+        << QByteArray("Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON PK Fc 1 27 Hz Gain -3 dB Q 2\n")
+        << "line 2: the frequency `1 27 Hz` could not be read";
+    QTest::newRow("gain glued to its unit")
+        << QByteArray("Filter: ON PK Fc 100 Hz Gain -3dB Q 2\n") << "line 1: the gain `-3dB` could not be read";
+    QTest::newRow("table row short of a column")
+        << QByteArray("Type\tFrequency\tGain\tQ\nPK\t100\t-3\n") << "line 2: a table row with 3 values under 4 columns";
     QTest::newRow("over 1 MB") << huge << "1 MB";
 }
 
@@ -295,6 +355,63 @@ void TestFilters::refusesFiles()
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(error), qPrintable(r.error));
     QVERIFY(!FilterFile::readFile(QStringLiteral("/nonexistent/filters.txt")).ok);
+}
+
+void TestFilters::refusalListsEveryLine()
+{
+    // A file with readable filters and unreadable ones is refused whole; the
+    // refusal names each line and its field, as an import names lines not used.
+    const QByteArray text("Filter: ON PK Fc x Hz Gain 2 dB Q 1\n"
+                          "Filter: ON PK Fc 100 Hz Gain 2 dB\n"
+                          "Filter: PK Fc 100 Hz Gain 2 dB Q 1\n"
+                          "Filter: ON PK Fc 0 Hz Gain 2 dB Q 1\n"
+                          "Filter: ON LS Fc 100 Hz Gain 2 dB\n"
+                          "Filter: ON PK Fc 200 Hz Gain -1 dB Q 0.5\n"
+                          "Filter: ON HPQ Fc 80 Hz Q\n");
+    const FilterFile::ReadResult r = FilterFile::parse(text);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("5 lines cannot be read, the first: line 1: the frequency `x Hz` could not be read")),
+             qPrintable(r.error));
+    const QStringList want{"line 1: the frequency `x Hz` could not be read", "line 2: the Q is missing",
+                           "line 3: a filter line without ON or OFF", "line 4: the frequency `0 Hz` is not above 0",
+                           "line 5: low shelf: the unit's bands are peaking filters", "line 7: the Q is missing"};
+    QCOMPARE(FilterFile::describeAll(r.contents), want);
+}
+
+void TestFilters::readNumberByTheFileRule_data()
+{
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // NaN: not a number in that format
+    const double no = std::nan("");
+    QTest::newRow("dot decimal") << "." << "," << "1.000" << 1.0;
+    QTest::newRow("dot decimal, comma thousands") << "." << "," << "1,000" << 1000.0;
+    QTest::newRow("comma decimal, dot thousands") << "," << "." << "1.000" << 1000.0;
+    QTest::newRow("comma decimal") << "," << "." << "-2,50" << -2.5;
+    QTest::newRow("both decimals: open dot") << ".," << "" << "1.000" << no;
+    QTest::newRow("both decimals: plain") << ".," << "" << "2,5" << 2.5;
+    QTest::newRow("no decimal known") << "" << " " << "1.000" << no;
+    QTest::newRow("space not grouped in threes") << "," << " " << "12 34" << no;
+    QTest::newRow("group mark the file does not use") << "." << "," << "1'000" << no;
+    QTest::newRow("comma decimal refuses dot decimal") << "," << "." << "2.5" << no;
+    QTest::newRow("exponent") << "." << "," << "1.5e-3" << 0.0015;
+    QTest::newRow("minus sign") << "," << "\u00a0" << "\u2212" "1\u00a0" "000,5" << -1000.5;
+    QTest::newRow("leading zero is a decimal") << "," << "." << "0,125" << 0.125;
+    QTest::newRow("two marks") << "," << "." << "1.2.3,4" << no;
+}
+
+void TestFilters::readNumberByTheFileRule()
+{
+    QFETCH(QString, decimal);
+    QFETCH(QString, groups);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    double v = 0.0;
+    const bool ok = FilterFile::readNumber(text, {decimal, groups}, &v);
+    QCOMPARE(ok, !std::isnan(value));
+    if (ok)
+        QCOMPARE(v, value);
 }
 
 void TestFilters::peqImportFillsBandsInFileOrder()
@@ -343,6 +460,15 @@ void TestFilters::importLimitsAndReports()
     QCOMPARE(rig->model.bandFreq(0, 0), 20000);
     QCOMPARE(rig->model.bandGain(0, 0), 12.0);
     QCOMPARE(rig->model.bandGain(0, 30), -1.0);
+
+    // The unit sets whole hertz: a fraction is reported where it is lost.
+    const FilterImport::Plan notch = planFor("Filter: ON PK Fc 27.6 Hz Gain -6 dB Q 9\nFilter: ON PK Fc 63.0 Hz Gain -6 dB Q 9\n"
+                                             "Filter: ON LP Fc 80.4 Hz\n", 1);
+    QVERIFY(notch.ok);
+    const QString said = notch.report.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("CH2 line 1: frequency 27.6 Hz set as 28 Hz: the unit sets whole hertz")), qPrintable(said));
+    QVERIFY(!said.contains(QStringLiteral("line 2:")));
+    QVERIFY(said.contains(QStringLiteral("CH2 line 3: low-pass frequency 80.4 Hz set as 80 Hz")));
 }
 
 void TestFilters::importIsOneEditAndPlanErrorsChangeNothing()
@@ -426,29 +552,132 @@ void TestFilters::crossoverLines()
     QVERIFY2(reported.isEmpty() ? !report.contains(QStringLiteral("Q ")) : report.contains(reported), qPrintable(report));
 }
 
+void TestFilters::crossoverOnlyWhenAsked_data()
+{
+    QTest::addColumn<int>("speaker");      // CH2's speaker type
+    QTest::addColumn<int>("slope");        // CH2's high-pass before: slope index, 0 off
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("ask");          // 0 nothing, 1 all crossovers, 2 this one kept, 3 this one chosen
+    QTest::addColumn<int>("freqAfter");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reported");
+    const QByteArray hp55("Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON HP Fc 55 Hz\n");
+    // FR TW with a 3.5 kHz LR24 high-pass.
+    QTest::newRow("kept unless asked") << 4 << 4 << hp55 << 0 << 3500 << "CH2 high-pass: LR24 3.5 kHz \u2192 BW12 55 Hz"
+                                       << "CH2 line 2: high-pass BW12 55 Hz not taken: the channel keeps its LR24 3.5 kHz";
+    QTest::newRow("replaced when asked") << 4 << 4 << hp55 << 1 << 55 << "CH2 high-pass: LR24 3.5 kHz \u2192 BW12 55 Hz"
+                                         << "CH2 line 2: high-pass BW12 55 Hz replaces LR24 3.5 kHz";
+    QTest::newRow("one box cleared overrides asking for all")
+        << 4 << 4 << hp55 << 2 << 3500 << "CH2 high-pass: LR24 3.5 kHz \u2192 BW12 55 Hz" << "not taken";
+    QTest::newRow("tweeter without high-pass: not below its protective default")
+        << 4 << 0 << hp55 << 0 << 3500 << "CH2 high-pass: off \u2192 BW12 55 Hz"
+        << "CH2 line 2: high-pass BW12 55 Hz not taken: below the tweeter's protective 5000 Hz";
+    QTest::newRow("tweeter without high-pass: below when chosen")
+        << 4 << 0 << hp55 << 3 << 55 << "CH2 high-pass: off \u2192 BW12 55 Hz" << "set (the channel had none)";
+    QTest::newRow("tweeter without high-pass: above its default is set")
+        << 4 << 0 << QByteArray("Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON HPQ Fc 6 kHz Q 0.5\n") << 0 << 6000
+        << "CH2 high-pass: off \u2192 LR12 6 kHz" << "CH2 line 2: high-pass LR12 6 kHz set (the channel had none)";
+    QTest::newRow("woofer without high-pass takes it") << 8 << 0 << hp55 << 0 << 55 << "CH2 high-pass: off \u2192 BW12 55 Hz"
+                                                       << "set (the channel had none)";
+}
+
+void TestFilters::crossoverOnlyWhenAsked()
+{
+    QFETCH(int, speaker);
+    QFETCH(int, slope);
+    QFETCH(QByteArray, text);
+    QFETCH(int, ask);
+    QFETCH(int, freqAfter);
+    QFETCH(QString, change);
+    QFETCH(QString, reported);
+    DataManager &m = rig->model;
+    m.setSpeakerType(1, speaker);
+    rig->session.writeBandFull(1, DataManager::kHighPassBand, 3500, -3.0,
+                               DataManager::kCrossoverBaseQ + 2 * DataManager::kCrossoverTypeStep, slope);
+    FilterImport::Options o;
+    o.crossovers = ask == 1 || ask == 2;
+    if (ask >= 2)
+        o.crossoverChoice.insert(FilterImport::crossoverKey(1, true), ask == 3);
+    const FilterImport::Plan p = planFor(text, 1, o);
+    QVERIFY2(p.ok, qPrintable(p.error));
+    QCOMPARE(p.crossovers.size(), 1);
+    QCOMPARE(p.crossovers.first().text(), change);
+    const QString report = p.report.join(QLatin1Char('\n'));
+    QVERIFY2(report.contains(reported), qPrintable(report));
+    QVERIFY(m.applyFilterImport(p));
+    QCOMPARE(m.bandFreq(1, DataManager::kHighPassBand), freqAfter);
+    QCOMPARE(m.bandGain(1, 0), -3.0);
+}
+
+void TestFilters::allMapsChannelBlocks_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("channel");      // -1: all
+    QTest::addColumn<QString>("map");      // "L=7,R=2" (1-based, 0 none)
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QList<int>>("channels"); // empty: refused
+    QTest::addColumn<QString>("says");
+    const QByteArray apo = "Channel: SUB\nFilter: ON PK Fc 40 Hz Gain -6 dB Q 4\n"
+                           "Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n"
+                           "Channel: 13\nFilter: ON PK Fc 500 Hz Gain -2 dB Q 1\n"
+                           "Channel: 3 4\nFilter: ON PK Fc 900 Hz Gain 1 dB Q 2\n";
+    const QByteArray stereo = "Copy: L2=L R2=R\n"
+                              "Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n"
+                              "Channel: R\nFilter: ON PK Fc 410 Hz Gain -2 dB Q 1\n"
+                              "Channel: L2 R2\nFilter: ON PK Fc 80 Hz Gain 3 dB Q 1\n";
+    // CH5 SUB1, CH7 FL WF, CH8 FL TW, CH2 FR TW: L fits two channels, R one.
+    QTest::newRow("two L speakers: refused, naming blocks and candidates")
+        << apo << -1 << "" << "" << QList<int>{}
+        << "Channel: L (line 3) fits CH7, CH8. Say where each goes, as in --map L=7";
+    QTest::newRow("map decides") << apo << -1 << "L=7" << "" << QList<int>{2, 3, 4, 6} << "line 5: Channel 13: the unit has no channel 13";
+    QTest::newRow("map sends a block nowhere") << apo << -1 << "L=none" << "" << QList<int>{2, 3, 4} << "it is set to go nowhere";
+    QTest::newRow("map of a block the file lacks") << apo << -1 << "FL=1" << "" << QList<int>{}
+                                                   << "The map names FL, but no Channel: line with filters does";
+    QTest::newRow("Copy: channels go nowhere") << stereo << -1 << "L=7" << "" << QList<int>{1, 6}
+                                               << "line 6: Channel L2: L2 is made by Copy:, and the unit has no such channel: not imported";
+    QTest::newRow("Copy: channels only by the map") << stereo << -1 << "L=7,L2=1" << "" << QList<int>{0, 1, 6} << "Channel R2";
+    QTest::newRow("one block into one channel") << stereo << 3 << "" << "R" << QList<int>{3} << "";
+    QTest::newRow("block of a wrong side is reported") << stereo << 1 << "" << "L" << QList<int>{1}
+                                                       << "line 2: Channel L goes into CH2, whose speaker type is FR TW";
+    QTest::newRow("block the file lacks") << stereo << 1 << "" << "C" << QList<int>{} << "no Channel: C block; its blocks: L, R, L2, R2";
+    QTest::newRow("one channel of a file with blocks")
+        << stereo << 0 << "" << "" << QList<int>{} << "holds filters for L, R, L2, R2 and none named for CH1: pick one with --block";
+    QTest::newRow("a lone L block into a right tweeter")
+        << QByteArray("Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n") << 1 << "" << "" << QList<int>{1}
+        << "line 1: Channel L goes into CH2, whose speaker type is FR TW";
+}
+
 void TestFilters::allMapsChannelBlocks()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(int, channel);
+    QFETCH(QString, map);
+    QFETCH(QString, block);
+    QFETCH(QList<int>, channels);
+    QFETCH(QString, says);
     DataManager &m = rig->model;
+    m.setSpeakerType(1, 4); // FR TW
     m.setSpeakerType(4, 17); // SUB1 on CH5 only
     m.setSpeakerType(6, 7);  // FL WF on CH7
     m.setSpeakerType(7, 3);  // and FL TW on CH8: "L" is ambiguous
-    const QByteArray text = "Channel: SUB\nFilter: ON PK Fc 40 Hz Gain -6 dB Q 4\n"
-                            "Channel: L\nFilter: ON PK Fc 400 Hz Gain -2 dB Q 1\n"
-                            "Channel: 13\nFilter: ON PK Fc 500 Hz Gain -2 dB Q 1\n"
-                            "Channel: 3 4\nFilter: ON PK Fc 900 Hz Gain 1 dB Q 2\n";
-    const FilterImport::Plan p = planFor(text, FilterImport::kAllChannels);
-    QVERIFY(p.ok);
-    QList<int> channels;
+    FilterImport::Options o;
+    for (const QString &pair : map.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        o.map.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1) == QLatin1String("none")
+                                                               ? -1 : pair.section(QLatin1Char('='), 1).toInt() - 1);
+    o.block = block;
+    const QByteArray before = rig->session.config().bytes();
+    const FilterImport::Plan p = planFor(text, channel, o);
+    const QString all = p.error + QLatin1Char('\n') + p.report.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(says), qPrintable(all));
+    QList<int> got;
     for (const FilterImport::ChannelPlan &cp : p.channels)
-        channels << cp.channel;
-    QCOMPARE(channels, QList<int>({2, 3, 4}));
-    const QString report = p.report.join(QLatin1Char('\n'));
-    QVERIFY2(report.contains(QStringLiteral("line 3: Channel L: several channels")), qPrintable(report));
-    QVERIFY(report.contains(QStringLiteral("line 5: Channel 13: the unit has no channel 13")));
-    QVERIFY(m.applyFilterImport(p));
-    QCOMPARE(m.bandFreq(4, 0), 40);
-    QCOMPARE(m.bandFreq(2, 0), 900);
-    QCOMPARE(m.bandFreq(3, 0), 900);
+        got << cp.channel;
+    QCOMPARE(got, channels);
+    QCOMPARE(p.ok, !channels.isEmpty());
+    if (!p.ok) {
+        QVERIFY(!m.applyFilterImport(p));
+        QCOMPARE(rig->session.config().bytes(), before);
+    }
 }
 
 void TestFilters::linkedChannelGetsItAlone()
@@ -505,10 +734,13 @@ void TestFilters::exportReadsBackIntoAnotherChannel()
     QFETCH(int, slope);
     DataManager &m = rig->model;
     DSPDevice &s = rig->session;
+    // A 0 dB band and a switched-off one before the last that shapes the
+    // sound: written, so that the bands keep their numbers.
     s.writeBand(0, 0, 63, -5.5, 2.5, true);
-    s.writeBand(0, 1, 1800, 3.2, 7.25, true);
+    s.writeBand(0, 1, 1800, 0.0, 7.25, true);
     s.writeBand(0, 2, 5000, 4.0, 1.0, true);
-    s.writeBandEnable(0, 2, 0.0); // off: not exported
+    s.writeBandEnable(0, 2, 0.0);
+    s.writeBand(0, 3, 9000, 3.2, 3.0, true);
     const double xoQ = DataManager::kCrossoverBaseQ + DataManager::kCrossoverTypeStep * type;
     s.writeBandFull(0, DataManager::kHighPassBand, 70, -3.0, xoQ, slope);
     s.writeBandFull(0, DataManager::kLowPassBand, 6300, -3.0, xoQ, 9 - slope);
@@ -520,15 +752,18 @@ void TestFilters::exportReadsBackIntoAnotherChannel()
     const FilterImport::Plan p = FilterImport::plan(r.contents, m, 5, {});
     // Nothing limited or skipped; a lone Bessel section is named with the corner it gives.
     QStringList report = p.report;
-    report.removeIf([](const QString &line) { return line.contains(QStringLiteral("is a Bessel crossover")); });
+    report.removeIf([](const QString &line) {
+        return line.contains(QStringLiteral("is a Bessel crossover")) || line.contains(QStringLiteral("set (the channel had none)"));
+    });
     QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromUtf8(text)));
     QVERIFY(m.applyFilterImport(p));
-    for (int b = 0; b < 2; ++b) {
+    for (int b = 0; b < 4; ++b) {
+        QCOMPARE(m.bandEnable(5, b), m.bandEnable(0, b));
         QCOMPARE(m.bandFreq(5, b), m.bandFreq(0, b));
         QCOMPARE(m.bandGain(5, b), m.bandGain(0, b));
         QVERIFY(std::fabs(m.bandQ(5, b) - m.bandQ(0, b)) < 1e-4);
     }
-    QCOMPARE(m.bandGain(5, 2), 0.0);
+    QCOMPARE(m.bandGain(5, 4), 0.0);
     for (int slot : {DataManager::kHighPassBand, DataManager::kLowPassBand}) {
         QCOMPARE(m.bandEnable(5, slot), m.bandEnable(0, slot));
         // First-order filters are one and the same for every type, as are

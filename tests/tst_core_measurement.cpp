@@ -62,6 +62,13 @@ void TestMeasurement::reads_data()
                                      << 71.0 << "";
     QTest::newRow("semicolons and decimal commas") << QByteArray("Hz;dB\n20,5;70,25\n30,5;71,5\n") << 2 << false << 30.5
                                                    << 71.5 << "";
+    QTest::newRow("REW with comma and blank between columns")
+        << QByteArray("* Measurement: Door L\n* Freq(Hz), SPL(dB), Phase(degrees)\n10.000000, 2.781, -12.5\n20.000000, 70.125, 3.0\n")
+        << 2 << true << 20.0 << 70.125 << "Door L";
+    QTest::newRow("REW with tabs and decimal commas") << QByteArray("10,000000\t2,781\n20,000000\t70,125\n") << 2 << false
+                                                       << 20.0 << 70.125 << "";
+    QTest::newRow("REW with semicolon and blank, decimal commas")
+        << QByteArray("Freq;SPL\n10,5; 2,781\n20,5; 70,125\n") << 2 << false << 20.5 << 70.125 << "";
     QTest::newRow("blanks and decimal commas") << QByteArray("20,5 70,25 10\n30,5 71,5 20\n") << 2 << true << 30.5 << 71.5
                                                << "";
     QTest::newRow("UTF-8 mark, blank lines, extra columns")

@@ -49,6 +49,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void fullFileSendsEachBandOnce();
+    void crossoversOnlyWithTheOption();
+    void unwritableBackupFailsTheImport();
 
 private:
     QTemporaryDir dir;
@@ -92,8 +94,8 @@ void TestDsplinkFilters::importThenExport()
     QVERIFY2(out.out.contains(QStringLiteral("Equaliser: Generic")), qPrintable(out.out));
     QVERIFY(out.out.contains(QStringLiteral("Filter  1: ON  PK   Fc 7515 Hz Gain -9.7 dB Q 1\n")));
     QVERIFY(out.out.contains(QStringLiteral("Fc 47 Hz Gain -8 dB Q 9\n")));
-    // The switched-off band is not written.
-    QVERIFY(!out.out.contains(QStringLiteral("Fc 120 Hz")));
+    // The switched-off band before others is written off, to keep the band numbers.
+    QVERIFY(out.out.contains(QStringLiteral("Filter  2: OFF PK   Fc 120 Hz Gain 3 dB Q 4\n")));
 
     const QString apo = dir.filePath(QStringLiteral("all.txt"));
     QCOMPARE(run(sim + QStringList {"filters", "export", "all", apo}).status, 0);
@@ -119,13 +121,33 @@ void TestDsplinkFilters::outcomes_data()
                                   << "cannot be read" << 0;
     QTest::newRow("binary file") << QStringList {"filters", "import", "1", "%FILE%"} << QByteArray(100, '\x01') << 2 << "not text" << 0;
     QTest::newRow("channel of no block") << QStringList {"filters", "import", "5", "%FILE%"}
-                                         << QByteArray("Channel: 1\n") + one + "Channel: 2\n" + one << 2 << "import it into all channels" << 0;
+                                         << QByteArray("Channel: 1\n") + one + "Channel: 2\n" + one << 2 << "pick one with --block NAME" << 0;
     QTest::newRow("rew for all") << QStringList {"filters", "export", "all", "-", "--format", "rew"} << QByteArray() << 2
                                  << "--format rew takes one channel" << 0;
     QTest::newRow("geq on export") << QStringList {"filters", "export", "1", "-", "--geq"} << QByteArray() << 2
                                    << "does not go with filters export" << 0;
     QTest::newRow("dry run") << QStringList {"filters", "import", "1", "%FILE%", "--dry-run"} << one << 0
                              << "CH1 band 1: on 100 Hz -3.0 dB Q 2" << 0;
+    QTest::newRow("German REW, thousands with a dot")
+        << QStringList {"filters", "import", "1", "%FILE%", "--dry-run"}
+        << QByteArray("Room EQ V5,01\nFilter  1: ON  PK  Fc 1.000 Hz  Gain -3,0 dB  Q 2,50\n") << 0
+        << "CH1 band 1: on 1000 Hz -3.0 dB Q 2.5" << 0;
+    QTest::newRow("one unreadable line: nothing sent")
+        << QStringList {"filters", "import", "1", "%FILE%"}
+        << QByteArray("Filter: ON PK Fc 63 Hz Gain -3 dB Q 2\nFilter: ON PK Fc 1 27 Hz Gain -3 dB Q 2\n") << 2
+        << "line 2: the frequency `1 27 Hz` could not be read" << 0;
+    QTest::newRow("refusal lists lines not used")
+        << QStringList {"filters", "import", "1", "%FILE%"}
+        << QByteArray("Filter: ON LS Fc 100 Hz Gain 3 dB\nFilter: ON PK Fc 1.000 Hz Gain -3 dB Q 2\n") << 2
+        << "line 1: low shelf" << 0;
+    QTest::newRow("map onto channels") << QStringList {"filters", "import", "all", "%FILE%", "--map", "L=3,R=4", "--dry-run"}
+                                       << QByteArray("Channel: L\n") + one + "Channel: R\nFilter: ON PK Fc 200 Hz Gain 2 dB Q 1\n"
+                                       << 0 << "CH4 band 1: on 200 Hz 2.0 dB Q 1" << 0;
+    QTest::newRow("block into one channel") << QStringList {"filters", "import", "6", "%FILE%", "--block", "R", "--dry-run"}
+                                            << QByteArray("Channel: L\n") + one + "Channel: R\nFilter: ON PK Fc 200 Hz Gain 2 dB Q 1\n"
+                                            << 0 << "CH6 band 1: on 200 Hz 2.0 dB Q 1" << 0;
+    QTest::newRow("map for one channel") << QStringList {"filters", "import", "6", "%FILE%", "--map", "L=3"} << one << 2
+                                         << "--map goes with filters import all" << 0;
     QTest::newRow("unit does not answer") << QStringList {"--sim-drop", "302,303,304", "filters", "import", "1", "%FILE%"} << one
                                           << 1 << "did not" << -1;
     QTest::newRow("graphic EQ fit") << QStringList {"filters", "import", "1", "%FILE%", "--geq"} << one << 0 << "RMS error" << -1;
@@ -171,6 +193,44 @@ void TestDsplinkFilters::fullFileSendsEachBandOnce()
     QCOMPARE(count(sent, kSetEqBand), 31);
     QStringList distinct = sent;
     QCOMPARE(distinct.removeDuplicates(), 0);
+}
+
+void TestDsplinkFilters::crossoversOnlyWithTheOption()
+{
+    const QString state = dir.filePath(QStringLiteral("unit-crossovers.bin"));
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(run(sim + QStringList {"set", "speaker", "2", "FR TW"}).status, 0);
+    const QString file = write(QStringLiteral("hp.txt"), "Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter: ON HP Fc 55 Hz\n");
+    const Result kept = run(sim + QStringList {"filters", "import", "2", file, "--dry-run"});
+    QCOMPARE(kept.status, 0);
+    QVERIFY2(kept.err.contains(QStringLiteral("CH2 line 2: high-pass BW12 55 Hz not taken: the channel keeps its BW12 5 kHz")),
+             qPrintable(kept.err));
+    QVERIFY(!kept.out.contains(QStringLiteral("highpass")));
+    const Result asked = run(sim + QStringList {"filters", "import", "2", file, "--crossovers", "--dry-run"});
+    QCOMPARE(asked.status, 0);
+    QVERIFY2(asked.err.contains(QStringLiteral("CH2 line 2: high-pass BW12 55 Hz replaces BW12 5 kHz")), qPrintable(asked.err));
+    QVERIFY2(asked.out.contains(QStringLiteral("CH2 highpass: 12 dB/octave butterworth 55 Hz")), qPrintable(asked.out));
+}
+
+void TestDsplinkFilters::unwritableBackupFailsTheImport()
+{
+    // The backups' folder lies below a regular file: no backup can be kept,
+    // so the import must not report success.
+    const QString blocker = write(QStringLiteral("not-a-folder"), "x");
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toLocal8Bit());
+    const QString file = write(QStringLiteral("backup.txt"), "Filter: ON PK Fc 100 Hz Gain -3 dB Q 2\n");
+    const QString trace = dir.filePath(QStringLiteral("trace-backup.txt"));
+    const Result r = run({"--simulate", "--trace", trace, "filters", "import", "2", file});
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("No backup could be kept")), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("the filters were not imported")));
+    QVERIFY(!r.out.contains(QStringLiteral("peaking filters")));
+    QCOMPARE(QFile::exists(trace) ? sentCommands(trace).size() : 0, 0);
 }
 
 QTEST_MAIN(TestDsplinkFilters)

@@ -2,11 +2,13 @@
 // chosen, the box names the channel and what the file gives, and the import
 // reaches the graph, the unit and the undo history as one step.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSignalSpy>
@@ -28,6 +30,7 @@
 #include "sim/virtualunit.h"
 #include "support/sentpackets.h"
 #include "widgets/dialog.h"
+#include "widgets/msgbox.h"
 
 namespace {
 constexpr int kLoadTimeoutMs = 10000;
@@ -58,6 +61,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void importShowsOnGraphAndUnitAndUndoes();
+    void crossoverBoxNamesBothAndStartsOff();
+    void blockRowsChooseChannels();
 
 private:
     QTemporaryDir dir;
@@ -116,7 +121,11 @@ void TestFiltersWindow::importShowsOnGraphAndUnitAndUndoes()
     });
     FilterFileFlow::importFilters();
     QVERIFY2(channel.startsWith(QStringLiteral("CH3")), qPrintable(channel));
+    QVERIFY2(shown.startsWith(QStringLiteral("Will import:")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("2 peaking filters")), qPrintable(shown));
+    // After the import the same lines follow "Imported:".
+    QVERIFY(messageDialog() && messageDialog()->isVisible());
+    dismissNotice();
     QVERIFY(shown.contains(QStringLiteral("line 5: high shelf")));
 
     QCOMPARE(m->bandFreq(2, 0), 120);
@@ -133,6 +142,78 @@ void TestFiltersWindow::importShowsOnGraphAndUnitAndUndoes()
     QCOMPARE(m->bandGain(2, 1), 0.0);
     QTRY_COMPARE(graph->handlePosition(0), handleBefore);
     QTRY_COMPARE(SentPackets::countOf(*unit, CMD_SET_EQ_BAND), bandsBefore + 4);
+}
+
+void TestFiltersWindow::crossoverBoxNamesBothAndStartsOff()
+{
+    DataManager *m = DataManager::instance();
+    m->setSpeakerType(1, 4); // FR TW: a 12 dB high-pass at 5 kHz
+    m->selectChannel(m->channel(1));
+    chooser.file = dir.filePath(QStringLiteral("rew-hp.txt"));
+    QFile f(chooser.file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Filter Settings file\nEqualiser: Generic\n"
+            "Filter  1: ON  PK  Fc 120 Hz  Gain -9.5 dB  Q 2.00\n"
+            "Filter  2: ON  HP  Fc 55 Hz\n");
+    f.close();
+    QStringList boxes;
+    QList<bool> checked;
+    QString before;
+    QString after;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(openImportBox());
+        FilterImportBox *box = openImportBox();
+        for (QCheckBox *c : box->crossoverBoxes()) {
+            boxes << c->text();
+            checked << c->isChecked();
+        }
+        before = box->reportWidget()->toPlainText();
+        if (!box->crossoverBoxes().isEmpty())
+            box->crossoverBoxes().first()->setChecked(true);
+        after = box->reportWidget()->toPlainText();
+        box->importButtonWidget()->click();
+    });
+    FilterFileFlow::importFilters();
+    dismissNotice();
+    QCOMPARE(boxes, QStringList{QStringLiteral("CH2 high-pass: BW12 5 kHz \u2192 BW12 55 Hz")});
+    QCOMPARE(checked, QList<bool>{false});
+    QVERIFY2(before.contains(QStringLiteral("not taken: the channel keeps its BW12 5 kHz")), qPrintable(before));
+    QVERIFY2(after.contains(QStringLiteral("replaces BW12 5 kHz")), qPrintable(after));
+    QCOMPARE(m->bandFreq(1, DataManager::kHighPassBand), 55);
+}
+
+void TestFiltersWindow::blockRowsChooseChannels()
+{
+    DataManager *m = DataManager::instance();
+    m->setSpeakerType(5, 6); // FR MR: with CH2 FR TW, R fits two channels
+    chooser.file = dir.filePath(QStringLiteral("apo-blocks.txt"));
+    QFile f(chooser.file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Copy: L2=L\n"
+            "Channel: 4\nFilter: ON PK Fc 300 Hz Gain -4 dB Q 2\n"
+            "Channel: R\nFilter: ON PK Fc 500 Hz Gain -3 dB Q 2\n"
+            "Channel: L2\nFilter: ON PK Fc 70 Hz Gain 5 dB Q 1\n");
+    f.close();
+    QStringList rows;
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(openImportBox());
+        FilterImportBox *box = openImportBox();
+        for (QComboBox *c : box->blockBoxes())
+            rows << c->accessibleName() + QLatin1Char('=') + c->currentText().section(QLatin1Char(' '), 0, 0);
+        // The R block goes to CH6.
+        box->blockBoxes().at(1)->setCurrentIndex(6);
+        shown = box->reportWidget()->toPlainText();
+        box->importButtonWidget()->click();
+    });
+    FilterFileFlow::importFilters();
+    dismissNotice();
+    // R fits CH2 (FR TW) and CH6 (FR MR): not pre-filled; L2 is made by Copy:.
+    QCOMPARE(rows, QStringList({"Channel for the file's block 4=CH4", "Channel for the file's block R=Not",
+                                "Channel for the file's block L2=Not"}));
+    QVERIFY2(shown.contains(QStringLiteral("L2 is made by Copy:")), qPrintable(shown));
+    QCOMPARE(m->bandFreq(3, 0), 300);
+    QCOMPARE(m->bandFreq(5, 0), 500);
 }
 
 QTEST_MAIN(TestFiltersWindow)

@@ -1176,6 +1176,41 @@ Import it all the same?</source>
         <source>line %1: %2</source>
         <translation>第 %1 行：%2</translation>
     </message>
+    <message>
+        <source>a comma</source>
+        <translation>逗号</translation>
+    </message>
+    <message>
+        <source>a dot</source>
+        <translation>点号</translation>
+    </message>
+    <message>
+        <source>a space</source>
+        <translation>空格</translation>
+    </message>
+    <message>
+        <source>an apostrophe</source>
+        <translation>撇号</translation>
+    </message>
+    <message>
+        <source>a no-break space</source>
+        <translation>不换行空格</translation>
+    </message>
+    <message>
+        <source>The file cannot be read whole: %1.</source>
+        <translation>无法完整读取文件：%1。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read whole: %1 lines cannot be read, the first: %2.</source>
+        <translation>无法完整读取文件：%1 行无法读取，第一处：%2。</translation>
+    </message>
+</context>
+<context>
+    <name>FilterFile::Evidence</name>
+    <message>
+        <source>`%1` on line %2 groups thousands with %3, and `%4` on line %5 writes it as the decimal mark: the file&apos;s numbers can be read two ways</source>
+        <translation>第 %2 行的 `%1` 用%3分隔千位，而第 %5 行的 `%4` 用它作小数点：文件中的数字有两种读法</translation>
+    </message>
 </context>
 <context>
     <name>FilterFile::Reader</name>
@@ -1188,20 +1223,8 @@ Import it all the same?</source>
         <translation>滤波器行缺少类型</translation>
     </message>
     <message>
-        <source>peaking filter without a readable frequency, gain and Q</source>
-        <translation>峰值滤波器的频率、增益和 Q 值无法读取</translation>
-    </message>
-    <message>
-        <source>crossover filter without a readable frequency or Q</source>
-        <translation>分频滤波器的频率或 Q 值无法读取</translation>
-    </message>
-    <message>
         <source>IIR coefficients: only a first-order high-pass or low-pass is taken</source>
         <translation>IIR 系数：只接受一阶高通或低通</translation>
-    </message>
-    <message>
-        <source>frequency or Q is not above 0</source>
-        <translation>频率或 Q 值不大于 0</translation>
     </message>
     <message>
         <source>crossover filter switched off</source>
@@ -1232,10 +1255,6 @@ Import it all the same?</source>
         <translation>未知的滤波器类型 %1</translation>
     </message>
     <message>
-        <source>preamp without a readable level</source>
-        <translation>前级增益无法读取</translation>
-    </message>
-    <message>
         <source>delay: set it on the channel&apos;s strip</source>
         <translation>延时：请在声道条上设置</translation>
     </message>
@@ -1246,6 +1265,66 @@ Import it all the same?</source>
     <message>
         <source>not a filter line</source>
         <translation>不是滤波器行</translation>
+    </message>
+    <message>
+        <source>the %1 is missing</source>
+        <translation>缺少%1</translation>
+    </message>
+    <message>
+        <source>the %1 `%2` could be %3 or %4: nothing else in the file shows whether %5 is its decimal mark</source>
+        <translation>%1 `%2` 可能是 %3 或 %4：文件中没有其他数字能表明%5是否为小数点</translation>
+    </message>
+    <message>
+        <source>the %1 `%2` could not be read</source>
+        <translation>无法读取%1 `%2`</translation>
+    </message>
+    <message>
+        <source>frequency</source>
+        <translation>频率</translation>
+    </message>
+    <message>
+        <source>gain</source>
+        <translation>增益</translation>
+    </message>
+    <message>
+        <source>Q</source>
+        <translation>Q 值</translation>
+    </message>
+    <message>
+        <source>bandwidth</source>
+        <translation>带宽</translation>
+    </message>
+    <message>
+        <source>the bandwidth `%1` is not above 0</source>
+        <translation>带宽 `%1` 不大于 0</translation>
+    </message>
+    <message>
+        <source>the frequency `%1` is not above 0</source>
+        <translation>频率 `%1` 不大于 0</translation>
+    </message>
+    <message>
+        <source>the Q `%1` is not above 0</source>
+        <translation>Q 值 `%1` 不大于 0</translation>
+    </message>
+    <message>
+        <source>a table row with %1 values under %2 columns</source>
+        <translation>表格行有 %1 个值，而表头有 %2 列</translation>
+    </message>
+    <message>
+        <source>preamp level</source>
+        <translation>前级增益</translation>
+    </message>
+    <message>
+        <source>Copy: the unit has no channels made by copying</source>
+        <translation>Copy：设备没有复制生成的声道</translation>
+    </message>
+    <message>
+        <source>Include: %1 is not read here; import that file by itself</source>
+        <translation>Include：此处不读取 %1；请单独导入该文件</translation>
+    </message>
+    <message>
+        <source>GraphicEQ: a curve of points, not filters the unit&apos;s bands take</source>
+        <translation>GraphicEQ：是由点组成的曲线，不是设备频段可用的滤波器</translation>
     </message>
 </context>
 <context>
@@ -1279,16 +1358,60 @@ Import it all the same?</source>
         <translation>第 %1 行：Channel %2：%3：未导入</translation>
     </message>
     <message>
-        <source>The file holds filters for several channels and none for CH%1: import it into all channels.</source>
-        <translation>文件包含多个声道的滤波器，但没有 CH%1 的：请导入到所有声道。</translation>
-    </message>
-    <message>
         <source>The file holds no filter for the channels asked for.</source>
         <translation>文件中没有所选声道的滤波器。</translation>
     </message>
     <message>
         <source>CH%1 is linked with %2: the filters go to CH%1 only</source>
         <translation>CH%1 与 %2 联调：滤波器只导入 CH%1</translation>
+    </message>
+    <message>
+        <source>CH%1 %2: %3 → %4</source>
+        <translation>CH%1 %2：%3 → %4</translation>
+    </message>
+    <message>
+        <source>high-pass</source>
+        <translation>高通</translation>
+    </message>
+    <message>
+        <source>low-pass</source>
+        <translation>低通</translation>
+    </message>
+    <message>
+        <source>%1 is made by Copy:, and the unit has no such channel</source>
+        <translation>%1 由 Copy: 生成，设备没有该声道</translation>
+    </message>
+    <message>
+        <source>it is set to go nowhere</source>
+        <translation>已设为不导入</translation>
+    </message>
+    <message>
+        <source>line %1: Channel %2 goes into CH%3, whose speaker type is %4</source>
+        <translation>第 %1 行：Channel %2 导入 CH%3，其扬声器类型为 %4</translation>
+    </message>
+    <message>
+        <source>Channel: %1 (line %2) fits %3</source>
+        <translation>Channel: %1（第 %2 行）适合 %3</translation>
+    </message>
+    <message>
+        <source>The map names %1, but no Channel: line with filters does; the file&apos;s blocks: %2.</source>
+        <translation>映射中有 %1，但文件中没有含滤波器的该 Channel: 行；文件的块：%2。</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>The file has no Channel: %1 block; its blocks: %2.</source>
+        <translation>文件没有 Channel: %1 块；文件的块：%2。</translation>
+    </message>
+    <message>
+        <source>The speaker types do not tell where the file&apos;s blocks go: %1. Say where each goes, as in --map %2.</source>
+        <translation>扬声器类型无法确定文件各块的去向：%1。请指定每块的去向，例如 --map %2。</translation>
+    </message>
+    <message>
+        <source>The file holds filters for %1 and none named for CH%2: pick one with --block NAME, or import all with --map NAME=CH,...</source>
+        <translation>文件含有 %1 的滤波器，但没有指定 CH%2 的：请用 --block NAME 选择一块，或用 --map NAME=CH,... 导入全部</translation>
     </message>
 </context>
 <context>
@@ -1349,6 +1472,46 @@ Import it all the same?</source>
         <source>%1: Q %2 at %3 Hz is a Bessel crossover with its corner at %4 Hz</source>
         <translation>%1：%3 Hz 处 Q %2 为贝塞尔分频，其转折频率为 %4 Hz</translation>
     </message>
+    <message>
+        <source>%1: frequency %2 Hz set as %3 Hz: the unit sets whole hertz</source>
+        <translation>%1：频率 %2 Hz 设为 %3 Hz：设备只设整数赫兹</translation>
+    </message>
+    <message>
+        <source>%1: %2 frequency %3 Hz set as %4 Hz: the unit sets whole hertz</source>
+        <translation>%1：%2频率 %3 Hz 设为 %4 Hz：设备只设整数赫兹</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>lines %1</source>
+        <translation>第 %1 行</translation>
+    </message>
+    <message>
+        <source>%1: %2 %3 replaces %4</source>
+        <translation>%1：%2 %3 替换 %4</translation>
+    </message>
+    <message>
+        <source>%1: %2 %3 set (the channel had none)</source>
+        <translation>%1：已设置%2 %3（该声道原来没有）</translation>
+    </message>
+    <message>
+        <source>%1: %2 %3 not taken: below the tweeter&apos;s protective %4 Hz (take it with the crossovers option)</source>
+        <translation>%1：%2 %3 未导入：低于高音单元的保护频率 %4 Hz（可用分频选项导入）</translation>
+    </message>
+    <message>
+        <source>%1: %2 %3 not taken: the channel keeps its %4 (take it with the crossovers option)</source>
+        <translation>%1：%2 %3 未导入：声道保留原有的 %4（可用分频选项导入）</translation>
+    </message>
+    <message>
+        <source>%1 kHz</source>
+        <translation>%1 kHz</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
 </context>
 <context>
     <name>FilterImportBox</name>
@@ -1391,6 +1554,30 @@ Import it all the same?</source>
     <message>
         <source>Import Filters</source>
         <translation>导入滤波器</translation>
+    </message>
+    <message>
+        <source>Channel: %1 (line %2)</source>
+        <translation>Channel: %1（第 %2 行）</translation>
+    </message>
+    <message>
+        <source>Channel for the file&apos;s block %1</source>
+        <translation>文件块 %1 的目标声道</translation>
+    </message>
+    <message>
+        <source>Where the file&apos;s Channel: %1 block goes</source>
+        <translation>文件的 Channel: %1 块导入到哪里</translation>
+    </message>
+    <message>
+        <source>Not imported</source>
+        <translation>不导入</translation>
+    </message>
+    <message>
+        <source>Will import:</source>
+        <translation>将导入：</translation>
+    </message>
+    <message>
+        <source>Replace the channel&apos;s crossover with the file&apos;s</source>
+        <translation>用文件中的分频替换声道的分频</translation>
     </message>
 </context>
 <context>
