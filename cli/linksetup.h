@@ -56,5 +56,6 @@ private:
     bool failed = false;
     std::optional<quint32> unanswered;
     bool answeredWrongly = false;
+    QString triesDetail;
     QHash<CmdCode, QString> subjects;
 };

@@ -61,6 +61,7 @@ struct VirtualUnitCore
     VirtualUnit::LoaderFault loaderFault = VirtualUnit::LoaderFault::None;
     int faultAfterChunks = VirtualUnit::kDefaultFaultChunks;
     int loaderChunks = 0;       // image chunks the loader received since it started
+    int loaderReadies = 0;      // ready queries the loader received since it started
     bool loaderSilent = false;  // the loader stopped answering (a fault)
     // Ask the owner's thread to restart the unit or to pull it out; set and
     // cleared by VirtualUnit.
@@ -102,6 +103,9 @@ bool VirtualUnitCore::loaderFaultTakes(CmdCode cmd, std::function<void()> &pull)
 {
     if (!state.inLoader)
         return false;
+    if (isReadyQueryCmd(cmd) && loaderFault == VirtualUnit::LoaderFault::SlowToStart
+        && ++loaderReadies <= faultAfterChunks)
+        return true;
     if (isFirmwareImageCmd(cmd) && ++loaderChunks > faultAfterChunks) {
         if (loaderFault == VirtualUnit::LoaderFault::StopsAnswering)
             loaderSilent = true;
@@ -387,6 +391,7 @@ void VirtualUnit::plugIn()
         announce = core->announcing;
         // A loader starts afresh each time the unit comes up.
         core->loaderChunks = 0;
+        core->loaderReadies = 0;
         core->loaderSilent = false;
     }
     if (announce)

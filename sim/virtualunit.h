@@ -48,6 +48,7 @@ public:
         StopsAnswering, // the loader goes silent after some image chunks
         WrongChecksum,  // the checksum query reports a value that differs
         PulledOut,      // the unit is pulled out after some image chunks
+        SlowToStart,    // the loader ignores its first ready queries (the chunk count of them)
     };
 
     // Faults drawn for each received packet from a seeded random source, on
@@ -114,7 +115,8 @@ public:
     // How long the unit stays away from the bus when it restarts.
     void setLoaderDelayMs(int milliseconds);
     // The chunk count applies to StopsAnswering and PulledOut: that many
-    // image chunks are taken, the next one is not.
+    // image chunks are taken, the next one is not; for SlowToStart, that
+    // many ready queries go unanswered each time the loader starts.
     void setLoaderFault(LoaderFault fault, int afterChunks = kDefaultFaultChunks);
 
     // Faults, by the number of the received packet (counted from 1).

@@ -386,6 +386,33 @@ private slots:
         QVERIFY(unit->firmwareImage(false).isEmpty());
     }
 
+    void slowLoaderIsUpgraded_data()
+    {
+        QTest::addColumn<int>("ignored");
+        QTest::newRow("two ready queries ignored") << 2;
+        QTest::newRow("three: the first request fails") << 3;
+        QTest::newRow("six: two requests fail") << 6;
+    }
+    void slowLoaderIsUpgraded()
+    {
+        // A loader that is slow to start ignores its first ready queries.
+        // Those queries are never answered; an answer to a later one, late
+        // or not, is as good as a fresh one, so the upgrade goes on.
+        QFETCH(int, ignored);
+        connectAndLoad();
+        unit->setLoaderFault(VirtualUnit::LoaderFault::SlowToStart, ignored);
+        device->upgradeWatchdog()->setInterval(WaitScale::scaled(60000));
+        const QByteArray image = imageOf(1001);
+        QCOMPARE(upgradeWith(UpgradeTarget::Main, writeFile(kLocalName, image)), UpgradeOutcome::Succeeded);
+        QCOMPARE(ui->lastText(), QStringLiteral("Upgrade success!"));
+        QCOMPARE(unit->firmwareImage(false), padded(image, 1004));
+        QVERIFY(!unit->inLoader());
+        int readies = 0;
+        for (const Sent &packet : sentPackets(*unit))
+            readies += packet.cmd == CMD_UPGRADE_READY ? 1 : 0;
+        QVERIFY2(readies > ignored, qPrintable(QString::number(readies)));
+    }
+
     void checksumMismatchLeavesTheLoaderForAnotherTry()
     {
         connectAndLoad();
