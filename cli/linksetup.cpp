@@ -48,6 +48,10 @@ void LinkSetup::attach(DSPDevice *s)
                 answeredWrongly = badReplies;
                 triesDetail = detail;
             });
+    connect(session->dataTransfer(), &DataTransfer::unitSilent, this, [this] {
+        failed = true;
+        silent = true;
+    });
 }
 
 bool LinkSetup::finish(QString *problem)
@@ -72,6 +76,7 @@ void LinkSetup::clearFailure()
     unanswered.reset();
     answeredWrongly = false;
     triesDetail.clear();
+    silent = false;
 }
 
 void LinkSetup::setSubject(CmdCode cmd, const QString &words)
@@ -81,6 +86,8 @@ void LinkSetup::setSubject(CmdCode cmd, const QString &words)
 
 QString LinkSetup::failureText() const
 {
+    if (silent)
+        return QStringLiteral("the unit stopped answering: requests in a row got no reply at all");
     if (!unanswered)
         return QString();
     const CmdCode cmd = *unanswered;

@@ -57,5 +57,6 @@ private:
     std::optional<quint32> unanswered;
     bool answeredWrongly = false;
     QString triesDetail;
+    bool silent = false;
     QHash<CmdCode, QString> subjects;
 };

@@ -16,6 +16,12 @@ using namespace DspSession;
 
 bool DSPDevice::guardStep(const ReplacedData &what)
 {
+    // A step on a unit whose parameters could not be read would go by a
+    // block that is not the unit's, and its backup would hold that block.
+    if (unread && isConnected()) {
+        ui()->showNotice(unreadReason(), QString(), true);
+        return false;
+    }
     return !m_stepGuard || m_stepGuard->beforeReplacing(what);
 }
 
@@ -88,9 +94,10 @@ bool DSPDevice::setCurrentScene(int slot)
     if (!validSlot(slot))
         return false;
     const UCharBuffer payload = slotPayload(slot);
-    queueWrite(CMD_SET_CURRENT_SCENE, payload.constData(), int(payload.size()));
+    // Success is the unit's acknowledgement, not the write being queued.
+    const bool ok = queueWriteAndWait(CMD_SET_CURRENT_SCENE, payload.constData(), int(payload.size()));
     m_config.setCurrentScene(slot);
-    return true;
+    return ok;
 }
 
 QVector<bool> DSPDevice::usedSceneSlots() const

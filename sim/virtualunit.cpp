@@ -45,6 +45,7 @@ struct VirtualUnitCore
     quint64 generation = 0; // bumped on every pull-out: older handles fail
     bool restarting = false;
     bool answering = true;
+    int silentFrom = 0; // packet number from which nothing is answered; 0: never
     std::chrono::microseconds latency { 0 };
     // When the last reply the unit made is due out: the next one is made
     // only after it, as the firmware handles one packet at a time.
@@ -134,7 +135,7 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
             log.remove(0, kLogLimit / 2);
         log.append(logged);
         // A packet that fails its own checksum is not trusted: no reply.
-        if (!answering || restarting) {
+        if (!answering || restarting || (silentFrom > 0 && number >= silentFrom)) {
             ++tally.ignored;
             return length;
         }
@@ -579,6 +580,12 @@ void VirtualUnit::setAnswering(bool answering)
     core->answering = answering;
 }
 
+void VirtualUnit::setSilentFrom(int packetNumber)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->silentFrom = qMax(packetNumber, 0);
+}
+
 void VirtualUnit::setRandomFaults(const RandomFaults &faults)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
@@ -603,6 +610,7 @@ void VirtualUnit::clearFaults()
     core->shorten.clear();
     core->lateMs.clear();
     core->answering = true;
+    core->silentFrom = 0;
     core->loaderFault = LoaderFault::None;
     core->loaderSilent = false;
     core->state.wrongChecksum = false;

@@ -127,6 +127,8 @@ public:
     // replies behind it wait for it.
     void delayReplies(const QHash<int, int> &delayMsByPacket);
     void setAnswering(bool answering);                    // false: no more replies
+    // No packet from this one on (counted from 1) is answered; 0: never.
+    void setSilentFrom(int packetNumber);
     // Replaces the random faults and seeds their source anew.
     void setRandomFaults(const RandomFaults &faults);
     FaultTally faultTally() const;

@@ -107,6 +107,8 @@ private slots:
     void aStallNeverMisplacesAScene();
     void oneCountOfTries_data();
     void oneCountOfTries();
+    void aSilentUnitMarksEveryWaitingWrite();
+    void stepsStopOnAnUnreadUnit();
 };
 
 void TestLinkFaults::lateReplyOfAFailedWriteIsNotTheNextOnesAnswer()
@@ -603,6 +605,76 @@ void TestLinkFaults::oneCountOfTries()
     QCOMPARE(failed.count(), ok ? 0 : 1);
     if (!ok)
         QCOMPARE(failed.first().at(2).toString(), detail);
+}
+
+void TestLinkFaults::aSilentUnitMarksEveryWaitingWrite()
+{
+    // The unit stops answering right after its parameter read, with many
+    // writes queued: a few requests in a row get no reply at all, then the
+    // unit is taken as silent and every waiting write is marked at once,
+    // instead of each waiting out its own tries.
+    WaitScale::setFactor(0.05);
+    WaitScale::setReplyFactor(0.1);
+    ScriptedSessionUi ui;
+    VirtualUnit unit;
+    unit.attach();
+    DSPDevice session;
+    QSignalSpy loaded(&session, &DSPDevice::dspParaLoaded);
+    QVERIFY(loaded.wait(5000));
+    QTRY_VERIFY(session.dataTransfer()->pendingRequestCount() == 0);
+    QSignalSpy silent(session.dataTransfer(), &DataTransfer::unitSilent);
+    unit.setSilentFrom(unit.packetsReceived() + 1);
+    constexpr int kRecords = 40;
+    for (int i = 0; i < kRecords; ++i)
+        session.writeChannelVolume(i % 12, -double(i), true);
+    const int sentBefore = unit.packetsReceived();
+    QTRY_COMPARE_WITH_TIMEOUT(silent.count(), 1, 10000);
+    QTRY_COMPARE(session.queuedWrites(), 0);
+    QCOMPARE(session.notOnUnitCount(), 12); // every channel's volume record
+    // A handful of requests went out, not one per record.
+    QVERIFY2(unit.packetsReceived() - sentBefore <= 3 * LinkThread::kSilentRequests + 3,
+             qPrintable(QString::number(unit.packetsReceived() - sentBefore)));
+    QVERIFY(ui.noticeTexts().contains(
+        QStringLiteral("The device does not answer any more: the changes not on it are marked.")));
+    WaitScale::setReplyFactor(1.0);
+    WaitScale::setFactor(1.0);
+}
+
+void TestLinkFaults::stepsStopOnAnUnreadUnit()
+{
+    // The parameter read fails, and so does the read made again at once:
+    // nothing is known of the unit, so a factory reset (which keeps a
+    // backup of the unit's settings first) stops and sends nothing.
+    WaitScale::setFactor(0.05);
+    WaitScale::setReplyFactor(0.1);
+    ScriptedSessionUi ui;
+    VirtualUnit unit;
+    // The first read loses its fifth chunk three times; the second read's
+    // fence is lost three times.
+    unit.dropReplies({ 5, 6, 7, 8, 9, 10 });
+    unit.attach();
+    DSPDevice session;
+    QSignalSpy unreadable(&session, &DSPDevice::parametersUnreadable);
+    QVERIFY(unreadable.wait(5000));
+    QVERIFY(session.parametersUnread());
+    const int sent = unit.packetsReceived();
+    ui.answers.enqueue(true);
+    QVERIFY(!session.factoryReset());
+    QCOMPARE(unit.packetsReceived(), sent);
+    QCOMPARE(ui.lastText(), DSPDevice::unreadReason());
+
+    // One read that fails is made again: the session reads the block.
+    unit.clearFaults();
+    unit.pullOut();
+    QTRY_VERIFY(!session.isConnected());
+    unit.dropReplies({ unit.packetsReceived() + 5, unit.packetsReceived() + 6, unit.packetsReceived() + 7 });
+    QSignalSpy loaded(&session, &DSPDevice::dspParaLoaded);
+    unit.plugIn();
+    QVERIFY(loaded.wait(5000));
+    QVERIFY(!session.parametersUnread());
+    QCOMPARE(unreadable.count(), 1);
+    WaitScale::setReplyFactor(1.0);
+    WaitScale::setFactor(1.0);
 }
 
 QTEST_GUILESS_MAIN(TestLinkFaults)
