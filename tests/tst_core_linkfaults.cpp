@@ -216,10 +216,10 @@ void TestLinkFaults::badRepliesNeverPayADebt()
 void TestLinkFaults::aLostPacketCostsOneTimeOut()
 {
     // The first packet of a write is lost on its way, its resend is
-    // answered: the reply owed for the lost packet never comes. The next
-    // write of that command waits it out behind one microphone read (the
-    // unit answers in order), not behind a deadline; the ones after it go
-    // out once each.
+    // answered: the reply in doubt for the lost packet never comes. The
+    // next write of that command waits it out behind one fence, a one-word
+    // parameter read (the unit answers in order), not behind a deadline;
+    // the ones after it go out once each.
     Rig rig;
     rig.unit.dropReplies({ 1 });
     QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 200));

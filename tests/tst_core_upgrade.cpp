@@ -386,6 +386,26 @@ private slots:
         QVERIFY(unit->firmwareImage(false).isEmpty());
     }
 
+    void quietDuringTheUpgrade()
+    {
+        // The analyser runs when the upgrade starts: it stops before the
+        // first step and starts again afterwards, and nothing but the
+        // upgrade's own packets (and the backup's scene read) goes out.
+        connectAndLoad();
+        QVERIFY(device->startAnalyser());
+        QTRY_VERIFY(unit->packetsReceived() > 0);
+        unit->clearReceivedPackets();
+        QCOMPARE(upgradeWith(UpgradeTarget::Main, writeFile(kLocalName, imageOf(1001))), UpgradeOutcome::Succeeded);
+        QList<CmdCode> codes = distinctCodes(sentPackets(*unit));
+        // An analyser read already on its way when the upgrade began may lead.
+        while (!codes.isEmpty() && codes.first() == CMD_READ_MIC_LEVELS)
+            codes.removeFirst();
+        QCOMPARE(codes, QList<CmdCode>({ CMD_UPGRADE_RESET, CMD_UPGRADE_READY, CMD_UPGRADE_SEND_APP,
+                                         CMD_UPGRADE_QUERY_CHECKSUM, CMD_UPGRADE_FINISH }));
+        QVERIFY(device->isAnalyserRunning());
+        device->stopAnalyser();
+    }
+
     void slowLoaderIsUpgraded_data()
     {
         QTest::addColumn<int>("ignored");
