@@ -94,10 +94,9 @@ bool DSPDevice::setCurrentScene(int slot)
     if (!validSlot(slot))
         return false;
     const UCharBuffer payload = slotPayload(slot);
-    // Success is the unit's acknowledgement, not the write being queued.
-    const bool ok = queueWriteAndWait(CMD_SET_CURRENT_SCENE, payload.constData(), int(payload.size()));
+    queueWrite(CMD_SET_CURRENT_SCENE, payload.constData(), int(payload.size()));
     m_config.setCurrentScene(slot);
-    return ok;
+    return true;
 }
 
 QVector<bool> DSPDevice::usedSceneSlots() const
