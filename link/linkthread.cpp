@@ -133,6 +133,11 @@ void LinkThread::run()
                 for (auto it = queue.begin(); it != queue.end();)
                     it = cancelled.contains(it->id) ? queue.erase(it) : it + 1;
                 cancelled.clear();
+                // A fence whose request was given up is given up too.
+                if (current && current->fence && (queue.empty() || !queue.front().fenced)) {
+                    leaveDoubts(*current);
+                    current.reset();
+                }
             }
             if (deviceChanged) {
                 deviceChanged = false;
