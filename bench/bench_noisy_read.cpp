@@ -6,6 +6,10 @@
 //  (b) a unit that stops answering in the middle of a read: the time from
 //      its last answer to the failure (goal: within 3 x the per-packet
 //      time-out).
+//  (c) at 1 ms latency and the table's 5000 ms time-out, the median read of
+//      a clean unit and of one that loses 1 % and corrupts 1 % of its
+//      replies: time-outs follow the unit's round trip, so the noisy read
+//      takes at most 1.5 x the clean one.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +31,9 @@ namespace {
 constexpr int kPacketTimeoutMs = 50;
 constexpr int kSilentTimeoutMs = 200;
 constexpr int kSilentAfterPackets = 150;
+constexpr int kTableTimeoutMs = 5000;
+constexpr int kLatencyUs = 1000;
+constexpr int kTimedReads = 15;
 
 struct Read
 {
@@ -151,5 +158,27 @@ int main(int argc, char *argv[])
                 "(per-packet time-out %d ms)  [goal <= %.0f ms: %s]\n",
                 kSilentAfterPackets, silent.ok ? "SUCCEEDED" : "failed", failedAfterMs, kSilentTimeoutMs, bound,
                 !silent.ok && failedAfterMs <= bound * 1.05 ? "met" : "MISSED");
-    return met && !silent.ok ? 0 : 1;
+    unit.clearFaults();
+    unit.setReplyLatencyUs(kLatencyUs);
+    auto medianReadMs = [&](const VirtualUnit::RandomFaults &faults, int *failed) {
+        unit.setRandomFaults(faults);
+        QList<qint64> spans;
+        for (int i = 0; i < kTimedReads; ++i) {
+            const Read read = readBlock(transfer, kTableTimeoutMs);
+            *failed += read.ok ? 0 : 1;
+            spans.append(read.ns);
+        }
+        std::sort(spans.begin(), spans.end());
+        return spans[spans.size() / 2] / 1e6;
+    };
+    int cleanFailed = 0;
+    int noisyFailed = 0;
+    const double cleanMs = medianReadMs({}, &cleanFailed);
+    const double noisyMs = medianReadMs(noise, &noisyFailed);
+    const bool fast = noisyFailed == 0 && cleanFailed == 0 && noisyMs <= 1.5 * cleanMs;
+    std::printf("(c) %d reads each at %d us latency, %d ms table time-out: clean median %.1f ms, "
+                "1 %% lost and 1 %% corrupted median %.1f ms (%.2f x), %d failed  [goal <= 1.5 x: %s]\n",
+                kTimedReads, kLatencyUs, kTableTimeoutMs, cleanMs, noisyMs, noisyMs / cleanMs,
+                cleanFailed + noisyFailed, fast ? "met" : "MISSED");
+    return met && !silent.ok && fast ? 0 : 1;
 }

@@ -41,10 +41,16 @@ bool LinkSetup::start(QString *problem)
 void LinkSetup::attach(DSPDevice *s)
 {
     session = s;
-    connect(session->dataTransfer(), &DataTransfer::requestFailed, this, [this](CmdCode cmd, bool badReplies) {
+    connect(session->dataTransfer(), &DataTransfer::requestFailed, this,
+            [this](CmdCode cmd, bool badReplies, const QString &detail) {
+                failed = true;
+                unanswered = cmd;
+                answeredWrongly = badReplies;
+                triesDetail = detail;
+            });
+    connect(session->dataTransfer(), &DataTransfer::unitSilent, this, [this] {
         failed = true;
-        unanswered = cmd;
-        answeredWrongly = badReplies;
+        silent = true;
     });
 }
 
@@ -69,6 +75,8 @@ void LinkSetup::clearFailure()
     failed = false;
     unanswered.reset();
     answeredWrongly = false;
+    triesDetail.clear();
+    silent = false;
 }
 
 void LinkSetup::setSubject(CmdCode cmd, const QString &words)
@@ -78,6 +86,8 @@ void LinkSetup::setSubject(CmdCode cmd, const QString &words)
 
 QString LinkSetup::failureText() const
 {
+    if (silent)
+        return QStringLiteral("the unit stopped answering: requests in a row got no reply at all");
     if (!unanswered)
         return QString();
     const CmdCode cmd = *unanswered;
@@ -101,6 +111,9 @@ QString LinkSetup::failureText() const
     const QString what = cmdCodeWords(cmd) + (subject.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(subject));
     const QString code = QStringLiteral(" [0x%1]").arg(cmd, 8, 16, QLatin1Char('0'));
     const int tries = DataTransfer::kMaxRetries + 1;
+    // Tries that got different things are told one by one.
+    if (triesDetail.contains(QLatin1Char(',')))
+        return QStringLiteral("the unit gave the %1 %2").arg(what, triesDetail) + code;
     if (answeredWrongly)
         return QStringLiteral("the unit's answers to the %1 were corrupted %2 times").arg(what).arg(tries) + code;
     return QStringLiteral("the unit did not answer the %1 after %2 tries").arg(what).arg(tries) + code;

@@ -56,5 +56,7 @@ private:
     bool failed = false;
     std::optional<quint32> unanswered;
     bool answeredWrongly = false;
+    QString triesDetail;
+    bool silent = false;
     QHash<CmdCode, QString> subjects;
 };

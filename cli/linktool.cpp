@@ -156,18 +156,16 @@ int LinkTool::run()
                              : problem == HidDevice::PermissionDenied ? HidDevice::permissionAdvice()
                                                                       : QStringLiteral("no unit found"));
     } else if (!waitForParameters()) {
-        // A unit left in its loader by an upgrade that went wrong knows no
-        // parameters; an upgrade is what it needs.
-        if (request.command == Command::Upgrade && session->isConnected()) {
-            ui->finishProgressLine();
-            printLine(stderr, QStringLiteral("dsplink: the parameters could not be read from the unit; "
-                                             "upgrading without checking the package name against its model"));
-            // Nor can a backup be read from it: the upgrade is what brings it back.
-            guard->setGoOnWithoutBackup(true);
-            status = upgrade();
-        } else {
-            status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));
-        }
+        // Nothing is known of the unit's model or settings: no step that
+        // needs them runs (an upgrade's package name could not be checked,
+        // a backup would hold a block that is not the unit's).
+        const QString unread = QStringLiteral("the parameters could not be read from the unit");
+        const QString why = link->failureText();
+        status = session->isConnected() && request.command == Command::Upgrade
+                     ? failure(unread + QStringLiteral(" (") + (why.isEmpty() ? QStringLiteral("no answer") : why)
+                               + QStringLiteral("); the package name cannot be checked against its model, "
+                                                "nothing was sent"))
+                     : linkFailure(unread);
     } else {
         status = runCommand();
     }
@@ -187,6 +185,7 @@ bool LinkTool::waitUntil(const std::function<bool()> &done, QDeadlineTimer deadl
     DataTransfer *transfer = session->dataTransfer();
     connect(session, &DSPDevice::connectStateChanged, &loop, wake);
     connect(session, &DSPDevice::dspParaLoaded, &loop, wake);
+    connect(session, &DSPDevice::parametersUnreadable, &loop, wake);
     connect(session, &DSPDevice::writeQueueDrained, &loop, wake);
     connect(session, &DSPDevice::notOnUnitCountChanged, &loop, wake);
     connect(transfer, &DataTransfer::requestFinished, &loop, wake);
@@ -212,7 +211,8 @@ bool LinkTool::waitForParameters()
 {
     bool loaded = false;
     const auto connection = connect(session, &DSPDevice::dspParaLoaded, this, [&loaded] { loaded = true; });
-    waitUntil([&] { return loaded || !session->isConnected() || link->requestFailed(); },
+    // A failed read is made again once; only the second failure ends the wait.
+    waitUntil([&] { return loaded || !session->isConnected() || session->parametersUnread(); },
               QDeadlineTimer(kLoadLimitMs));
     disconnect(connection);
     if (!loaded)

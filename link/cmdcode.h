@@ -55,6 +55,34 @@ inline bool isFirmwareImageCmd(CmdCode cmd)
     return cmd == CMD_UPGRADE_SEND_APP || cmd == CMD_REMOTE_SEND_APP;
 }
 
+// A loader's ready query: every answer to one is the same, so an answer
+// to an earlier query is as good as one to the latest.
+inline bool isReadyQueryCmd(CmdCode cmd)
+{
+    return cmd == CMD_UPGRADE_READY || cmd == CMD_REMOTE_READY;
+}
+
+// Steps the unit may take long over (it writes its flash or restarts): their
+// packets keep the full time-out of their request instead of one that
+// follows the unit's measured round trip.
+inline bool isLongStepCmd(CmdCode cmd)
+{
+    switch (cmd) {
+    case CMD_SCENE_SAVE:
+    case CMD_SCENE_WRITE:
+    case CMD_FACTORY_RESET:
+    case CMD_UPGRADE_RESET:
+    case CMD_UPGRADE_FINISH:
+    case CMD_UPGRADE_SEND_APP:
+    case CMD_REMOTE_RESET:
+    case CMD_REMOTE_FINISH:
+    case CMD_REMOTE_SEND_APP:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Every code of the table above, for code-to-name lookups and checks.
 bool isKnownCmdCode(CmdCode cmd);
 const char *cmdCodeName(CmdCode cmd); // "CMD_READ_CONFIG", or nullptr for an unknown code

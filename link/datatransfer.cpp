@@ -43,6 +43,7 @@ DataTransfer::DataTransfer(QObject *parent)
     connect(link, &LinkThread::timedOut, this, &DataTransfer::doTimedOut, Qt::QueuedConnection);
     connect(link, &LinkThread::finished, this, &DataTransfer::doFinished, Qt::QueuedConnection);
     connect(link, &LinkThread::deviceLost, this, &DataTransfer::doDeviceLost, Qt::QueuedConnection);
+    connect(link, &LinkThread::unitSilent, this, &DataTransfer::doUnitSilent, Qt::QueuedConnection);
     link->start();
 }
 
@@ -223,7 +224,6 @@ void DataTransfer::clearRequests()
         }
     }
     link->cancel(ids);
-    link->forgetLateReplies();
     announceCancelled(announced);
 }
 
@@ -263,7 +263,7 @@ void DataTransfer::doTimedOut(quint64 id, CmdCode cmd)
     qDebug("recive data timeout, pReq->Cmd:%#x  !!!!", cmd);
 }
 
-void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer data)
+void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer data, QString detail)
 {
     const auto it = pending.find(id);
     if (it == pending.end() || it->done)
@@ -287,7 +287,7 @@ void DataTransfer::doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer 
     }
     QPointer<DataTransfer> guard(this);
     if (result == LinkOutcome::TimedOut || result == LinkOutcome::BadReplies) {
-        emit requestFailed(cmd, result == LinkOutcome::BadReplies);
+        emit requestFailed(cmd, result == LinkOutcome::BadReplies, detail);
         if (!guard)
             return;
         emit reloadTimeOut();
@@ -309,4 +309,12 @@ void DataTransfer::doDeviceLost(quint64 generation)
     deviceSet = false;
     qDebug("DataTransfer: the unit keeps failing to read; handled as removed");
     emit deviceLost();
+}
+
+void DataTransfer::doUnitSilent(quint64 generation)
+{
+    if (generation != deviceGeneration || !deviceSet)
+        return;
+    qDebug("DataTransfer: the unit has stopped answering");
+    emit unitSilent();
 }

@@ -20,9 +20,9 @@ using RequestId = quint64;
 // its own tries: without a reply it is resent twice, then the request fails;
 // a bad or empty reply makes it go out again at once, twice at most, so a
 // unit that always answers wrongly fails the request after three packets.
-// The whole transfer has a budget of time-outs (LinkThread). Replies that
-// come after their request gave up are not taken for a later request's
-// answer.
+// The whole transfer has a budget of time-outs (LinkThread). A reply is
+// never taken for the answer of a request it may not belong to (LinkThread's
+// fence).
 //
 // The packets are carried by one link thread that owns the unit's handle;
 // this object lives on the GUI thread and hears only progress and outcomes.
@@ -71,7 +71,6 @@ public:
     void cancel(RequestId id);
     // Abandons every pending request: waiting callers return false, and
     // requestFinished(id, false, …) follows from the event loop for each.
-    // Replies still owed for earlier packets are no longer waited for.
     void clearRequests();
     // Hands the device to the link thread (empty: none). Pending requests
     // fail when the device goes.
@@ -84,8 +83,11 @@ signals:
     void progressChanged(CmdCode cmd, int cur, int total);
     void cmdSendError(CmdCode cmd);
     // A request ended because a packet got no good answer after its tries:
-    // badReplies when the unit answered, but wrongly, every time.
-    void requestFailed(CmdCode cmd, bool badReplies);
+    // badReplies when the last try got a wrong answer; detail says what
+    // the tries got ("no answer twice, then a corrupted answer").
+    void requestFailed(CmdCode cmd, bool badReplies, QString detail);
+    // Requests in a row got no reply at all: the unit is there but silent.
+    void unitSilent();
     void reloadTimeOut();
     void requestFinished(RequestId id, LinkOutcome outcome, CmdCode cmd, UCharBuffer data);
     // The open unit keeps failing to read: it is gone although no removal
@@ -100,7 +102,8 @@ public slots:
 private slots:
     void doProgress(quint64 id, CmdCode cmd, int cur, int total);
     void doTimedOut(quint64 id, CmdCode cmd);
-    void doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer data);
+    void doFinished(quint64 id, int outcome, CmdCode cmd, UCharBuffer data, QString detail);
+    void doUnitSilent(quint64 generation);
     void doDeviceLost(quint64 generation);
 
 private:

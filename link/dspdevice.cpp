@@ -86,6 +86,7 @@ DSPDevice::DSPDevice(QObject *parent)
     connect(transfer, &DataTransfer::progressChanged, this, &DSPDevice::doProgressChanged);
     connect(transfer, &DataTransfer::cmdSendError, this, &DSPDevice::doCmdSendError);
     connect(transfer, &DataTransfer::deviceLost, this, &DSPDevice::closeDevice);
+    connect(transfer, &DataTransfer::unitSilent, this, &DSPDevice::unitWentSilent);
     connect(writes, &WriteQueue::notOnUnitCountChanged, this, &DSPDevice::notOnUnitCountChanged);
     connect(writes, &WriteQueue::drained, this, &DSPDevice::writeQueueDrained);
     connect(writes, &WriteQueue::unitAnswered, this, &DSPDevice::unitAnswered);
@@ -162,6 +163,8 @@ void DSPDevice::closeDevice()
         micRequest = 0;
         stopAnalyser();
         loadOwed = false; // the next connection loads anyway
+        loadRetried = false;
+        unread = false;
         loadEdits.clear();
         writes->setLinkUp(false);
         writes->failAll();
@@ -368,8 +371,28 @@ void DSPDevice::doRequestFinished(RequestId id, LinkOutcome outcome, CmdCode cmd
     if (id == loadRequest) {
         loadRequest = 0;
         if (ok) {
+            loadRetried = false;
+            unread = false;
             doDataRecieved(cmd, dat);
+        } else if (!loadRetried && isConnected() && outcome != LinkOutcome::Cancelled && !exiting
+                   && !isUpgrading()) {
+            // One failed read is made again at once: what depends on the
+            // unit's model and settings waits for it.
+            loadRetried = true;
+            const QSet<WriteRecord> kept = loadEdits;
+            loadDspConfigs();
+            loadEdits.unite(kept);
+            if (loadRequest == 0) {
+                loadRetried = false;
+                loadEdits.clear();
+                loadOwed = isConnected();
+            }
         } else {
+            if (loadRetried && isConnected() && outcome != LinkOutcome::Cancelled) {
+                unread = true;
+                emit parametersUnreadable();
+            }
+            loadRetried = false;
             loadEdits.clear();
             // The screen may show other values than the unit holds (a
             // recalled scene, edits made while it was away): read it again
@@ -387,6 +410,23 @@ void DSPDevice::doRequestFinished(RequestId id, LinkOutcome outcome, CmdCode cmd
     }
 }
 
+void DSPDevice::unitWentSilent()
+{
+    // Requests in a row got no reply at all: the unit is taken as gone.
+    // Nothing waits for it any more, and every waiting write is marked as
+    // not on the unit at once; it is sent again when the unit answers.
+    if (!isConnected() || isUpgrading())
+        return;
+    stopAnalyser();
+    transfer->clearRequests();
+    loadRequest = 0;
+    micRequest = 0;
+    loadRetried = false;
+    loadOwed = true;
+    writes->failAll(LinkOutcome::TimedOut);
+    ui()->showNotice(tr("The device does not answer any more: the changes not on it are marked."), QString(), true);
+}
+
 void DSPDevice::unitAnswered()
 {
     writes->resendNotOnUnit();
@@ -394,6 +434,11 @@ void DSPDevice::unitAnswered()
     // long, and the jobs the user started meanwhile go first.
     if (loadOwed && writes->isIdle())
         loadDspConfigs();
+}
+
+QString DSPDevice::unreadReason()
+{
+    return tr("The parameters could not be read from the device: nothing was changed. Reconnect it and try again.");
 }
 
 bool DSPDevice::isLoadingParameters() const
@@ -425,6 +470,10 @@ void DSPDevice::abandonRequestsForUpgrade()
 {
     transfer->clearRequests();
     parametersLoading = false;
+    loadRequest = 0;
+    micRequest = 0;
+    loadOwed = false;
+    loadRetried = false;
 }
 
 bool DSPDevice::upgradeFirmware()

@@ -177,6 +177,12 @@ public:
     // live block may not be the unit's. It is made again as soon as the
     // unit answers an exchange.
     bool parameterLoadOwed() const { return loadOwed; }
+    // A load failed twice in a row (it is tried again once at once) on this
+    // connection and none has succeeded since: nothing is known of the
+    // unit's model or settings, so no step that needs them runs.
+    bool parametersUnread() const { return unread; }
+    // Why such a step stops.
+    static QString unreadReason();
 
     // Set by a running firmware upgrade: connection changes then show no
     // notices and load no parameters.
@@ -190,6 +196,8 @@ public:
 signals:
     void connectStateChanged();
     void dspParaLoaded();
+    // A parameter load failed again after its second try (parametersUnread).
+    void parametersUnreadable();
     void micSpectrumChanged();
     void freqSweepChanged();
     // Declared for the parameter model to relay; never emitted.
@@ -227,6 +235,7 @@ private:
     bool sendBand(int channel, int band, const EqBand &values);
     void replaceDeletedCurrentScene(int deleted);
     void watchParameterLoads();
+    void unitWentSilent();
     bool runAndWait(const QSharedPointer<WriteJob> &job);
     // The unit answered: what it missed goes out again, a failed load is made again.
     void unitAnswered();
@@ -261,5 +270,7 @@ private:
     StepGuard *m_stepGuard = nullptr;
     bool parametersLoading = false; // a block read has started and not ended
     bool loadOwed = false;
+    bool loadRetried = false; // the failed load is being made again
+    bool unread = false;
     bool exiting = false; // prepareForExit() was called
 };

@@ -16,6 +16,12 @@ using namespace DspSession;
 
 bool DSPDevice::guardStep(const ReplacedData &what)
 {
+    // A step on a unit whose parameters could not be read would go by a
+    // block that is not the unit's, and its backup would hold that block.
+    if (unread && isConnected()) {
+        ui()->showNotice(unreadReason(), QString(), true);
+        return false;
+    }
     return !m_stepGuard || m_stepGuard->beforeReplacing(what);
 }
 

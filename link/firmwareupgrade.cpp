@@ -108,9 +108,21 @@ UpgradeOutcome FirmwareUpgrade::run(UpgradeTarget target)
                          QString(), true);
         return UpgradeOutcome::Refused;
     }
+    // The package name is checked against the unit's model: without its
+    // parameters there is nothing to check it against.
+    if (session->parametersUnread()) {
+        ui()->showNotice(DSPDevice::unreadReason(), QString(), true);
+        return UpgradeOutcome::Refused;
+    }
     running = true;
+    // Quiet during the upgrade: no analyser read goes out from its first
+    // step on, and it starts again once the unit is back.
+    const bool analysing = session->isAnalyserRunning();
+    session->stopAnalyser();
     const UpgradeOutcome outcome = runSequence(target);
     running = false;
+    if (analysing && session->isConnected() && !QuitWatch::isQuitting())
+        session->startAnalyser();
     return outcome;
 }
 
@@ -188,14 +200,16 @@ UpgradeOutcome FirmwareUpgrade::runSequence(UpgradeTarget target)
     }
 
     ui()->showNotice(DSPDevice::tr("Reset device ..."), QString(), false);
+    // From the reset on the unit leaves the bus and comes back as its
+    // loader; the session stays quiet about that until the unit has
+    // restarted again, and owes the restarting unit nothing (no load).
+    upgrading = true;
     if (!writes->queueCommandAndWait(commands.reset, UCharBuffer())) {
+        upgrading = false;
         ui()->showNotice(DSPDevice::tr("Reset DSP failed !"), QString(), true);
         return UpgradeOutcome::ResetFailed;
     }
 
-    // From here the unit leaves the bus and comes back as its loader; the
-    // session stays quiet about that until the unit has restarted again.
-    upgrading = true;
     m_timedOut = false;
     watchdogTimer->start();
     // Cleared by a wait that the application's exit cut short.

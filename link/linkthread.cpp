@@ -78,13 +78,6 @@ void LinkThread::cancel(const QList<quint64> &ids)
     wakeLocked(lock);
 }
 
-void LinkThread::forgetLateReplies()
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    forgetReplies = true;
-    wakeLocked(lock);
-}
-
 void LinkThread::resend(quint64 id)
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -133,21 +126,24 @@ void LinkThread::run()
                 queue.push_back(std::move(request));
             inbox.clear();
             if (!cancelled.isEmpty()) {
-                if (current && cancelled.contains(current->id))
+                if (current && !current->fence && cancelled.contains(current->id)) {
+                    leaveDoubts(*current);
                     current.reset();
+                }
                 for (auto it = queue.begin(); it != queue.end();)
                     it = cancelled.contains(it->id) ? queue.erase(it) : it + 1;
                 cancelled.clear();
-            }
-            if (forgetReplies) {
-                forgetReplies = false;
-                owed.clear();
+                // A fence whose request was given up is given up too.
+                if (current && current->fence && (queue.empty() || !queue.front().fenced)) {
+                    leaveDoubts(*current);
+                    current.reset();
+                }
             }
             if (deviceChanged) {
                 deviceChanged = false;
                 const bool replaced = device && nextDevice && device != nextDevice;
                 if (device != nextDevice)
-                    owed.clear(); // nothing is in flight on another handle
+                    forgetDevice(); // nothing is in flight on another handle
                 device = nextDevice;
                 nextDevice.reset();
                 generation = nextGeneration;
@@ -190,7 +186,7 @@ void LinkThread::run()
             if (++readErrors >= kLostAfterReadErrors) {
                 const quint64 lost = generation;
                 device.reset();
-                owed.clear();
+                forgetDevice();
                 writer.setDevice(device);
                 {
                     std::lock_guard<std::mutex> lock(mutex);
@@ -219,18 +215,46 @@ void LinkThread::waitForWake(int timeoutMs)
         wakeUp.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return wakePending || stopping; });
 }
 
-bool LinkThread::needsFence(const ReqInfo &request)
+void LinkThread::forgetDevice()
+{
+    doubts.clear();
+    fenceDoubts.clear();
+    roundTrips.clear();
+    silentRequests = 0;
+    lastReplyAt = Clock::now();
+}
+
+bool LinkThread::needsFence(const ReqInfo &request) const
 {
     if (request.fenced || isFirmwareCmd(request.cmd))
         return false;
-    const auto it = owed.find(request.cmd);
-    if (it == owed.end())
-        return false;
-    if (Clock::now() >= it->until) {
-        owed.erase(it);
-        return false;
+    for (auto it = doubts.cbegin(); it != doubts.cend(); ++it) {
+        if (it.key().first == request.cmd)
+            return true;
     }
-    return true;
+    return false;
+}
+
+void LinkThread::sendFence()
+{
+    int offset = 0;
+    for (int i = 0; i < kFenceOffsets; ++i) {
+        offset = kFenceOffsetStep * nextFenceSlot + kFenceOffsetBase;
+        nextFenceSlot = (nextFenceSlot + 1) % kFenceOffsets;
+        if (!fenceDoubts.contains(offset) && !doubts.contains({ kFenceCmd, offset }))
+            break;
+    }
+    anyReplySinceRequest = false;
+    ReqInfo fence;
+    fence.fence = true;
+    fence.cmd = kFenceCmd;
+    fence.multi = true;
+    fence.fenceOffset = offset;
+    fence.curWord = offset;
+    fence.totalWords = offset + 1;
+    fence.timeout = WaitScale::scaledReply(kFenceTimeoutMs);
+    current = std::move(fence);
+    sendCurrent(true);
 }
 
 void LinkThread::startNext()
@@ -238,13 +262,7 @@ void LinkThread::startNext()
     while (!current && !queue.empty()) {
         if (device && needsFence(queue.front())) {
             queue.front().fenced = true;
-            ReqInfo fence;
-            fence.fence = true;
-            fence.cmd = kFenceCmd;
-            fence.data = UCharBuffer(kFenceReplyBytes, 0);
-            fence.timeout = WaitScale::scaledReply(kFenceTimeoutMs);
-            current = std::move(fence);
-            sendCurrent(true);
+            sendFence();
             return;
         }
         current = std::move(queue.front());
@@ -253,17 +271,50 @@ void LinkThread::startNext()
             finishCurrent(NoDevice);
             continue;
         }
+        anyReplySinceRequest = false;
         sendCurrent(true);
     }
+}
+
+std::chrono::microseconds LinkThread::packetTimeout(const ReqInfo &req) const
+{
+    const std::chrono::microseconds ceiling(qint64(req.timeout) * 1000);
+    const auto it = roundTrips.constFind(req.cmd);
+    if (isLongStepCmd(req.cmd) || it == roundTrips.cend())
+        return ceiling;
+    qint64 us = qMax<qint64>(kMinTimeoutUs, qint64(it->smoothedUs + 4 * it->deviationUs));
+    // Each time-out of the same packet doubles it.
+    for (int i = 1; i < req.packetSends && us < ceiling.count(); ++i)
+        us *= 2;
+    return qMin(ceiling, std::chrono::microseconds(us));
+}
+
+void LinkThread::measureRoundTrip(const ReqInfo &req)
+{
+    // Only a packet sent once says how long its answer took.
+    if (req.packetSends != 1)
+        return;
+    const double sample = double(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - req.sentAt).count());
+    const auto it = roundTrips.find(req.cmd);
+    if (it == roundTrips.end()) {
+        roundTrips.insert(req.cmd, { sample, sample / 2 });
+        return;
+    }
+    it->deviationUs = 0.75 * it->deviationUs + 0.25 * qAbs(it->smoothedUs - sample);
+    it->smoothedUs = 0.875 * it->smoothedUs + 0.125 * sample;
 }
 
 void LinkThread::sendCurrent(bool freshDeadline)
 {
     ReqInfo &req = *current;
+    const int key = req.multi ? req.curWord : -1;
+    req.packetSends += 1;
     req.packetsSent += 1;
+    req.unanswered[key] += 1;
+    req.sentAt = Clock::now();
     if (freshDeadline) {
         req.hasDeadline = req.timeout > 0;
-        req.deadline = Clock::now() + std::chrono::milliseconds(req.timeout);
+        req.deadline = req.sentAt + packetTimeout(req);
     }
     if (!req.multi) {
         // Sizes were checked when the request was made.
@@ -282,84 +333,135 @@ void LinkThread::sendCurrent(bool freshDeadline)
                                available > 0 ? req.data.constData() + start : nullptr, available,
                                isFirmwareImageCmd(req.cmd) ? req.totalWords : -1);
     } else {
-        req.chunkWords = largest;
-        payload = chunkPayload(quint32(req.curWord), quint32(largest), nullptr, 0, -1);
+        req.chunkWords = req.fence ? 1 : largest;
+        payload = chunkPayload(quint32(req.curWord), quint32(req.chunkWords), nullptr, 0, -1);
     }
     writer.sendCmd(req.cmd, payload.constData(), int(payload.size()));
 }
 
+void LinkThread::settleLateReply(CmdCode cmd, bool isChunk, int offset)
+{
+    auto settle = [](auto &table, const auto &key) {
+        const auto it = table.find(key);
+        if (it == table.end())
+            return false;
+        if (--it.value() <= 0)
+            table.erase(it);
+        return true;
+    };
+    if (settle(doubts, QPair<CmdCode, int>(cmd, -1)))
+        return;
+    if (!isChunk)
+        return;
+    if (current && current->cmd == cmd && settle(current->unanswered, offset))
+        return;
+    if (settle(doubts, QPair<CmdCode, int>(cmd, offset)))
+        return;
+    if (cmd == kFenceCmd)
+        settle(fenceDoubts, offset);
+}
+
 void LinkThread::handleReport(const UCharBuffer &bytes, bool bad)
 {
-    // Only a reply naming the command of the request on the link is looked
-    // at; anything else (another command, a stray or garbled report too
-    // short to name one) is ignored and the deadline keeps running.
+    // A reply is only taken as the answer of the request on the link when
+    // it names its command (and chunk) and no packet in doubt could have
+    // sent the same; anything else (another command, a stray or garbled
+    // report too short to name one) is not, and the deadline keeps running.
     const CmdCode cmd = packetCommand(bytes);
     bad = bad || bytes.size() != PACKET_SIZE;
-    if (!bad && takeOwedReply(cmd))
-        return; // the answer to an earlier packet
-    if (!current || cmd != current->cmd)
-        return;
-    ReqInfo &req = *current;
+    if (bytes.size() >= PACKET_COMMAND_OFFSET + 4) {
+        anyReplySinceRequest = true;
+        silentRequests = 0;
+        lastReplyAt = Clock::now();
+    }
     const unsigned char *payload = bytes.constData() + PACKET_PAYLOAD_OFFSET;
+    const ChunkHeader header = bad ? ChunkHeader() : readChunkHeader(payload);
+    if (!current || cmd != current->cmd) {
+        if (!bad)
+            settleLateReply(cmd, true, int(header.wordOffset));
+        return;
+    }
+    ReqInfo &req = *current;
     if (!req.multi) {
+        const bool anyAnswers = isReadyQueryCmd(cmd);
+        const bool inDoubt = !anyAnswers && doubts.contains({ cmd, -1 });
         if (bad) {
-            if (!owed.contains(cmd))
-                req.ownBadReplies += 1;
-            tryAgain();
+            // Surely its own unless an earlier packet is in doubt.
+            if (!inDoubt && req.unanswered.value(-1) > 0)
+                req.unanswered[-1] -= 1;
+            tryAgain('c');
             return;
         }
+        if (inDoubt)
+            return; // it may be the answer to an earlier packet
         if (!req.isWrite && !req.data.isEmpty())
             std::memcpy(req.data.data(), payload, size_t(qMin(int(req.data.size()), PACKET_PAYLOAD_SIZE)));
-        req.repliesTaken += 1;
+        if (req.unanswered.value(-1) > 0)
+            req.unanswered[-1] -= 1;
+        measureRoundTrip(req);
         req.curWord = req.totalWords;
         finishCurrent(Completed);
         return;
     }
-    const ChunkHeader header = bad ? ChunkHeader() : readChunkHeader(payload);
-    if (!bad && header.wordOffset != quint32(req.curWord)) {
-        req.repliesTaken += 1; // an earlier, resent chunk's: the deadline keeps running
+    const bool inDoubt = doubts.contains({ cmd, req.curWord }) || (req.fence && fenceDoubts.contains(req.curWord));
+    if (bad) {
+        if (!inDoubt && req.unanswered.value(req.curWord) > 0)
+            req.unanswered[req.curWord] -= 1;
+        tryAgain('c');
         return;
     }
-    const bool empty = bad || header.wordCount == 0;
-    if (!empty)
-        req.repliesTaken += 1;
-    else if (!owed.contains(cmd))
-        req.ownBadReplies += 1;
-    if (!empty) {
-        const int remaining = req.totalWords - req.curWord;
-        const int start = req.curWord * 4;
-        if (!req.isWrite) {
-            int bytesIn = int(qMin<quint32>(header.wordCount, quint32(CHUNK_MAX_WORDS))) * 4;
-            bytesIn = qMin(bytesIn, remaining * 4);
-            bytesIn = qMin(bytesIn, int(req.data.size()) - start);
-            if (bytesIn > 0)
-                std::memcpy(req.data.data() + start, payload + CHUNK_DATA_OFFSET, size_t(bytesIn));
-        }
-        // A unit never takes or returns more than the chunk asked for; a
-        // larger count must not skip words that were never moved.
-        req.curWord += int(qMin<quint32>(header.wordCount, quint32(qMin(req.chunkWords, remaining))));
-        // The next chunk is a new packet with tries of its own.
-        req.retries = 0;
-        req.badReplies = 0;
+    if (header.wordOffset != quint32(req.curWord)) {
+        settleLateReply(cmd, true, int(header.wordOffset)); // an earlier packet's: the deadline keeps running
+        return;
     }
+    if (inDoubt)
+        return;
+    if (req.unanswered.value(req.curWord) > 0)
+        req.unanswered[req.curWord] -= 1;
+    if (header.wordCount == 0) {
+        if (!req.fence)
+            emit progress(req.id, req.cmd, req.curWord, req.totalWords);
+        tryAgain('e');
+        return;
+    }
+    measureRoundTrip(req);
+    if (req.fence) {
+        proveFence();
+        return;
+    }
+    const int remaining = req.totalWords - req.curWord;
+    const int start = req.curWord * 4;
+    if (!req.isWrite) {
+        int bytesIn = int(qMin<quint32>(header.wordCount, quint32(CHUNK_MAX_WORDS))) * 4;
+        bytesIn = qMin(bytesIn, remaining * 4);
+        bytesIn = qMin(bytesIn, int(req.data.size()) - start);
+        if (bytesIn > 0)
+            std::memcpy(req.data.data() + start, payload + CHUNK_DATA_OFFSET, size_t(bytesIn));
+    }
+    // A unit never takes or returns more than the chunk asked for; a
+    // larger count must not skip words that were never moved.
+    req.curWord += int(qMin<quint32>(header.wordCount, quint32(qMin(req.chunkWords, remaining))));
+    // The next chunk is a new packet with tries of its own.
+    req.packetSends = 0;
+    req.tryResults.clear();
     emit progress(req.id, req.cmd, req.curWord, req.totalWords);
-    if (empty)
-        tryAgain();
-    else if (req.curWord >= req.totalWords)
+    if (req.curWord >= req.totalWords)
         finishCurrent(Completed);
     else
         sendCurrent(true);
 }
 
-bool LinkThread::takeOwedReply(CmdCode cmd)
+void LinkThread::proveFence()
 {
-    const auto it = owed.find(cmd);
-    if (it == owed.end())
-        return false;
-    const bool late = Clock::now() < it->until;
-    if (!late || --it->replies <= 0)
-        owed.erase(it);
-    return late;
+    const ReqInfo fence = std::move(*current);
+    current.reset();
+    // The unit answers in order: everything sent before the fence has
+    // been answered by now, or lost. Only the fence's own other packets
+    // may still be answered.
+    doubts.clear();
+    fenceDoubts.clear();
+    if (fence.unanswered.value(fence.fenceOffset) > 0)
+        fenceDoubts.insert(fence.fenceOffset, fence.unanswered.value(fence.fenceOffset));
 }
 
 int LinkThread::timeOutBudget(const ReqInfo &request)
@@ -368,55 +470,100 @@ int LinkThread::timeOutBudget(const ReqInfo &request)
     return kMaxRetries + (packets + kPacketsPerSpareTimeOut - 1) / kPacketsPerSpareTimeOut;
 }
 
-void LinkThread::tryAgain()
+void LinkThread::tryAgain(char result)
 {
-    if (current->badReplies >= kMaxRetries) {
+    current->tryResults.append(result);
+    if (current->packetSends >= kMaxTries) {
         finishCurrent(BadReplies);
         return;
     }
-    current->badReplies += 1;
-    sendCurrent(false);
+    sendCurrent(true);
 }
 
 void LinkThread::handleTimeout()
 {
     emit timedOut(current->id, current->cmd);
     current->transferTimeOuts += 1;
-    // Replies owed to earlier microphone reads (a silent unit leaves many)
-    // may have taken the fence's answer: they are given up, so that the
-    // fence's next answer ends it.
-    if (current->fence)
-        owed.remove(kFenceCmd);
-    if (current->retries >= kMaxRetries || current->transferTimeOuts > timeOutBudget(*current)) {
+    current->tryResults.append('n');
+    if (current->packetSends >= kMaxTries || current->transferTimeOuts > timeOutBudget(*current)) {
         finishCurrent(TimedOut);
         return;
     }
-    current->retries += 1;
     sendCurrent(true);
+}
+
+void LinkThread::leaveDoubts(const ReqInfo &request)
+{
+    for (auto it = request.unanswered.cbegin(); it != request.unanswered.cend(); ++it) {
+        if (it.value() <= 0)
+            continue;
+        if (request.fence)
+            fenceDoubts[it.key()] += it.value();
+        else if (!isReadyQueryCmd(request.cmd))
+            doubts[{ request.cmd, it.key() }] += it.value();
+    }
+}
+
+namespace {
+// "no answer twice, then a corrupted answer"
+QString linkTriesInWords(const QByteArray &results)
+{
+    auto words = [](char result) {
+        switch (result) {
+        case 'n':
+            return QStringLiteral("no answer");
+        case 'e':
+            return QStringLiteral("an empty answer");
+        default:
+            return QStringLiteral("a corrupted answer");
+        }
+    };
+    QStringList parts;
+    for (int i = 0; i < results.size();) {
+        int run = 1;
+        while (i + run < results.size() && results.at(i + run) == results.at(i))
+            ++run;
+        QString part = words(results.at(i));
+        if (run == 2)
+            part += QStringLiteral(" twice");
+        else if (run > 2)
+            part += QStringLiteral(" %1 times").arg(run);
+        parts.append(part);
+        i += run;
+    }
+    if (parts.size() <= 1)
+        return parts.join(QString());
+    const QString last = parts.takeLast();
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(", then ") + last;
+}
 }
 
 void LinkThread::finishCurrent(Outcome outcome)
 {
     ReqInfo done = std::move(*current);
     current.reset();
-    if (done.fence && outcome == Completed) {
-        // Everything sent before the fence has been answered by now, or lost.
-        owed.clear();
+    if (outcome != NoDevice)
+        leaveDoubts(done);
+    if (outcome == TimedOut && !anyReplySinceRequest && !done.fence) {
+        silentRequests += 1;
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastReplyAt).count();
+        if (silentRequests >= kSilentRequests && quiet >= WaitScale::scaledReply(kSilentMs)) {
+            silentRequests = 0;
+            emit unitSilent(generation);
+        }
+    }
+    const QString detail = outcome == Completed || outcome == NoDevice ? QString() : linkTriesInWords(done.tryResults);
+    if (done.fence) {
+        // The request it stood before fails with it, without having gone out.
+        if (outcome != NoDevice && !queue.empty()) {
+            current = std::move(queue.front());
+            queue.pop_front();
+            current->tryResults = done.tryResults;
+            finishCurrent(outcome);
+        }
         return;
     }
-    // Every packet it sent is answered by the unit unless lost; the replies
-    // it did not take may still come.
-    const int owedReplies = done.packetsSent - done.ownBadReplies - done.repliesTaken;
-    if (owedReplies > 0 && outcome != NoDevice) {
-        Owed &late = owed[done.cmd];
-        late.replies += owedReplies;
-        const int deadline = done.timeout > 0 ? done.timeout : kIdleReadMs;
-        late.until = qMax(late.until,
-                          Clock::now() + std::chrono::milliseconds(qint64(deadline) * kLateWindowDeadlines));
-    }
-    if (done.fence)
-        return;
-    emit finished(done.id, outcome, done.cmd, outcome == Completed && !done.isWrite ? done.data : UCharBuffer());
+    emit finished(done.id, outcome, done.cmd, outcome == Completed && !done.isWrite ? done.data : UCharBuffer(), detail);
 }
 
 void LinkThread::failAll(Outcome outcome)

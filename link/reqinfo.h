@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QtGlobal>
+#include <QByteArray>
 #include <chrono>
 
 #include "link/cmdcode.h"
@@ -21,26 +23,29 @@ struct ReqInfo
     int curWord = 0;
     bool isWrite = false;
     bool multi = false;
-    // Tries of the packet on the link: resends after time-outs, and bad or
-    // empty replies it got. Both start afresh with each new chunk.
-    int retries = 0;
-    int badReplies = 0;
+    // Sends of the packet on the link (at most kMaxTries in all, whether
+    // its replies were lost or bad) and what each unsuccessful one got:
+    // 'n' no answer, 'c' a corrupted answer, 'e' an empty chunk answer.
+    // Both start afresh with each new chunk.
+    int packetSends = 0;
+    QByteArray tryResults;
     // Time-outs in the whole request, bounded by timeOutBudget().
     int transferTimeOuts = 0;
     // Words the last chunk asked for (reads: the largest chunk).
     int chunkWords = 0;
     bool hasDeadline = false;
     Clock::time_point deadline;
-    // Packets sent, and bad replies that can only have been to them (none
-    // was owed to an earlier request then): what a single-packet request
-    // leaves owed when it ends.
+    Clock::time_point sentAt; // when the packet on the link last went out
+    // Packets sent and not yet answered, by chunk offset (-1: a single
+    // packet). What is left when the request ends may still be answered:
+    // the link keeps those replies in doubt (LinkThread).
+    QHash<int, int> unanswered;
     int packetsSent = 0;
-    int ownBadReplies = 0;
-    // Good replies it took (the answer, each chunk's, out-of-step ones).
-    int repliesTaken = 0;
-    // The link's own question that makes sure no earlier reply is still on
-    // its way (LinkThread); never reported.
+    // The link's own question that proves no earlier reply is still on its
+    // way (LinkThread): a one-word parameter read at fenceOffset; never
+    // reported.
     bool fence = false;
+    int fenceOffset = 0;
     // A fence went ahead of this request already.
     bool fenced = false;
 

@@ -225,21 +225,21 @@ void WriteQueue::finishCurrent(bool ok, LinkOutcome outcome)
         job->waiter->quit();
 }
 
-void WriteQueue::failAll()
+void WriteQueue::failAll(LinkOutcome why)
 {
     // Without a unit nothing will ever send them: fail them now, so callers
     // waiting return false at once. The job on its way goes first: it is
     // older than every queued one, and a record's mark must keep the value
     // of its newest write.
     if (current)
-        finishCurrent(false, LinkOutcome::NoDevice);
+        finishCurrent(false, why);
     const QList<QSharedPointer<WriteJob>> queued = queue;
     queue.clear();
     for (const QSharedPointer<WriteJob> &job : queued) {
         job->result = false;
         job->finished = true;
         job->failedStep = job->nextStep;
-        job->outcome = LinkOutcome::NoDevice;
+        job->outcome = why;
         if (job->record)
             setNotOnUnit(*job->record, &job->firstStep().payload);
         if (job->waiter)

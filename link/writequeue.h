@@ -54,7 +54,7 @@ public:
     void prepareForExit();
     // Fails every job queued or on its way (the unit went away): callers
     // waiting return false, parameter writes become "not on unit".
-    void failAll();
+    void failAll(LinkOutcome why = LinkOutcome::NoDevice);
 
     // Jobs queued or on their way.
     int size() const { return int(queue.size()) + (current ? 1 : 0); }

@@ -8,10 +8,12 @@
 #include "model/configmanger.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStringList>
 #include <QtDebug>
 
+#include "link/datatransfer.h"
 #include "link/qeventwaiter.h"
 #include "link/dspdevice.h"
 #include "link/quitwatch.h"
@@ -104,7 +106,22 @@ bool ConfigManger::saveAsDefaultScene()
     const int scene = m_sceneChooser->chooseSlot(tr("Select a scene ..."), false);
     if (scene < 0)
         return false;
-    const bool ok = model->selectScene(scene);
+    // Saved is what the unit acknowledged: the choice is queued behind the
+    // writes before it, so wait for the queue and see whether it failed.
+    DSPDevice *device = DSPDevice::instance();
+    bool failed = false;
+    QEventLoop wait;
+    if (device) {
+        connect(device->dataTransfer(), &DataTransfer::requestFailed, &wait, [&failed](CmdCode cmd) {
+            failed = failed || cmd == CMD_SET_CURRENT_SCENE;
+        });
+        connect(device, &DSPDevice::writeQueueDrained, &wait, &QEventLoop::quit);
+        connect(device, &DSPDevice::connectStateChanged, &wait, &QEventLoop::quit);
+    }
+    bool ok = model->selectScene(scene);
+    if (ok && device && device->queuedWrites() > 0)
+        wait.exec();
+    ok = ok && device && !failed && device->isConnected() && device->queuedWrites() == 0;
     notice(ok ? tr("Save scene %1 as default successful !").arg(slotNumber(scene))
               : tr("Failed to save scene %1 as default !").arg(slotNumber(scene)));
     return ok;

@@ -1,6 +1,7 @@
 #include "panels/backupsbox.h"
 
 #include <QBoxLayout>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -217,6 +218,18 @@ bool BackupsBox::restore(const BackupEntry &entry)
             return false;
         }
         model->restoreBlock(DspConfig::fromBytes(bytes), tr("Restore backup"));
+        // Restored is what the unit acknowledged: wait for its answers.
+        if (device->queuedWrites() > 0) {
+            QEventLoop wait;
+            connect(device, &DSPDevice::writeQueueDrained, &wait, &QEventLoop::quit);
+            connect(device, &DSPDevice::connectStateChanged, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        if (!device->isConnected() || device->notOnUnitCount() > 0) {
+            notice(tr("Restore finished; %n change(s) did not reach the device and are marked as not on it.", nullptr,
+                      qMax(device->notOnUnitCount(), 1)));
+            return false;
+        }
     }
     if (!failed.isEmpty()) {
         QStringList numbers;

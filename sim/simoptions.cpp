@@ -1,6 +1,7 @@
 #include "sim/simoptions.h"
 
 #include <QFileInfo>
+#include <limits>
 #include <QLocale>
 #include <cmath>
 
@@ -136,7 +137,7 @@ QStringList SimOptions::optionNames()
     return { QStringLiteral("simulate"),      QStringLiteral("sim-state"),        QStringLiteral("sim-latency"),
              QStringLiteral("sim-drop"),      QStringLiteral("sim-corrupt"),      QStringLiteral("sim-late"),
              QStringLiteral("sim-loader-delay"), QStringLiteral("sim-loader-fault"), QStringLiteral("sim-plug-at"),
-             QStringLiteral("sim-unplug-at"), QStringLiteral("sim-access") };
+             QStringLiteral("sim-unplug-at"), QStringLiteral("sim-access"), QStringLiteral("sim-silent-from") };
 }
 
 bool SimOptions::isOption(const QString &name)
@@ -194,6 +195,9 @@ bool SimOptions::read(const QString &name, bool hasValue, const QString &value, 
         return packetList(value, name, corrupt, error);
     if (name == QLatin1String("sim-late"))
         return lateList(value, late, error);
+    if (name == QLatin1String("sim-silent-from"))
+        return wholeIn(value, QStringLiteral("--sim-silent-from"), 1, std::numeric_limits<int>::max(), QString(),
+                       silentFrom, error);
     if (name == QLatin1String("sim-loader-delay"))
         return wholeIn(value, QStringLiteral("--sim-loader-delay"), 0, kMaxLoaderDelayMs, ms, loaderDelayMs, error);
     if (name == QLatin1String("sim-loader-fault")) {
@@ -227,6 +231,7 @@ bool SimOptions::check(QString *error) const
             { !late.isEmpty(), "sim-late" },         { loaderDelayMs >= 0, "sim-loader-delay" },
             { !loaderFault.isEmpty(), "sim-loader-fault" }, { !plugAtMs.isEmpty(), "sim-plug-at" },
             { !unplugAtMs.isEmpty(), "sim-unplug-at" }, { accessDenied, "sim-access" },
+            { silentFrom > 0, "sim-silent-from" },
         };
         for (const auto &option : given) {
             if (option.first) {
@@ -266,6 +271,8 @@ QString SimOptions::helpText(int column)
         { QStringLiteral("--sim-corrupt N,M,..."), QStringLiteral("the virtual unit answers these packets corrupted") },
         { QStringLiteral("--sim-late N:MS,..."),
           QStringLiteral("the reply to packet N comes MS ms late; the\nreplies after it wait for it") },
+        { QStringLiteral("--sim-silent-from N"),
+          QStringLiteral("the virtual unit answers no packet from the Nth\non (counted from 1)") },
         { QStringLiteral("--sim-loader-delay MS"),
           QStringLiteral("how long the virtual unit stays off the bus\nwhen it restarts") },
         { QStringLiteral("--sim-loader-fault F"),
@@ -308,6 +315,7 @@ bool setUpVirtualUnit(VirtualUnit &unit, const SimOptions &options, QString *pro
     for (const auto &entry : options.late)
         late.insert(entry.first, entry.second);
     unit.delayReplies(late);
+    unit.setSilentFrom(options.silentFrom);
     if (options.loaderDelayMs >= 0)
         unit.setLoaderDelayMs(options.loaderDelayMs);
     const int fault = SimOptions::loaderFaultNames().indexOf(options.loaderFault);

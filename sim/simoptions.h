@@ -17,6 +17,7 @@ class VirtualUnit;
 //   --sim-drop N,M,...         received packets that are lost (counted from 1)
 //   --sim-corrupt N,M,...      received packets answered with a bad checksum
 //   --sim-late N:MS,...        the reply to packet N comes MS ms late, in order
+//   --sim-silent-from N        no packet from the Nth on is answered
 //   --sim-loader-delay MS      how long it stays off the bus when it restarts
 //   --sim-loader-fault NAME    its upgrade loader fails (loaderFaultNames())
 //   --sim-plug-at SECONDS      plugs it in that long after start (repeatable)
@@ -38,6 +39,7 @@ struct SimOptions
     QList<int> drop;              // packet numbers, counted from 1
     QList<int> corrupt;
     QList<QPair<int, int>> late;  // packet number, delay in ms
+    int silentFrom = 0;           // packet number, 0: never silent
     int loaderDelayMs = -1;       // -1: the virtual unit's own
     QString loaderFault;          // one of loaderFaultNames(), empty for none
     QList<int> plugAtMs;          // since start

@@ -45,6 +45,7 @@ struct VirtualUnitCore
     quint64 generation = 0; // bumped on every pull-out: older handles fail
     bool restarting = false;
     bool answering = true;
+    int silentFrom = 0; // packet number from which nothing is answered; 0: never
     std::chrono::microseconds latency { 0 };
     // When the last reply the unit made is due out: the next one is made
     // only after it, as the firmware handles one packet at a time.
@@ -61,6 +62,7 @@ struct VirtualUnitCore
     VirtualUnit::LoaderFault loaderFault = VirtualUnit::LoaderFault::None;
     int faultAfterChunks = VirtualUnit::kDefaultFaultChunks;
     int loaderChunks = 0;       // image chunks the loader received since it started
+    int loaderReadies = 0;      // ready queries the loader received since it started
     bool loaderSilent = false;  // the loader stopped answering (a fault)
     // Ask the owner's thread to restart the unit or to pull it out; set and
     // cleared by VirtualUnit.
@@ -102,6 +104,9 @@ bool VirtualUnitCore::loaderFaultTakes(CmdCode cmd, std::function<void()> &pull)
 {
     if (!state.inLoader)
         return false;
+    if (isReadyQueryCmd(cmd) && loaderFault == VirtualUnit::LoaderFault::SlowToStart
+        && ++loaderReadies <= faultAfterChunks)
+        return true;
     if (isFirmwareImageCmd(cmd) && ++loaderChunks > faultAfterChunks) {
         if (loaderFault == VirtualUnit::LoaderFault::StopsAnswering)
             loaderSilent = true;
@@ -130,7 +135,7 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
             log.remove(0, kLogLimit / 2);
         log.append(logged);
         // A packet that fails its own checksum is not trusted: no reply.
-        if (!answering || restarting) {
+        if (!answering || restarting || (silentFrom > 0 && number >= silentFrom)) {
             ++tally.ignored;
             return length;
         }
@@ -387,6 +392,7 @@ void VirtualUnit::plugIn()
         announce = core->announcing;
         // A loader starts afresh each time the unit comes up.
         core->loaderChunks = 0;
+        core->loaderReadies = 0;
         core->loaderSilent = false;
     }
     if (announce)
@@ -574,6 +580,12 @@ void VirtualUnit::setAnswering(bool answering)
     core->answering = answering;
 }
 
+void VirtualUnit::setSilentFrom(int packetNumber)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->silentFrom = qMax(packetNumber, 0);
+}
+
 void VirtualUnit::setRandomFaults(const RandomFaults &faults)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
@@ -598,6 +610,7 @@ void VirtualUnit::clearFaults()
     core->shorten.clear();
     core->lateMs.clear();
     core->answering = true;
+    core->silentFrom = 0;
     core->loaderFault = LoaderFault::None;
     core->loaderSilent = false;
     core->state.wrongChecksum = false;

@@ -48,6 +48,7 @@ public:
         StopsAnswering, // the loader goes silent after some image chunks
         WrongChecksum,  // the checksum query reports a value that differs
         PulledOut,      // the unit is pulled out after some image chunks
+        SlowToStart,    // the loader ignores its first ready queries (the chunk count of them)
     };
 
     // Faults drawn for each received packet from a seeded random source, on
@@ -114,7 +115,8 @@ public:
     // How long the unit stays away from the bus when it restarts.
     void setLoaderDelayMs(int milliseconds);
     // The chunk count applies to StopsAnswering and PulledOut: that many
-    // image chunks are taken, the next one is not.
+    // image chunks are taken, the next one is not; for SlowToStart, that
+    // many ready queries go unanswered each time the loader starts.
     void setLoaderFault(LoaderFault fault, int afterChunks = kDefaultFaultChunks);
 
     // Faults, by the number of the received packet (counted from 1).
@@ -125,6 +127,8 @@ public:
     // replies behind it wait for it.
     void delayReplies(const QHash<int, int> &delayMsByPacket);
     void setAnswering(bool answering);                    // false: no more replies
+    // No packet from this one on (counted from 1) is answered; 0: never.
+    void setSilentFrom(int packetNumber);
     // Replaces the random faults and seeds their source anew.
     void setRandomFaults(const RandomFaults &faults);
     FaultTally faultTally() const;

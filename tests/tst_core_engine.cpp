@@ -98,6 +98,10 @@ void TestEngine::init()
     unit->clearReceivedPackets();
     base = unit->packetsReceived();
     transfer->clearRequests();
+    // A new handle: no reply of an earlier test is in doubt, and no round
+    // trip measured yet shortens the time-outs.
+    transfer->setDevice(HidDeviceRef());
+    transfer->setDevice(device);
 }
 
 void TestEngine::cleanupTestCase()
@@ -258,12 +262,11 @@ void TestEngine::faultsAndRetries_data()
     QTest::newRow("two bad replies survive") << QList<int>() << QList<int>{ 1, 2 } << QList<int>() << true << 3 << 0;
     QTest::newRow("third bad reply fails") << QList<int>() << QList<int>{ 1, 2 } << QList<int>{ 3 } << false << 3
                                            << 0;
-    // The resend after a bad reply keeps the running deadline; bad replies
-    // and time-outs have three tries each.
-    QTest::newRow("bad replies and time-outs have tries of their own")
-        << QList<int>{ 2 } << QList<int>{ 1, 3 } << QList<int>() << true << 4 << 1;
-    QTest::newRow("third time-out fails amid bad replies")
-        << QList<int>{ 2, 4, 5 } << QList<int>{ 1, 3 } << QList<int>() << false << 5 << 3;
+    // Bad replies and time-outs share the three tries of a packet.
+    QTest::newRow("a bad reply and a time-out, then the answer")
+        << QList<int>{ 2 } << QList<int>{ 1 } << QList<int>() << true << 3 << 1;
+    QTest::newRow("third try fails amid bad replies and time-outs")
+        << QList<int>{ 2 } << QList<int>{ 1, 3 } << QList<int>() << false << 3 << 1;
 }
 
 void TestEngine::faultsAndRetries()

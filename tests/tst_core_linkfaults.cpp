@@ -103,6 +103,12 @@ private slots:
     void aLostPacketCostsOneTimeOut();
     void triesArePerPacket_data();
     void triesArePerPacket();
+    void aStallNeverMisplacesAScene_data();
+    void aStallNeverMisplacesAScene();
+    void oneCountOfTries_data();
+    void oneCountOfTries();
+    void aSilentUnitMarksEveryWaitingWrite();
+    void stepsStopOnAnUnreadUnit();
 };
 
 void TestLinkFaults::lateReplyOfAFailedWriteIsNotTheNextOnesAnswer()
@@ -187,9 +193,11 @@ void TestLinkFaults::strayReplyNeverAcknowledgesALostWrite()
 
 void TestLinkFaults::badRepliesNeverPayADebt()
 {
-    // A write that got no answer in three tries leaves three late replies
-    // owed. A unit that then answers everything wrongly still gets three
-    // packets of the next request, not more.
+    // A write that got no answer in three tries leaves three replies in
+    // doubt, so the next write of that command waits behind a fence. A unit
+    // that then answers everything wrongly gets the fence three times and
+    // the write never: nothing proved that its answer could not be an
+    // earlier one's.
     Rig rig;
     rig.unit.setAnswering(false);
     QVERIFY(!rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 60));
@@ -201,16 +209,17 @@ void TestLinkFaults::badRepliesNeverPayADebt()
     int sourcePackets = 0;
     for (const UCharBuffer &packet : rig.unit.receivedPackets())
         sourcePackets += commandOf(packet) == CMD_SET_SOURCE ? 1 : 0;
-    QCOMPARE(sourcePackets, 3 + 3);
+    QCOMPARE(sourcePackets, 3);
+    QCOMPARE(rig.unit.packetsReceived(), 3 + 3);
 }
 
 void TestLinkFaults::aLostPacketCostsOneTimeOut()
 {
     // The first packet of a write is lost on its way, its resend is
-    // answered: the reply owed for the lost packet never comes. The next
-    // write of that command waits it out behind one microphone read (the
-    // unit answers in order), not behind a deadline; the ones after it go
-    // out once each.
+    // answered: the reply in doubt for the lost packet never comes. The
+    // next write of that command waits it out behind one fence, a one-word
+    // parameter read (the unit answers in order), not behind a deadline;
+    // the ones after it go out once each.
     Rig rig;
     rig.unit.dropReplies({ 1 });
     QVERIFY(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(1).constData(), 4, false, 200));
@@ -485,6 +494,186 @@ void TestLinkFaults::unitPulledOutWithoutNoticeIsClosedAndFoundAgain()
     QVERIFY(loaded.wait(5000));
     QVERIFY(session.queueWriteAndWait(CMD_SET_SOURCE, sourcePayload(2).constData(), 4));
     QCOMPARE(unit.config().source(), 2);
+    WaitScale::setFactor(1.0);
+}
+
+void TestLinkFaults::aStallNeverMisplacesAScene_data()
+{
+    // Scenes go to slots 1, 2 and 3 as the session writes them: the slot is
+    // chosen, then the scene written, and a failed choice skips the scene.
+    // The unit answers one choice late (the replies behind it wait), and a
+    // later choice is lost on its way. Time-outs are a tenth of the table's.
+    QTest::addColumn<int>("stallSlot");
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("lostSlot");
+    QTest::newRow("a choice answered late, a later one lost") << 2 << 1050 << 3;
+    QTest::newRow("a choice stalled past the fence's tries, a later one lost") << 2 << 3500 << 3;
+    QTest::newRow("the next choice lost right behind the late one") << 1 << 1050 << 2;
+    QTest::newRow("late and lost the same choice") << 2 << 1050 << 2;
+}
+
+void TestLinkFaults::aStallNeverMisplacesAScene()
+{
+    QFETCH(int, stallSlot);
+    QFETCH(int, stallMs);
+    QFETCH(int, lostSlot);
+    Rig rig;
+    // On the link thread only.
+    bool stalled = false;
+    bool lost = false;
+    rig.faulty->setBeforeWrite([&](const unsigned char *report, int length) {
+        if (length < 1 + PACKET_SIZE)
+            return;
+        const UCharBuffer packet(report + 1, report + 1 + PACKET_SIZE);
+        if (commandOf(packet) != CMD_SCENE_SELECT)
+            return;
+        const int slot = qFromLittleEndian<qint32>(packet.constData() + PACKET_PAYLOAD_OFFSET);
+        const int next = rig.unit.packetsReceived() + 1;
+        if (slot == stallSlot && !stalled) {
+            stalled = true;
+            rig.unit.delayReplies({ { next, stallMs } });
+        } else if (slot == lostSlot && !lost) {
+            lost = true;
+            rig.unit.dropReplies({ next });
+        }
+    });
+    auto sceneOf = [](int slot) {
+        UCharBuffer scene(DspLayout::kSceneDataSize, 0);
+        for (int i = 0; i < int(scene.size()); ++i)
+            scene[i] = uchar((i * 7 + slot * 31) & 0xff);
+        return scene;
+    };
+    QMap<int, bool> written;
+    for (int slot = 1; slot <= 3; ++slot) {
+        const UCharBuffer scene = sceneOf(slot);
+        written[slot] = rig.transfer->write(CMD_SCENE_SELECT, slotPayload(slot).constData(), 4, false, 100)
+                        && rig.transfer->write(CMD_SCENE_WRITE, scene.constData(), int(scene.size()), false, 100);
+    }
+    QVERIFY(stalled);
+    for (int slot = 1; slot <= 3; ++slot) {
+        const QByteArray held = rig.unit.sceneSlot(slot);
+        // A scene reported written is where it belongs; none is anywhere else.
+        if (written.value(slot)) {
+            const UCharBuffer scene = sceneOf(slot);
+            QCOMPARE(held, QByteArray(reinterpret_cast<const char *>(scene.constData()), int(scene.size())));
+        }
+        for (int other = 1; other <= 3; ++other) {
+            if (other == slot)
+                continue;
+            const UCharBuffer scene = sceneOf(other);
+            QVERIFY2(held != QByteArray(reinterpret_cast<const char *>(scene.constData()), int(scene.size())),
+                     qPrintable(QStringLiteral("slot %1 holds scene %2").arg(slot).arg(other)));
+        }
+    }
+    // Only the stalled choice may fail, and the scene behind it.
+    QVERIFY(written.value(3) || stallSlot == 3 || stallMs > 3000 || lostSlot == stallSlot);
+}
+
+void TestLinkFaults::oneCountOfTries_data()
+{
+    // What each send of a write gets, by packet (n: lost, c: corrupted).
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("packets");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("answered at the third send") << "nc" << true << 3 << "";
+    QTest::newRow("no answer twice, then a corrupted answer") << "nnc" << false << 3
+                                                               << "no answer twice, then a corrupted answer";
+    QTest::newRow("corrupted twice, then no answer") << "ccn" << false << 3
+                                                      << "a corrupted answer twice, then no answer";
+    QTest::newRow("never answered") << "nnn" << false << 3 << "no answer 3 times";
+    QTest::newRow("mixed") << "cnc" << false << 3
+                           << "a corrupted answer, no answer, then a corrupted answer";
+}
+
+void TestLinkFaults::oneCountOfTries()
+{
+    QFETCH(QString, faults);
+    QFETCH(bool, ok);
+    QFETCH(int, packets);
+    QFETCH(QString, detail);
+    Rig rig;
+    for (int i = 0; i < faults.size(); ++i) {
+        if (faults.at(i) == QLatin1Char('n'))
+            rig.unit.dropReplies({ i + 1 });
+        else
+            rig.unit.corruptReplies({ i + 1 });
+    }
+    QSignalSpy failed(rig.transfer.get(), &DataTransfer::requestFailed);
+    QCOMPARE(rig.transfer->write(CMD_SET_SOURCE, sourcePayload(2).constData(), 4, false, 100), ok);
+    QCOMPARE(rig.unit.packetsReceived(), packets);
+    QCOMPARE(failed.count(), ok ? 0 : 1);
+    if (!ok)
+        QCOMPARE(failed.first().at(2).toString(), detail);
+}
+
+void TestLinkFaults::aSilentUnitMarksEveryWaitingWrite()
+{
+    // The unit stops answering right after its parameter read, with many
+    // writes queued: a few requests in a row get no reply at all, then the
+    // unit is taken as silent and every waiting write is marked at once,
+    // instead of each waiting out its own tries.
+    WaitScale::setFactor(0.05);
+    WaitScale::setReplyFactor(0.1);
+    ScriptedSessionUi ui;
+    VirtualUnit unit;
+    unit.attach();
+    DSPDevice session;
+    QSignalSpy loaded(&session, &DSPDevice::dspParaLoaded);
+    QVERIFY(loaded.wait(5000));
+    QTRY_VERIFY(session.dataTransfer()->pendingRequestCount() == 0);
+    QSignalSpy silent(session.dataTransfer(), &DataTransfer::unitSilent);
+    unit.setSilentFrom(unit.packetsReceived() + 1);
+    constexpr int kRecords = 40;
+    for (int i = 0; i < kRecords; ++i)
+        session.writeChannelVolume(i % 12, -double(i), true);
+    const int sentBefore = unit.packetsReceived();
+    QTRY_COMPARE_WITH_TIMEOUT(silent.count(), 1, 10000);
+    QTRY_COMPARE(session.queuedWrites(), 0);
+    QCOMPARE(session.notOnUnitCount(), 12); // every channel's volume record
+    // A handful of requests went out, not one per record.
+    QVERIFY2(unit.packetsReceived() - sentBefore <= 3 * LinkThread::kSilentRequests + 3,
+             qPrintable(QString::number(unit.packetsReceived() - sentBefore)));
+    QVERIFY(ui.noticeTexts().contains(
+        QStringLiteral("The device does not answer any more: the changes not on it are marked.")));
+    WaitScale::setReplyFactor(1.0);
+    WaitScale::setFactor(1.0);
+}
+
+void TestLinkFaults::stepsStopOnAnUnreadUnit()
+{
+    // The parameter read fails, and so does the read made again at once:
+    // nothing is known of the unit, so a factory reset (which keeps a
+    // backup of the unit's settings first) stops and sends nothing.
+    WaitScale::setFactor(0.05);
+    WaitScale::setReplyFactor(0.1);
+    ScriptedSessionUi ui;
+    VirtualUnit unit;
+    // The first read loses its fifth chunk three times; the second read's
+    // fence is lost three times.
+    unit.dropReplies({ 5, 6, 7, 8, 9, 10 });
+    unit.attach();
+    DSPDevice session;
+    QSignalSpy unreadable(&session, &DSPDevice::parametersUnreadable);
+    QVERIFY(unreadable.wait(5000));
+    QVERIFY(session.parametersUnread());
+    const int sent = unit.packetsReceived();
+    ui.answers.enqueue(true);
+    QVERIFY(!session.factoryReset());
+    QCOMPARE(unit.packetsReceived(), sent);
+    QCOMPARE(ui.lastText(), DSPDevice::unreadReason());
+
+    // One read that fails is made again: the session reads the block.
+    unit.clearFaults();
+    unit.pullOut();
+    QTRY_VERIFY(!session.isConnected());
+    unit.dropReplies({ unit.packetsReceived() + 5, unit.packetsReceived() + 6, unit.packetsReceived() + 7 });
+    QSignalSpy loaded(&session, &DSPDevice::dspParaLoaded);
+    unit.plugIn();
+    QVERIFY(loaded.wait(5000));
+    QVERIFY(!session.parametersUnread());
+    QCOMPARE(unreadable.count(), 1);
+    WaitScale::setReplyFactor(1.0);
     WaitScale::setFactor(1.0);
 }
 

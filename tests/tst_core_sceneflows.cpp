@@ -488,6 +488,19 @@ private slots:
         QTRY_COMPARE(rig.slotsSent(CMD_SET_CURRENT_SCENE), QList<int>({5}));
         QCOMPARE(ui->lastText(), QStringLiteral("Save scene 6 as default successful !"));
 
+        // Success is the unit's acknowledgement: a choice that never gets
+        // one fails.
+        WaitScale::setReplyFactor(0.05);
+        rig.unit.setAnswering(false);
+        chooser->slotAnswers << 2;
+        QVERIFY(!config->saveAsDefaultScene());
+        QCOMPARE(ui->lastText(), QStringLiteral("Failed to save scene 3 as default !"));
+        rig.unit.setAnswering(true);
+        WaitScale::setReplyFactor(1.0);
+        chooser->slotAnswers << 5;
+        QVERIFY(config->saveAsDefaultScene());
+        QCOMPARE(ui->lastText(), QStringLiteral("Save scene 6 as default successful !"));
+
         QSignalSpy loaded(rig.session.get(), &DSPDevice::dspParaLoaded);
         QVERIFY(config->loadDefaultScene());
         QCOMPARE(rig.slotsSent(CMD_SCENE_RECALL), QList<int>({5}));

@@ -386,6 +386,53 @@ private slots:
         QVERIFY(unit->firmwareImage(false).isEmpty());
     }
 
+    void quietDuringTheUpgrade()
+    {
+        // The analyser runs when the upgrade starts: it stops before the
+        // first step and starts again afterwards, and nothing but the
+        // upgrade's own packets (and the backup's scene read) goes out.
+        connectAndLoad();
+        QVERIFY(device->startAnalyser());
+        QTRY_VERIFY(unit->packetsReceived() > 0);
+        unit->clearReceivedPackets();
+        QCOMPARE(upgradeWith(UpgradeTarget::Main, writeFile(kLocalName, imageOf(1001))), UpgradeOutcome::Succeeded);
+        QList<CmdCode> codes = distinctCodes(sentPackets(*unit));
+        // An analyser read already on its way when the upgrade began may lead.
+        while (!codes.isEmpty() && codes.first() == CMD_READ_MIC_LEVELS)
+            codes.removeFirst();
+        QCOMPARE(codes, QList<CmdCode>({ CMD_UPGRADE_RESET, CMD_UPGRADE_READY, CMD_UPGRADE_SEND_APP,
+                                         CMD_UPGRADE_QUERY_CHECKSUM, CMD_UPGRADE_FINISH }));
+        QVERIFY(device->isAnalyserRunning());
+        device->stopAnalyser();
+    }
+
+    void slowLoaderIsUpgraded_data()
+    {
+        QTest::addColumn<int>("ignored");
+        QTest::newRow("two ready queries ignored") << 2;
+        QTest::newRow("three: the first request fails") << 3;
+        QTest::newRow("six: two requests fail") << 6;
+    }
+    void slowLoaderIsUpgraded()
+    {
+        // A loader that is slow to start ignores its first ready queries.
+        // Those queries are never answered; an answer to a later one, late
+        // or not, is as good as a fresh one, so the upgrade goes on.
+        QFETCH(int, ignored);
+        connectAndLoad();
+        unit->setLoaderFault(VirtualUnit::LoaderFault::SlowToStart, ignored);
+        device->upgradeWatchdog()->setInterval(WaitScale::scaled(60000));
+        const QByteArray image = imageOf(1001);
+        QCOMPARE(upgradeWith(UpgradeTarget::Main, writeFile(kLocalName, image)), UpgradeOutcome::Succeeded);
+        QCOMPARE(ui->lastText(), QStringLiteral("Upgrade success!"));
+        QCOMPARE(unit->firmwareImage(false), padded(image, 1004));
+        QVERIFY(!unit->inLoader());
+        int readies = 0;
+        for (const Sent &packet : sentPackets(*unit))
+            readies += packet.cmd == CMD_UPGRADE_READY ? 1 : 0;
+        QVERIFY2(readies > ignored, qPrintable(QString::number(readies)));
+    }
+
     void checksumMismatchLeavesTheLoaderForAnotherTry()
     {
         connectAndLoad();

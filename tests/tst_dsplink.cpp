@@ -588,14 +588,16 @@ void TestDsplink::dumpSurvivesScatteredFaults()
 
 void TestDsplink::dumpFailsWhenOnePacketFailsThreeTimes()
 {
-    // One packet's three tries all fail: lost, or answered wrongly.
+    // One packet's three tries all fail: lost, or answered wrongly; and so
+    // do those of the read made once more (after lost replies, its fence
+    // goes first: packets 8 to 10; after corrupted ones, the read itself).
     const ShortReplyDeadlines shortDeadlines;
     const QString file = path("failed.bin");
-    const Result lost = runDsplink({"--simulate", "--sim-drop", "5,6,7", "dump", file});
+    const Result lost = runDsplink({"--simulate", "--sim-drop", "5,6,7,8,9,10", "dump", file});
     QCOMPARE(lost.status, 1);
     QCOMPARE(lost.err, QStringLiteral("dsplink: the unit did not answer the parameter read after 3 tries [0x17120053]\n"));
     QVERIFY(!QFile::exists(file));
-    const Result garbled = runDsplink({"--simulate", "--sim-corrupt", "5,6,7", "dump", file});
+    const Result garbled = runDsplink({"--simulate", "--sim-corrupt", "5,6,7,12,13,14", "dump", file});
     QCOMPARE(garbled.status, 1);
     QCOMPARE(garbled.err, QStringLiteral("dsplink: the unit's answers to the parameter read were corrupted 3 times [0x17120053]\n"));
     QVERIFY(!QFile::exists(file));

@@ -151,6 +151,16 @@ void TestDsplinkUpgrade::failures_data()
                                             << 1 << "Upgrade (failed|timeout), please re-plug" << true;
     QTest::newRow("wrong checksum") << loader + QStringList {"wrong-checksum"} + upgradeGood << QByteArray() << 1
                                     << "Upgrade failed, received crc\\(-?\\d+\\), need\\(-?\\d+\\) !" << true;
+    // The parameter read loses a chunk three times: it is made again, and the
+    // package is checked against the model it then reads.
+    QTest::newRow("a failed parameter read is made again")
+        << QStringList {"--sim-drop", "5,6,7", "upgrade", file("KESTRIN-H_APP_V1.2.bin", image(64)), "--yes"}
+        << QByteArray() << 2 << "is not a package for this unit" << false;
+    // Both reads fail (the second one's fence is lost three times): nothing
+    // is known of the unit, so nothing is sent and no backup is kept.
+    QTest::newRow("parameters never read")
+        << QStringList {"--sim-drop", "5,6,7,8,9,10", "upgrade", file("KESTRIN-H_APP_V1.2.bin", image(64)), "--yes"}
+        << QByteArray() << 1 << "parameters could not be read from the unit.*nothing was sent" << false;
     QTest::newRow("unit pulled out") << loader + QStringList {"pulled-out"} + upgradeGood << QByteArray() << 1
                                      << "Upgrade failed, please re-plug the USB" << true;
 }

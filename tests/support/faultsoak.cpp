@@ -568,6 +568,12 @@ void Run::changeLateFaults()
     faults.latePerMille = 100 + pick(150);
     faults.lateMs = deadline - latencyMs + 5 + pick(qMax(deadline - 10, 1));
     faults.dropPerMille = 50 + pick(100);
+    if (chance(30)) {
+        // Stalls: a reply holds back those behind it for several deadlines,
+        // so that whole requests fail and their replies come much later.
+        faults.latePerMille = 10 + pick(20);
+        faults.lateMs = deadline * (3 + pick(8));
+    }
     unit->setRandomFaults(faults);
     note(QStringLiteral("faults drop %1 late %2 by %3 ms").arg(faults.dropPerMille).arg(faults.latePerMille)
              .arg(faults.lateMs));

@@ -38,7 +38,8 @@
 // Modes: Mixed draws every kind of fault. LateAcrossDeadline aims at one
 // situation: replies so late that the link has resent the packet after its
 // deadline, arriving while the resent or the next packet is out, with some
-// packets lost on the way in. Its edits come in bursts of the same command
+// packets lost on the way in; now and then stalls instead, replies held
+// back for several deadlines. Its edits come in bursts of the same command
 // for different channels, so that several single-packet writes that share
 // a command follow one another while late replies are still owed.
 
