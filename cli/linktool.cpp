@@ -137,7 +137,7 @@ int LinkTool::run()
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
     if (!link->start(&problem))
-        return failure(problem);
+        return link->inputRefused() ? usageError(problem) : failure(problem);
 
     // The same order as the window program: registry, session, model.
     devices = new DevManager;
