@@ -2,6 +2,7 @@
 #include "cli/printline.h"
 
 #include "cli/consoleui.h"
+#include "cli/interrupts.h"
 #include "cli/linksetup.h"
 #include "cli/predictcommand.h"
 #include "cli/showreport.h"
@@ -14,6 +15,7 @@
 #include "link/upgradeinfo.h"
 #include "model/backupguard.h"
 #include "model/datamanager.h"
+#include "model/solomutes.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
 #include "model/response.h"
@@ -169,6 +171,17 @@ int LinkTool::run()
             status = linkFailure(QStringLiteral("the parameters could not be read from the unit"));
         }
     } else {
+        // Outputs a measurement left muted (its program was killed, or the
+        // unit went away for good) play again.
+        const QList<int> unmuted = SoloMutes::restorePending(model, session->modelId());
+        if (!unmuted.isEmpty()) {
+            QStringList names;
+            for (int ch : unmuted)
+                names << QStringLiteral("CH%1").arg(ch + 1);
+            printLine(stderr, QStringLiteral("dsplink: %1 had been muted for a measurement; switched back on")
+                                  .arg(names.join(QStringLiteral(", "))));
+            waitForWrites();
+        }
         status = runCommand();
     }
 
@@ -195,6 +208,8 @@ bool LinkTool::waitUntil(const std::function<bool()> &done, QDeadlineTimer deadl
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
     connect(&limit, &QTimer::timeout, &loop, wake);
+    if (interrupts)
+        connect(interrupts, &Interrupts::interrupted, &loop, wake);
     while (!done() && !deadline.hasExpired() && !QuitWatch::isQuitting()) {
         if (!deadline.isForever())
             limit.start(int(qMax<qint64>(1, deadline.remainingTime())));

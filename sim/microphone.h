@@ -56,9 +56,9 @@ public:
                                               const QVector<double> &grid, QVector<Complex> &out)>;
 
     static constexpr double kZeroDbByte = 200.0;
-    static constexpr double kBytesPerDb = 2.5;
+    static constexpr double kBytesPerDb = MicBands::kBytesPerDb;
     static constexpr double kFlickerDb = 0.5;
-    static constexpr double kFloorSpl = 20.0;
+    static constexpr double kFloorSpl = MicBands::kZeroByteSpl;
     static constexpr double kNoiseFloorSpl = 30.0;
     static constexpr int kPointsPerBand = 64;
     static constexpr quint32 kDefaultSeed = 40;
