@@ -150,20 +150,5 @@ int LinkTool::soloFailure(SoloMutes &mutes, const QString &why)
 
 QString LinkTool::soloMeasurement(const QVector<double> &levels, int readings) const
 {
-    QStringList names;
-    for (int ch : request.rta.solo)
-        names << QStringLiteral("CH%1").arg(ch + 1);
-    QString text = QStringLiteral("* Measurement: %1 (the unit's microphone)\n").arg(names.join(QLatin1Char('+')));
-    text += QStringLiteral("* %1 readings averaged; dB SPL as the unit's level bytes give them "
-                           "(2.5 per dB, 0 at 20 dB SPL); no phase\n")
-                .arg(readings);
-    text += QStringLiteral("* Freq(Hz) SPL(dB)\n");
-    for (int k = 0; k < MicBands::kLevelCount; ++k) {
-        const int point = MicBands::pointOfLevel(k);
-        if (point >= levels.size())
-            break;
-        text += QStringLiteral("%1 %2\n").arg(QString::number(MicBands::frequency(point), 'f', 3),
-                                             QString::number(MicBands::splOfLevel(levels.at(point)), 'f', 2));
-    }
-    return text;
+    return SoloMutes::measurementText(request.rta.solo, levels, readings);
 }

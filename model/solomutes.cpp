@@ -1,5 +1,6 @@
 #include "model/solomutes.h"
 
+#include <QCoreApplication>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "unitdata/dspconfig.h"
+#include "unitdata/micbands.h"
 
 namespace {
 
@@ -133,4 +135,29 @@ QList<int> SoloMutes::restorePending(DataManager *model, quint32 modelId)
         }
     soloRemember(modelId, {});
     return switched;
+}
+
+QString SoloMutes::measurementName(const QList<int> &channels)
+{
+    QStringList names;
+    for (int ch : channels)
+        names << QStringLiteral("CH%1").arg(ch + 1);
+    return QCoreApplication::translate("SoloMutes", "%1 (the unit's microphone)").arg(names.join(QLatin1Char('+')));
+}
+
+QString SoloMutes::measurementText(const QList<int> &channels, const QVector<double> &levels, int readings)
+{
+    QString text = QStringLiteral("* Measurement: %1\n").arg(measurementName(channels));
+    text += QStringLiteral("* %1 readings averaged; dB SPL as the unit's level bytes give them "
+                           "(2.5 per dB, 0 at 20 dB SPL); no phase\n")
+                .arg(readings);
+    text += QStringLiteral("* Freq(Hz) SPL(dB)\n");
+    for (int k = 0; k < MicBands::kLevelCount; ++k) {
+        const int point = MicBands::pointOfLevel(k);
+        if (point >= levels.size())
+            break;
+        text += QStringLiteral("%1 %2\n").arg(QString::number(MicBands::frequency(point), 'f', 3),
+                                             QString::number(MicBands::splOfLevel(levels.at(point)), 'f', 2));
+    }
+    return text;
 }

@@ -13,6 +13,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <QVector>
 
 class DataManager;
 class DSPDevice;
@@ -42,6 +44,14 @@ public:
     // not give back; the channels it switched on. For every program once it
     // has loaded a unit's settings.
     static QList<int> restorePending(DataManager *model, quint32 modelId);
+
+    // The measurement file of a solo: the averaged levels of the session's
+    // 64 points (0 … 100 scale) at the 32 points the unit reads, as
+    // `frequency dB` lines the measurement reader and REW take, in dB SPL
+    // as the level bytes give them (MicBands::splOfLevel); no phase.
+    static QString measurementText(const QList<int> &channels, const QVector<double> &levels, int readings);
+    // "CH3+CH4 (the unit's microphone)": the measurement's name.
+    static QString measurementName(const QList<int> &channels);
 
 signals:
     void restored();
