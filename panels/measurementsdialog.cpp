@@ -26,7 +26,7 @@
 #include "widgets/msgbox.h"
 
 namespace {
-constexpr int kMeasurementsWidth = 1000;
+constexpr int kMeasurementsWidth = 1180;
 constexpr int kMeasurementsRowHeight = 27;
 constexpr int kMeasurementsFontPixels = 12;
 enum TargetItem { NoTarget, FlatTarget, CarTarget, FileTarget };
@@ -73,7 +73,15 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
                                "for the while and switched back on afterwards; the average becomes CH%1's measurement")
                                 .arg(ch + 1)
                                 .arg(kMicSeconds));
-        for (QWidget *w : std::initializer_list<QWidget *>{name, file, load, remove, target, sum, measure})
+        auto *taken = new QComboBox(this);
+        taken->addItems({tr("the unit was flat"), tr("the channel's settings now"), tr("the settings at the time")});
+        taken->setAccessibleName(tr("What CH%1 played through while measured").arg(ch + 1));
+        taken->setToolTip(tr("What the unit did to CH%1 while it was measured, divided out of the prediction: "
+                             "nothing (the unit was flat), the channel's settings as they are now (a tweeter "
+                             "measured with its protective high-pass on), or, measured with the unit's "
+                             "microphone, the settings at the time")
+                              .arg(ch + 1));
+        for (QWidget *w : std::initializer_list<QWidget *>{name, file, load, remove, target, sum, measure, taken})
             Look::styleLightText(w, kMeasurementsFontPixels);
         grid->addWidget(name, ch, 0);
         grid->addWidget(file, ch, 1);
@@ -81,8 +89,17 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
         grid->addWidget(remove, ch, 3);
         grid->addWidget(target, ch, 4);
         grid->addWidget(sum, ch, 5);
-        grid->addWidget(measure, ch, 6);
+        grid->addWidget(taken, ch, 6);
+        grid->addWidget(measure, ch, 7);
         measureButtons << measure;
+        takenWith << taken;
+        connect(taken, &QComboBox::activated, this, [this, ch](int index) {
+            if (index == 0)
+                this->set.clearTakenWith(ch);
+            else if (index == 1 && DataManager::instance())
+                this->set.setTakenWith(ch, Prediction::channelSettings(*DataManager::instance(), ch));
+            sync();
+        });
         connect(measure, &QPushButton::clicked, this, [this, ch] {
             if (measuring == ch)
                 finishMic(false, tr("cancelled"));
@@ -224,6 +241,7 @@ void MeasurementsBox::startMic(int ch)
     }
     measuring = ch;
     previousPath = set.measurementPath(ch);
+    micSettings = Prediction::channelSettings(*model, ch);
     averager.reset();
     micReading = connect(session, &DSPDevice::micSpectrumChanged, this,
                          [this, session] { averager.add(session->micLevels(), 0.0); });
@@ -250,6 +268,7 @@ void MeasurementsBox::micTick()
             file.write(SoloMutes::measurementText({measuring}, averager.levels(), averager.readingCount()).toUtf8());
         file.close();
         set.loadMeasurement(measuring, file.fileName());
+        set.setTakenWith(measuring, micSettings);
     }
     if (secondsLeft <= 0)
         finishMic(true);
@@ -281,6 +300,10 @@ void MeasurementsBox::finishMic(bool keep, const QString &why)
             keep = false;
         else
             text = tr("CH%1 measured with the unit's microphone: %2 readings averaged.").arg(ch + 1).arg(averager.readingCount());
+        // What the channel played through while measured is divided out of
+        // every prediction.
+        if (keep)
+            set.setTakenWith(ch, micSettings);
     }
     if (!keep || averager.isEmpty()) {
         if (previousPath.isEmpty())
@@ -342,6 +365,12 @@ void MeasurementsBox::sync()
         const QSignalBlocker block(inSum[ch]);
         inSum[ch]->setChecked(set.sumChannels().contains(ch));
         inSum[ch]->setEnabled(!path.isEmpty());
+        {
+            const QSignalBlocker quiet(takenWith[ch]);
+            const bool fromMicrophone = path.endsWith(QStringLiteral("-microphone.txt"));
+            takenWith[ch]->setCurrentIndex(!set.takenWith(ch) ? 0 : fromMicrophone ? 2 : 1);
+            takenWith[ch]->setEnabled(!path.isEmpty() && measuring != ch);
+        }
         measureButtons[ch]->setText(measuring == ch ? tr("Cancel the measurement")
                                                     : tr("Measure with the unit's microphone"));
         measureButtons[ch]->setEnabled(measuring < 0 || measuring == ch);

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include "model/prediction.h"
 #include "model/rtaaverager.h"
 #include "widgets/dialogcontent.h"
 
@@ -56,6 +57,7 @@ private:
     QVector<QComboBox *> targets;
     QVector<QCheckBox *> inSum;
     QVector<QPushButton *> measureButtons;
+    QVector<QComboBox *> takenWith;
     QLabel *micStatus = nullptr;
     SoloMutes *solo = nullptr;
     RtaAverager averager { RtaAverager::Averaging::Whole };
@@ -66,4 +68,5 @@ private:
     int secondsLeft = 0;
     bool analyserWasRunning = false;
     QString previousPath;
+    Prediction::ChannelSettings micSettings;   // the channel's settings while it was measured
 };

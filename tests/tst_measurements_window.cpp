@@ -110,6 +110,9 @@ void TestMeasurementsWindow::microphoneMeasuresAChannelAlone()
         QCOMPARE(set.measurement(2)->freq.size(), 32);
         // The left mid in this car is loudest around 2 kHz, far above the floor.
         QVERIFY(set.measurement(2)->dbAt(2000.0) > 60.0);
+        // It knows what CH3 played through: the settings of then.
+        QVERIFY(set.takenWith(2));
+        QCOMPARE(*set.takenWith(2), Prediction::channelSettings(*model, 2));
     }
     const QString kept = set.measurementPath(2);
 
