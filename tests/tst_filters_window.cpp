@@ -2,6 +2,7 @@
 // chosen, the box names the channel and what the file gives, and the import
 // reaches the graph, the unit and the undo history as one step.
 
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>
