@@ -14,6 +14,7 @@
 #include "link/dspdevice.h"
 #include "link/packettrace.h"
 #include "model/blockresponse.h"
+#include "model/cabin.h"
 #include "sim/simoptions.h"
 #include "sim/simulate.h"
 #include "sim/virtualunit.h"
@@ -100,8 +101,21 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "corvinta-dsp-link: %s\n", problem.toLocal8Bit().constData());
             return 1;
         }
-        // Its microphone hears its outputs through the filters the graph draws.
+        // Its microphone hears its outputs through the filters the graph draws,
+        // in the car the options name or in the one shipped with the program.
         unit->setOutputResponse(&Response::blockFilterDb);
+        const QString cabinFolder = options.sim.cabinFolder.isEmpty() ? Cabin::shippedFolder() : options.sim.cabinFolder;
+        if (!cabinFolder.isEmpty()) {
+            const int outputs = unit->outputCount();
+            const Cabin::LoadResult cabin = Cabin::load(cabinFolder, outputs);
+            if (!cabin.ok) {
+                std::fprintf(stderr, "corvinta-dsp-link: cannot use the cabin: %s\n",
+                             cabin.error.toLocal8Bit().constData());
+                return StartOptions::kBadUsageStatus;
+            }
+            unit->setCabin(Cabin::sampled(cabin.cabin, SimMicrophone::cabinFrequencies(), outputs),
+                           Response::blockTransfers());
+        }
     }
     int status = 0;
     {

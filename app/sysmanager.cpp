@@ -1,4 +1,5 @@
 #include "app/sysmanager.h"
+#include "model/solomutes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -95,6 +96,12 @@ SysManager::SysManager(QObject *parent)
     if (LoginPanel *panel = LoginPanel::instance())
         connect(panel, &LoginPanel::enterMainWindow, this, &SysManager::doQuestEnterWindow);
     connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, &SysManager::doQuestEnterWindow);
+    // Outputs a measurement left muted (the program ended, or the unit went
+    // away, before it could switch them back on) play again.
+    connect(DSPDevice::instance(), &DSPDevice::dspParaLoaded, this, [] {
+        if (DataManager::instance() && DSPDevice::instance()->isConnected())
+            SoloMutes::restorePending(DataManager::instance(), DSPDevice::instance()->modelId());
+    });
 
     // Without the udev rule a plugged-in unit only fails to open; say why, once.
     auto *access = new UnitAccess({}, this);

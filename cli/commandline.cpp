@@ -35,7 +35,7 @@ QString quoted(const QString &text)
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
                                    "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum",
-                                   "port", "lan", "crossovers", "map", "block"};
+                                   "port", "lan", "crossovers", "map", "block", "solo", "out"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
                                  "geq", "preamp", "dry-run", "sum", "lan", "crossovers"};
 
@@ -769,9 +769,27 @@ bool Parser::parseFilters()
 
 bool Parser::parseRta()
 {
-    if (!onlyWith({"seconds", "json"}, QStringLiteral("rta")) || !argCount(1, QStringLiteral("rta [--seconds N] [--json]")))
+    if (!onlyWith({"seconds", "json", "solo", "out"}, QStringLiteral("rta"))
+        || !argCount(1, QStringLiteral("rta [--seconds N] [--json] [--solo CH[,CH...] [--out FILE]]")))
         return false;
     request.options.json = local.contains(QStringLiteral("json"));
+    if (local.contains(QStringLiteral("solo"))) {
+        if (request.options.json)
+            return fail(QStringLiteral("--solo prints a measurement file, not JSON"));
+        for (const QString &item : local.value(QStringLiteral("solo")).split(QLatin1Char(','))) {
+            int ch = 0;
+            if (!channel(item.trimmed(), ch))
+                return false;
+            if (!request.rta.solo.contains(ch))
+                request.rta.solo << ch;
+        }
+    }
+    if (local.contains(QStringLiteral("out"))) {
+        if (request.rta.solo.isEmpty())
+            return fail(QStringLiteral("--out goes with --solo"));
+        if (!pathArg(local.value(QStringLiteral("out")), QStringLiteral("--out"), request.rta.out))
+            return false;
+    }
     return !local.contains(QStringLiteral("seconds"))
         || numberIn(local.value(QStringLiteral("seconds")), QStringLiteral("--seconds"), 0, kRtaMaxSeconds,
                     QStringLiteral(" s"), request.rta.seconds);

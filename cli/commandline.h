@@ -134,6 +134,8 @@ constexpr double kRtaMaxSeconds = 3600.0;
 struct RtaRequest
 {
     double seconds = kRtaSeconds;  // 0: one reading
+    QList<int> solo;               // --solo: these channels alone (from 0), the others muted while it reads
+    QString out;                   // --out: the measurement file to write ("-": standard output)
 };
 
 // `dsplink backups [restore ID | export ID DIR]`.

@@ -27,6 +27,9 @@ const OptionText kResponseOptions[] = {
     {"--to HZ", "highest frequency (default 24000)"},
     {"--points N", "number of points, log-spaced (default 200)"},
     {"--json", "print the points as JSON"},
+    {"--solo CH[,CH...]", "these channels alone: the other outputs are muted while it reads, and switched "
+                          "back on afterwards"},
+    {"--out FILE", "with --solo: write the measurement file there (- for standard output)"},
 };
 
 const OptionText kPredictOptions[] = {
@@ -188,11 +191,18 @@ const CommandText kCommands[] = {
      "crossovers as Equalizer APO text (all channels) or REW text (one channel); FILE - is standard "
      "output.",
      DSP_OPTIONS(kFiltersOptions)},
-    {"rta", "rta [--seconds N] [--json]", "what the unit's microphone hears",
+    {"rta", "rta [--seconds N] [--json] [--solo CH[,CH...] [--out FILE]]", "what the unit's microphone hears",
      "Reads the unit's microphone spectrum every 50 ms for N seconds and prints the average of each of "
      "its 64 points, one `frequency level` line each, levels on the unit's scale of 0\u2026100. The unit "
      "does not say which frequencies its points stand for: they are taken as spaced evenly on a log scale "
-     "from 20 Hz to 20 kHz.",
+     "from 20 Hz to 20 kHz.\n\n"
+     "With --solo it measures those channels: every other output that plays is muted while it reads, "
+     "and the average is printed (or written with --out) as a measurement file the measurement reader "
+     "and REW take: `frequency dB` lines at the 32 points the unit reads, no phase, in dB SPL as the "
+     "unit's level bytes give them (2.5 per dB, 0 at 20 dB SPL). The mutes are always switched back "
+     "on: at the end, on a failure (exit 1), on Ctrl+C or a termination (exit 130), and when the unit "
+     "is pulled out on the way, once it is plugged in again (or, failing that, by the next dsplink or "
+     "window that meets it).",
      DSP_OPTIONS(kRtaOptions)},
     {"serve", "serve [--port N] [--lan]", "the remote control: phone page and HTTP API",
      "Serves the remote control until Ctrl+C: the phone page at http://127.0.0.1:PORT/ and a JSON API under "

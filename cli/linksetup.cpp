@@ -4,6 +4,7 @@
 #include "link/dspdevice.h"
 #include "link/packettrace.h"
 #include "model/blockresponse.h"
+#include "model/cabin.h"
 #include "sim/simoptions.h"
 #include "sim/virtualunit.h"
 
@@ -35,6 +36,20 @@ bool LinkSetup::start(QString *problem)
     unit = std::make_unique<VirtualUnit>(options.sim.model());
     // Its microphone hears its outputs through the filters `response` prints.
     unit->setOutputResponse(&Response::blockFilterDb);
+    // It sits in the car the options name, or in the one shipped with the
+    // program.
+    const QString cabinFolder = options.sim.cabinFolder.isEmpty() ? Cabin::shippedFolder() : options.sim.cabinFolder;
+    if (!cabinFolder.isEmpty()) {
+        const int outputs = unit->outputCount();
+        const Cabin::LoadResult cabin = Cabin::load(cabinFolder, outputs);
+        if (!cabin.ok) {
+            refusedInput = true;
+            *problem = QStringLiteral("cannot use the cabin: %1").arg(cabin.error);
+            return false;
+        }
+        unit->setCabin(Cabin::sampled(cabin.cabin, SimMicrophone::cabinFrequencies(), outputs),
+                       Response::blockTransfers());
+    }
     return setUpVirtualUnit(*unit, options.sim, problem);
 }
 

@@ -22,8 +22,12 @@ public:
     explicit LinkSetup(const Cli::Options &options, QObject *parent = nullptr);
     ~LinkSetup() override;
 
-    // Before the session is built: the virtual unit and the trace.
+    // Before the session is built: the virtual unit (in its cabin) and the
+    // trace.
     bool start(QString *problem);
+    // Whether start() failed on the command line's input (a cabin that
+    // cannot be read), not on the system.
+    bool inputRefused() const { return refusedInput; }
     // Once the session exists: follow its request engine.
     void attach(DSPDevice *session);
     // Saves the virtual unit's state where --sim-state asks for it.
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<VirtualUnit> unit;
     DSPDevice *session = nullptr;
     bool tracing = false;
+    bool refusedInput = false;
     bool failed = false;
     std::optional<quint32> unanswered;
     bool answeredWrongly = false;

@@ -2,6 +2,7 @@
 #include "cli/printline.h"
 
 #include "cli/consoleui.h"
+#include "cli/interrupts.h"
 #include "cli/linksetup.h"
 #include "cli/predictcommand.h"
 #include "cli/showreport.h"
@@ -14,6 +15,7 @@
 #include "link/upgradeinfo.h"
 #include "model/backupguard.h"
 #include "model/datamanager.h"
+#include "model/solomutes.h"
 #include "model/devmanager.h"
 #include "unitdata/dspconfig.h"
 #include "model/response.h"
@@ -137,7 +139,7 @@ int LinkTool::run()
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
     if (!link->start(&problem))
-        return failure(problem);
+        return link->inputRefused() ? usageError(problem) : failure(problem);
 
     // The same order as the window program: registry, session, model.
     devices = new DevManager;
@@ -167,6 +169,17 @@ int LinkTool::run()
                                                 "nothing was sent"))
                      : linkFailure(unread);
     } else {
+        // Outputs a measurement left muted (its program was killed, or the
+        // unit went away for good) play again.
+        const QList<int> unmuted = SoloMutes::restorePending(model, session->modelId());
+        if (!unmuted.isEmpty()) {
+            QStringList names;
+            for (int ch : unmuted)
+                names << QStringLiteral("CH%1").arg(ch + 1);
+            printLine(stderr, QStringLiteral("dsplink: %1 had been muted for a measurement; switched back on")
+                                  .arg(names.join(QStringLiteral(", "))));
+            waitForWrites();
+        }
         status = runCommand();
     }
 
@@ -194,6 +207,8 @@ bool LinkTool::waitUntil(const std::function<bool()> &done, QDeadlineTimer deadl
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
     connect(&limit, &QTimer::timeout, &loop, wake);
+    if (interrupts)
+        connect(interrupts, &Interrupts::interrupted, &loop, wake);
     while (!done() && !deadline.hasExpired() && !QuitWatch::isQuitting()) {
         if (!deadline.isForever())
             limit.start(int(qMax<qint64>(1, deadline.remainingTime())));

@@ -28,6 +28,9 @@ struct ReadResult;
 // order (registry, session, parameter model), waits for a unit and its
 // parameters, carries the command out through the model and the session and
 // turns the outcome into output lines and an exit status.
+class Interrupts;
+class SoloMutes;
+
 class LinkTool : public QObject
 {
     Q_OBJECT
@@ -82,6 +85,13 @@ private:
     int rta();
     // `serve`: the remote control until Ctrl+C.
     int serve();
+    // Switches a solo's mutes back on (waiting for a unit pulled out to come
+    // back); false when they could not be.
+    bool giveBackMutes(SoloMutes &mutes);
+    // A solo that failed: its mutes given back, the failure reported (exit 1).
+    int soloFailure(SoloMutes &mutes, const QString &why);
+    // rta --solo: the measurement file text of the averaged levels.
+    QString soloMeasurement(const QVector<double> &levels, int readings) const;
 
     // `diff`: reads the sides that are files or backups before the unit is
     // looked for. When neither side is the unit it compares them too and
@@ -124,4 +134,6 @@ private:
     // Keeps what a replacing step would lose (see BackupGuard).
     std::unique_ptr<BackupGuard> guard;
     std::unique_ptr<PredictFiles> predictFiles;
+    // Set while a command catches Ctrl+C; its waits wake on it.
+    Interrupts *interrupts = nullptr;
 };

@@ -56,6 +56,7 @@ bool MeasurementSet::loadMeasurement(int ch, const QString &path, QString *error
     problems.clear();
     slots_[ch].measurementPath = path;
     slots_[ch].measurement = r.curve;
+    slots_[ch].hasTakenWith = false;
     sampledStale[ch] = true;
     if (!sumList.contains(ch))
         sumList.append(ch);
@@ -70,9 +71,36 @@ void MeasurementSet::removeMeasurement(int ch)
     problems.clear();
     slots_[ch].measurementPath.clear();
     slots_[ch].measurement = Measurement::Curve();
+    slots_[ch].hasTakenWith = false;
     sampledStale[ch] = true;
     sumList.removeAll(ch);
     touch();
+}
+
+void MeasurementSet::setTakenWith(int ch, const Prediction::ChannelSettings &settings)
+{
+    if (!valid(ch))
+        return;
+    slots_[ch].hasTakenWith = true;
+    slots_[ch].takenWith = settings;
+    sampledStale[ch] = true;
+    dirty = true;
+    touch();
+}
+
+void MeasurementSet::clearTakenWith(int ch)
+{
+    if (!valid(ch) || !slots_.at(ch).hasTakenWith)
+        return;
+    slots_[ch].hasTakenWith = false;
+    sampledStale[ch] = true;
+    dirty = true;
+    touch();
+}
+
+const Prediction::ChannelSettings *MeasurementSet::takenWith(int ch) const
+{
+    return valid(ch) && slots_.at(ch).hasTakenWith ? &slots_.at(ch).takenWith : nullptr;
 }
 
 bool MeasurementSet::loadTarget(int ch, const QString &pathOrBuiltIn, QString *error)
@@ -164,6 +192,7 @@ void MeasurementSet::setFrequencies(const QVector<double> &frequencies)
     if (frequencies == transfers.frequencies())
         return;
     transfers.setFrequencies(frequencies);
+    takenTransfers.setFrequencies(frequencies);
     sampledStale.fill(true);
     displayRev = ++nextRev;
     dirty = true;
@@ -202,8 +231,13 @@ void MeasurementSet::recompute()
         // An unchanged channel keeps its transfer and its prediction; a
         // changed one costs one product per point.
         const bool newTransfer = transfers.update(ch, Prediction::channelSettings(*model, ch));
+        const Slot &slot = slots_.at(ch);
+        if (slot.hasTakenWith)
+            takenTransfers.update(ch, slot.takenWith);
         if (newTransfer || newMeasurement) {
-            predictions[ch] = Prediction::predict(measuredOnGrid.at(ch), transfers.transfer(ch));
+            predictions[ch] = slot.hasTakenWith ? Prediction::predict(measuredOnGrid.at(ch), transfers.transfer(ch),
+                                                                      takenTransfers.transfer(ch))
+                                                : Prediction::predict(measuredOnGrid.at(ch), transfers.transfer(ch));
             revisions[ch] = ++nextRev;
             sumChanged = sumChanged || summed.contains(ch);
         }

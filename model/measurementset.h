@@ -34,6 +34,15 @@ public:
     // reader's message (naming the line) when the file is refused.
     bool loadMeasurement(int ch, const QString &path, QString *error = nullptr);
     void removeMeasurement(int ch);
+    // The channel's settings the measurement was taken with (a measurement
+    // with the unit's microphone: the settings of then; a loaded file: the
+    // person's choice, "the unit was flat" unless told otherwise). The
+    // prediction divides them out before it applies today's. Loading or
+    // removing a measurement forgets them.
+    void setTakenWith(int ch, const Prediction::ChannelSettings &settings);
+    void clearTakenWith(int ch);
+    // Null while the unit counts as flat for the measurement.
+    const Prediction::ChannelSettings *takenWith(int ch) const;
     bool loadTarget(int ch, const QString &pathOrBuiltIn, QString *error = nullptr);
     void removeTarget(int ch);
     QString measurementPath(int ch) const;
@@ -101,11 +110,14 @@ private:
         QString targetPath;
         Measurement::Curve measurement;
         Measurement::Curve target;
+        bool hasTakenWith = false;
+        Prediction::ChannelSettings takenWith;
     };
     DataManager *model;
     QVector<Slot> slots_;
     QList<int> sumList;
     Prediction::Transfers transfers;
+    Prediction::Transfers takenTransfers;   // of the settings measurements were taken with
     // Each measurement on the grid, taken again only when it or the grid
     // changes (its interpolation costs more than the product).
     QVector<Prediction::Predicted> measuredOnGrid;

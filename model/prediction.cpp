@@ -185,6 +185,23 @@ Predicted predict(const Predicted &measured, const QVector<Complex> &transfer)
     return p;
 }
 
+Predicted predict(const Predicted &measured, const QVector<Complex> &transfer, const QVector<Complex> &takenWith)
+{
+    const int n = measured.value.size();
+    if (takenWith.size() != n)
+        return predict(measured, transfer);
+    const double floor = std::pow(10.0, kDivideFloorDb / 20.0);
+    QVector<Complex> ratio(transfer.size());
+    for (int i = 0; i < transfer.size() && i < n; ++i) {
+        Complex then = takenWith.at(i);
+        const double size = std::abs(then);
+        if (!(size >= floor))
+            then = size > 0.0 && std::isfinite(size) ? then * (floor / size) : Complex(floor);
+        ratio[i] = transfer.at(i) / then;
+    }
+    return predict(measured, ratio);
+}
+
 Predicted predict(const QVector<double> &grid, const Measurement::Curve &measurement, const QVector<Complex> &transfer)
 {
     if (measurement.isEmpty() || transfer.size() != grid.size()) {

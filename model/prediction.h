@@ -88,6 +88,15 @@ Predicted predict(const QVector<double> &grid, const Measurement::Curve &measure
 Predicted sampled(const QVector<double> &grid, const Measurement::Curve &measurement);
 // The prediction from a sampled measurement: one product per point.
 Predicted predict(const Predicted &sampledMeasurement, const QVector<Complex> &transfer);
+// The same for a measurement taken through the channel's settings of
+// then (`takenWith`, their transfer on the grid): those are divided out
+// before today's are applied, so a filter that was on while measuring is
+// not counted twice. Where the settings of then took the level below
+// kDivideFloorDb, the division stops there: a measurement's noise under a
+// steep filter is not raised without bound.
+constexpr double kDivideFloorDb = -60.0;
+Predicted predict(const Predicted &sampledMeasurement, const QVector<Complex> &transfer,
+                  const QVector<Complex> &takenWith);
 
 // The sum over the grid points every part covers. Parts with phase add as
 // complex values; a part without phase adds in power (powerSum), and the sum

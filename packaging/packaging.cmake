@@ -25,6 +25,9 @@ endforeach()
 configure_file(${DSP_PACKAGING_DIR}/com.corvinta.DspLink.metainfo.xml
                ${DSP_GENERATED_DIR}/com.corvinta.DspLink.metainfo.xml @ONLY)
 install(FILES ${DSP_GENERATED_DIR}/com.corvinta.DspLink.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The cars the virtual unit's microphone sits in, with the README that
+# names where their data comes from (its licence asks for that).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/cabins/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${DSP_PACKAGE_NAME}/cabins)
 
 # Debian wants the changelog (of a native package: changelog.gz) and the
 # manual pages compressed, reproducibly.

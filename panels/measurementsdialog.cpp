@@ -2,24 +2,31 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
+#include "link/dspdevice.h"
+#include "link/waitscale.h"
 #include "model/configmanger.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
 #include "model/measurementset.h"
 #include "model/scenechooser.h"
+#include "model/solomutes.h"
 #include "panels/measurementoverlay.h"
 #include "widgets/dialog.h"
 #include "widgets/look.h"
 #include "widgets/msgbox.h"
 
 namespace {
-constexpr int kMeasurementsWidth = 760;
+constexpr int kMeasurementsWidth = 1180;
 constexpr int kMeasurementsRowHeight = 27;
 constexpr int kMeasurementsFontPixels = 12;
 enum TargetItem { NoTarget, FlatTarget, CarTarget, FileTarget };
@@ -60,7 +67,21 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
         auto *sum = new QCheckBox(tr("In sum"), this);
         sum->setAccessibleName(tr("CH%1 in the sum").arg(ch + 1));
         sum->setToolTip(tr("Add CH%1's predicted response to the Sum curve").arg(ch + 1));
-        for (QWidget *w : std::initializer_list<QWidget *>{name, file, load, remove, target, sum})
+        auto *measure = new QPushButton(tr("Measure with the unit's microphone"), this);
+        measure->setAccessibleName(tr("Measure CH%1 with the unit's microphone").arg(ch + 1));
+        measure->setToolTip(tr("Measure CH%1 alone with the unit's microphone for %2 s: the other outputs are muted "
+                               "for the while and switched back on afterwards; the average becomes CH%1's measurement")
+                                .arg(ch + 1)
+                                .arg(kMicSeconds));
+        auto *taken = new QComboBox(this);
+        taken->addItems({tr("the unit was flat"), tr("the channel's settings now"), tr("the settings at the time")});
+        taken->setAccessibleName(tr("What CH%1 played through while measured").arg(ch + 1));
+        taken->setToolTip(tr("What the unit did to CH%1 while it was measured, divided out of the prediction: "
+                             "nothing (the unit was flat), the channel's settings as they are now (a tweeter "
+                             "measured with its protective high-pass on), or, measured with the unit's "
+                             "microphone, the settings at the time")
+                              .arg(ch + 1));
+        for (QWidget *w : std::initializer_list<QWidget *>{name, file, load, remove, target, sum, measure, taken})
             Look::styleLightText(w, kMeasurementsFontPixels);
         grid->addWidget(name, ch, 0);
         grid->addWidget(file, ch, 1);
@@ -68,6 +89,23 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
         grid->addWidget(remove, ch, 3);
         grid->addWidget(target, ch, 4);
         grid->addWidget(sum, ch, 5);
+        grid->addWidget(taken, ch, 6);
+        grid->addWidget(measure, ch, 7);
+        measureButtons << measure;
+        takenWith << taken;
+        connect(taken, &QComboBox::activated, this, [this, ch](int index) {
+            if (index == 0)
+                this->set.clearTakenWith(ch);
+            else if (index == 1 && DataManager::instance())
+                this->set.setTakenWith(ch, Prediction::channelSettings(*DataManager::instance(), ch));
+            sync();
+        });
+        connect(measure, &QPushButton::clicked, this, [this, ch] {
+            if (measuring == ch)
+                finishMic(false, tr("cancelled"));
+            else
+                startMic(ch);
+        });
         fileLabels << file;
         removeButtons << remove;
         targets << target;
@@ -145,8 +183,15 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
     close->setFixedSize(Look::scaledWidth(90), Look::scaledHeight(25));
     connect(close, &QPushButton::clicked, this, [this] { emit closeRequest(0); });
 
+    micStatus = new QLabel(this);
+    micStatus->setAccessibleName(tr("Microphone measurement"));
+    Look::styleLightText(micStatus, kMeasurementsFontPixels);
+    micTimer.setTimerType(Qt::PreciseTimer);
+    connect(&micTimer, &QTimer::timeout, this, &MeasurementsBox::micTick);
+
     auto *column = new QVBoxLayout(this);
     column->addLayout(grid);
+    column->addWidget(micStatus);
     column->addLayout(options);
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -156,9 +201,120 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
     sync();
 }
 
+MeasurementsBox::~MeasurementsBox()
+{
+    if (measuring >= 0)
+        finishMic(false);
+}
+
 QSize MeasurementsBox::designSize() const
 {
-    return QSize(kMeasurementsWidth, (outputs() + 3) * kMeasurementsRowHeight + 20);
+    return QSize(kMeasurementsWidth, (outputs() + 4) * kMeasurementsRowHeight + 20);
+}
+
+QString MeasurementsBox::micFile(int ch) const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           + QStringLiteral("/measurements");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/CH%1-microphone.txt").arg(ch + 1);
+}
+
+void MeasurementsBox::startMic(int ch)
+{
+    DSPDevice *session = DSPDevice::instance();
+    DataManager *model = DataManager::instance();
+    if (measuring >= 0 || !model || !session)
+        return;
+    if (!session->isConnected()) {
+        showNotice(tr("Measuring with the unit's microphone needs the unit: it is not connected."), QString(), true);
+        return;
+    }
+    // A solo left over from an earlier measurement still waits for the unit.
+    if (solo && solo->holding())
+        return;
+    delete solo;
+    solo = new SoloMutes(model, session, this);
+    if (!solo->begin({ch}, outputs())) {
+        showNotice(tr("CH%1 cannot be measured alone.").arg(ch + 1), QString(), true);
+        return;
+    }
+    measuring = ch;
+    previousPath = set.measurementPath(ch);
+    micSettings = Prediction::channelSettings(*model, ch);
+    averager.reset();
+    micReading = connect(session, &DSPDevice::micSpectrumChanged, this,
+                         [this, session] { averager.add(session->micLevels(), 0.0); });
+    micUnplug = connect(session, &DSPDevice::connectStateChanged, this, [this, session] {
+        if (measuring >= 0 && !session->isConnected())
+            finishMic(false, tr("the unit was disconnected; the muted outputs are switched back on when it returns"));
+    });
+    analyserWasRunning = session->isAnalyserRunning();
+    session->startAnalyser();
+    secondsLeft = kMicSeconds;
+    micTimer.start(WaitScale::scaled(1000));
+    sync();
+}
+
+void MeasurementsBox::micTick()
+{
+    if (measuring < 0)
+        return;
+    --secondsLeft;
+    // The average so far is the channel's measurement, drawn as it grows.
+    if (!averager.isEmpty()) {
+        QFile file(micFile(measuring));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(SoloMutes::measurementText({measuring}, averager.levels(), averager.readingCount()).toUtf8());
+        file.close();
+        set.loadMeasurement(measuring, file.fileName());
+        set.setTakenWith(measuring, micSettings);
+    }
+    if (secondsLeft <= 0)
+        finishMic(true);
+    else
+        sync();
+}
+
+void MeasurementsBox::finishMic(bool keep, const QString &why)
+{
+    if (measuring < 0)
+        return;
+    const int ch = measuring;
+    measuring = -1;
+    micTimer.stop();
+    disconnect(micReading);
+    disconnect(micUnplug);
+    DSPDevice *session = DSPDevice::instance();
+    if (session && !analyserWasRunning && session->isConnected())
+        session->stopAnalyser();
+    if (solo)
+        solo->restore();
+    QString text;
+    if (keep && !averager.isEmpty()) {
+        QSaveFile file(micFile(ch));
+        QString problem;
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(SoloMutes::measurementText({ch}, averager.levels(), averager.readingCount()).toUtf8()) < 0
+            || !file.commit() || !set.loadMeasurement(ch, file.fileName(), &problem))
+            keep = false;
+        else
+            text = tr("CH%1 measured with the unit's microphone: %2 readings averaged.").arg(ch + 1).arg(averager.readingCount());
+        // What the channel played through while measured is divided out of
+        // every prediction.
+        if (keep)
+            set.setTakenWith(ch, micSettings);
+    }
+    if (!keep || averager.isEmpty()) {
+        if (previousPath.isEmpty())
+            set.removeMeasurement(ch);
+        else
+            set.loadMeasurement(ch, previousPath);
+        text = tr("CH%1 was not measured: %2.").arg(ch + 1).arg(why.isEmpty() ? tr("no reading came") : why);
+    }
+    set.save();
+    micStatus->setText(text);
+    sync();
 }
 
 void MeasurementsBox::loadMeasurement(int ch)
@@ -209,7 +365,22 @@ void MeasurementsBox::sync()
         const QSignalBlocker block(inSum[ch]);
         inSum[ch]->setChecked(set.sumChannels().contains(ch));
         inSum[ch]->setEnabled(!path.isEmpty());
+        {
+            const QSignalBlocker quiet(takenWith[ch]);
+            const bool fromMicrophone = path.endsWith(QStringLiteral("-microphone.txt"));
+            takenWith[ch]->setCurrentIndex(!set.takenWith(ch) ? 0 : fromMicrophone ? 2 : 1);
+            takenWith[ch]->setEnabled(!path.isEmpty() && measuring != ch);
+        }
+        measureButtons[ch]->setText(measuring == ch ? tr("Cancel the measurement")
+                                                    : tr("Measure with the unit's microphone"));
+        measureButtons[ch]->setEnabled(measuring < 0 || measuring == ch);
     }
+    if (measuring >= 0)
+        micStatus->setText(tr("Measuring CH%1 with the unit's microphone, the other outputs muted: %2 s left, "
+                              "%3 readings averaged (the graph shows the average)")
+                               .arg(measuring + 1)
+                               .arg(secondsLeft)
+                               .arg(averager.readingCount()));
 }
 
 void MeasurementsBox::open()

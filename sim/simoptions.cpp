@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "sim/microphone.h"
 #include "sim/plugschedule.h"
 #include "sim/virtualunit.h"
 
@@ -137,7 +138,8 @@ QStringList SimOptions::optionNames()
     return { QStringLiteral("simulate"),      QStringLiteral("sim-state"),        QStringLiteral("sim-latency"),
              QStringLiteral("sim-drop"),      QStringLiteral("sim-corrupt"),      QStringLiteral("sim-late"),
              QStringLiteral("sim-loader-delay"), QStringLiteral("sim-loader-fault"), QStringLiteral("sim-plug-at"),
-             QStringLiteral("sim-unplug-at"), QStringLiteral("sim-access"), QStringLiteral("sim-silent-from") };
+             QStringLiteral("sim-unplug-at"), QStringLiteral("sim-access"), QStringLiteral("sim-silent-from"),
+             QStringLiteral("sim-cabin"), QStringLiteral("sim-mic-spread") };
 }
 
 bool SimOptions::isOption(const QString &name)
@@ -217,6 +219,13 @@ bool SimOptions::read(const QString &name, bool hasValue, const QString &value, 
         accessDenied = value == QLatin1String("denied");
         return true;
     }
+    if (name == QLatin1String("sim-cabin")) {
+        cabinFolder = value;
+        return true;
+    }
+    if (name == QLatin1String("sim-mic-spread"))
+        return numberIn(value, QStringLiteral("--sim-mic-spread"), 0, SimMicrophone::kMaxSpreadDb,
+                        QStringLiteral(" dB"), micSpreadDb, error);
     if (name == QLatin1String("sim-plug-at"))
         return plugTime(value, name, plugAtMs, error);
     return plugTime(value, name, unplugAtMs, error);
@@ -232,6 +241,7 @@ bool SimOptions::check(QString *error) const
             { !loaderFault.isEmpty(), "sim-loader-fault" }, { !plugAtMs.isEmpty(), "sim-plug-at" },
             { !unplugAtMs.isEmpty(), "sim-unplug-at" }, { accessDenied, "sim-access" },
             { silentFrom > 0, "sim-silent-from" },
+            { !cabinFolder.isEmpty(), "sim-cabin" },  { micSpreadDb > 0.0, "sim-mic-spread" },
         };
         for (const auto &option : given) {
             if (option.first) {
@@ -285,6 +295,10 @@ QString SimOptions::helpText(int column)
           QStringLiteral("pull the virtual unit out this long after start\n(repeatable)") },
         { QStringLiteral("--sim-access granted|denied"),
           QStringLiteral("denied: the virtual unit is plugged in, but this\nuser may not open it (as without the udev rule)") },
+        { QStringLiteral("--sim-cabin DIR"),
+          QStringLiteral("the car the virtual unit's microphone sits in\n(default: the car shipped with the program)") },
+        { QStringLiteral("--sim-mic-spread DB"),
+          QStringLiteral("the virtual microphone moves about: up to DB\nmore or less per band and reading") },
     };
     QString text;
     const QString indent(column, QLatin1Char(' '));
@@ -322,6 +336,7 @@ bool setUpVirtualUnit(VirtualUnit &unit, const SimOptions &options, QString *pro
     if (fault >= 0)
         unit.setLoaderFault(kLoaderFaults[fault]);
     unit.setAccessDenied(options.accessDenied);
+    unit.setMicSpread(options.micSpreadDb);
     unit.attach(options.pluggedAtStart());
     const QList<PlugSchedule::Event> events = PlugSchedule::events(options.plugAtMs, options.unplugAtMs);
     if (!events.isEmpty())

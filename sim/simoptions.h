@@ -22,6 +22,8 @@ class VirtualUnit;
 //   --sim-loader-fault NAME    its upgrade loader fails (loaderFaultNames())
 //   --sim-plug-at SECONDS      plugs it in that long after start (repeatable)
 //   --sim-unplug-at SECONDS    pulls it out that long after start (repeatable)
+//   --sim-cabin DIR            the car its microphone sits in (default: the shipped one)
+//   --sim-mic-spread DB        its microphone moves: ± DB per band and reading
 //
 // Option names are given without their leading dashes. Every message is
 // one line; the callers add their program's name.
@@ -45,6 +47,8 @@ struct SimOptions
     QList<int> plugAtMs;          // since start
     QList<int> unplugAtMs;
     bool accessDenied = false;    // --sim-access denied: the node exists, the user may not open it
+    QString cabinFolder;          // empty: the car shipped with the program
+    double micSpreadDb = 0.0;
 
     // Whether --name is one of these options.
     static bool isOption(const QString &name);

@@ -153,7 +153,7 @@ int VirtualUnitCore::write(quint64 handleGeneration, const unsigned char *data, 
             CommandPacket reply;
             reply.sequence = quint32(number);
             if (request.command == CMD_READ_MIC_LEVELS && microphone.hears())
-                state.micLevels = microphone.levels(state.block, state.outputCount());
+                state.micLevels = microphone.levels(state.block, state.outputCount(), state.inputCount());
             const UnitState::Effect effect = state.execute(request, reply);
             if (effect == UnitState::NoReply)
                 return length;
@@ -490,6 +490,12 @@ int VirtualUnit::selectedSlot() const
     return core->state.selectedSlot;
 }
 
+int VirtualUnit::outputCount() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->state.outputCount();
+}
+
 void VirtualUnit::setMicLevels(const QByteArray &levels)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
@@ -497,12 +503,32 @@ void VirtualUnit::setMicLevels(const QByteArray &levels)
     data.append(QByteArray(UnitState::kMicLevelCount - data.size(), '\0'));
     core->state.micLevels = data;
     core->microphone.setFilterResponse(nullptr);
+    core->microphone.setCabin({}, nullptr);
 }
 
 void VirtualUnit::setOutputResponse(SimMicrophone::FilterResponse response)
 {
     std::lock_guard<std::mutex> lock(core->mutex);
     core->microphone.setFilterResponse(std::move(response));
+}
+
+void VirtualUnit::setCabin(const QVector<QVector<SimMicrophone::Complex>> &drivers,
+                           SimMicrophone::OutputTransfer transfer)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->microphone.setCabin(drivers, std::move(transfer));
+}
+
+bool VirtualUnit::hasCabin() const
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    return core->microphone.hasCabin();
+}
+
+void VirtualUnit::setMicSpread(double db, quint32 seed)
+{
+    std::lock_guard<std::mutex> lock(core->mutex);
+    core->microphone.setSpread(db, seed);
 }
 
 void VirtualUnit::setMicFlicker(bool on)

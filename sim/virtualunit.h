@@ -89,6 +89,8 @@ public:
 
     // The unit's memory. The scene mask and current scene live in the block.
     quint32 modelId() const;
+    // The unit's outputs (its family's count).
+    int outputCount() const;
     DspConfig config() const;
     void setConfig(const DspConfig &block);
     QByteArray sceneSlot(int slot) const; // 11908 bytes
@@ -102,6 +104,13 @@ public:
     // From now on the microphone hears the unit's own outputs (SimMicrophone)
     // through these filters; an empty function goes back to fixed levels.
     void setOutputResponse(SimMicrophone::FilterResponse response);
+    // From now on the microphone sits in a cabin (SimMicrophone::setCabin):
+    // per output the driver's response at SimMicrophone::cabinFrequencies(),
+    // empty for an output without one. Fixed levels end it.
+    void setCabin(const QVector<QVector<SimMicrophone::Complex>> &drivers, SimMicrophone::OutputTransfer transfer);
+    bool hasCabin() const;
+    // A microphone moved around the listening area (SimMicrophone::setSpread).
+    void setMicSpread(double db, quint32 seed = SimMicrophone::kDefaultSeed);
     // Off: what the microphone hears does not flicker (for exact comparisons).
     void setMicFlicker(bool on);
     void factoryReset();

@@ -88,7 +88,49 @@ private slots:
     void replacedMeasurementIsTakenAgain();
     void keptTransferFollowsEachSetting_data();
     void keptTransferFollowsEachSetting();
+    void settingsItWasTakenWithAreDividedOut();
 };
+
+void TestMeasurementSet::settingsItWasTakenWithAreDividedOut()
+{
+    // A flat 80 dB measurement taken through a 500 Hz high-pass, the
+    // channel flat now: the prediction is the measurement with the
+    // high-pass taken out. Forgotten again, or with a new file, it is the
+    // measurement as it is.
+    Rig rig;
+    QVERIFY(rig.unit.loadedAtStart());
+    DataManager &model = rig.unit.model();
+    model.setChannelVolume(0, 0.0, true);
+    model.setChannelDelay(0, 0.0);
+    MeasurementSet set(&model);
+    set.setFrequencies(rig.grid);
+    const QString path = rig.file(QStringLiteral("tw.txt"), flatFile(80.0, true));
+    QVERIFY(set.loadMeasurement(0, path));
+    QCOMPARE(set.takenWith(0), nullptr);
+    ChannelSettings then = Prediction::channelSettings(model, 0);
+    then.filters[Response::kHighPassSlot] = {4.0, 500.0, -3.0, double(float(crossoverQ(2)))};
+    set.setTakenWith(0, then);
+    QVERIFY(set.takenWith(0));
+    auto levelAt = [&](double hz) {
+        const QVector<double> &grid = set.frequencies();
+        const int i = int(std::lower_bound(grid.begin(), grid.end(), hz) - grid.begin());
+        return Prediction::dbOf(set.predicted(0).value.at(i));
+    };
+    auto gridAt = [&](double hz) {
+        return *std::lower_bound(rig.grid.begin(), rig.grid.end(), hz);
+    };
+    const double cut = Prediction::dbOf(Prediction::channelTransfer(then, gridAt(300.0)))
+                       - Prediction::dbOf(Prediction::channelTransfer(Prediction::channelSettings(model, 0), gridAt(300.0)));
+    QVERIFY(cut < -10.0);
+    QVERIFY2(std::fabs(levelAt(300.0) - (80.0 - cut)) < 0.05, qPrintable(QString::number(levelAt(300.0))));
+    QVERIFY(std::fabs(levelAt(5000.0) - 80.0) < 0.1);
+    set.clearTakenWith(0);
+    QVERIFY(std::fabs(levelAt(300.0) - 80.0) < 0.05);
+    set.setTakenWith(0, then);
+    QVERIFY(set.loadMeasurement(0, path));
+    QCOMPARE(set.takenWith(0), nullptr);
+    QVERIFY(std::fabs(levelAt(300.0) - 80.0) < 0.05);
+}
 
 void TestMeasurementSet::oneChannelsChangeRedoesItAndTheSumOnly()
 {

@@ -81,7 +81,52 @@ private slots:
     void smoothingAveragesPower();
     void groupDelayOfADelay();
     void readsTheChannelAsTheUnitPlaysIt();
+    void measuredThroughAHighPass();
 };
+
+void TestPrediction::measuredThroughAHighPass()
+{
+    // A tweeter measured through its protective 500 Hz high-pass; the
+    // high-pass is then moved down to 150 Hz. The prediction divides the
+    // filter of then out and applies today's: the driver times the new
+    // filter, not times both.
+    ChannelSettings then;
+    then.filters[Response::kHighPassSlot] = crossover(4, 500.0, 2);
+    ChannelSettings now;
+    now.filters[Response::kHighPassSlot] = crossover(4, 150.0, 2);
+    const Curve driver = speaker();
+    Curve measured;
+    for (int i = 0; i <= 1200; ++i) {
+        const double f = 10.0 * std::pow(3000.0, i / 1200.0);
+        const std::complex<double> v = driver.valueAt(f) * channelTransfer(then, f);
+        measured.freq.append(f);
+        measured.db.append(20.0 * std::log10(std::abs(v)));
+        measured.phase.append(std::arg(v));
+    }
+    for (int i = 1; i < measured.phase.size(); ++i)
+        measured.phase[i] -= 2.0 * kPi * std::round((measured.phase[i] - measured.phase[i - 1]) / (2.0 * kPi));
+
+    Rig rig;
+    rig.transfers.update(0, now);
+    Transfers thenTransfers;
+    thenTransfers.setFrequencies(rig.grid);
+    thenTransfers.update(0, then);
+    const Predicted sampledMeasurement = sampled(rig.grid, measured);
+    const Predicted divided = predict(sampledMeasurement, rig.transfers.transfer(0), thenTransfers.transfer(0));
+    const Predicted twice = predict(sampledMeasurement, rig.transfers.transfer(0));
+    for (double f : {120.0, 300.0, 1000.0, 5000.0}) {
+        const int i = rig.at(f);
+        const std::complex<double> want = driver.valueAt(rig.grid.at(i)) * channelTransfer(now, rig.grid.at(i));
+        QVERIFY2(std::fabs(dbOf(divided.value.at(i)) - dbOf(want)) < 0.1,
+                 qPrintable(QStringLiteral("%1 Hz: %2 vs %3").arg(f).arg(dbOf(divided.value.at(i))).arg(dbOf(want))));
+        QVERIFY(std::abs(std::remainder(std::arg(divided.value.at(i)) - std::arg(want), 2.0 * kPi)) < 0.02);
+    }
+    // Counted twice, the old filter would still cut 300 Hz.
+    QVERIFY(dbOf(twice.value.at(rig.at(300.0))) < dbOf(divided.value.at(rig.at(300.0))) - 6.0);
+    // Far below the old corner the division stops at its floor.
+    const int deep = rig.at(25.0);
+    QVERIFY(dbOf(divided.value.at(deep)) - dbOf(twice.value.at(deep)) <= -kDivideFloorDb + 1e-6);
+}
 
 void TestPrediction::sumOfTwoChannels_data()
 {

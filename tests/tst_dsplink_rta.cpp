@@ -1,8 +1,10 @@
 // `dsplink rta` against the virtual unit, whose microphone hears its own
-// outputs: the printed spectrum in text and JSON, how long it reads (the
-// seconds run shortened, never slept through), and its refusals.
+// outputs in a cabin: the printed spectrum in text and JSON, how long it
+// reads (the seconds run shortened, never slept through), and its refusals.
 #include "support/dsplinkrun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,7 @@ using namespace DsplinkRun;
 DspConfig lowPassBlock(const DspConfig &start)
 {
     DspConfig block = start;
+    block.setMainOn(1.0f);
     for (int ch = 0; ch < DspLayout::kChannelCount; ++ch) {
         block.setVolume(ch, 0.0f);
         block.setOutputOn(ch, ch == 0 ? 1.0f : 0.0f);
@@ -35,10 +38,16 @@ DspConfig lowPassBlock(const DspConfig &start)
     return block;
 }
 
-// 0 dB on the 0 … 100 scale.
+// The flat driver's 80 dB SPL on the 0 … 100 scale.
 double zeroDbLevel()
 {
-    return SimMicrophone::kZeroDbByte / 255.0 * 100.0;
+    return SimMicrophone::cabinByte(80.0) / 255.0 * 100.0;
+}
+
+bool writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 struct Spectrum
@@ -87,6 +96,15 @@ private slots:
         unit.setConfig(lowPassBlock(unit.config()));
         state = dir.filePath(QStringLiteral("lowpass.state"));
         QVERIFY(unit.saveState(state));
+        // A cabin of one flat driver at 80 dB SPL on CH1, and one whose map
+        // names an output the unit lacks.
+        QVERIFY(QDir(dir.path()).mkpath("flat") && QDir(dir.path()).mkpath("bad"));
+        cabin = dir.filePath("flat");
+        QVERIFY(writeText(cabin + "/d.txt", "20 80\n20000 80\n"));
+        QVERIFY(writeText(cabin + "/cabin.json", "{\"channels\": {\"1\": {\"file\": \"d.txt\"}}}"));
+        QVERIFY(writeText(dir.filePath("bad/d.txt"), "20 80\n20000 80\n"));
+        QVERIFY(writeText(dir.filePath("bad/cabin.json"),
+                          "{\"channels\": {\n \"1\": {\"file\": \"d.txt\"},\n \"13\": {\"file\": \"d.txt\"}}}"));
     }
 
     void spectrumOfALowPass_data()
@@ -99,7 +117,7 @@ private slots:
     void spectrumOfALowPass()
     {
         QFETCH(bool, json);
-        QStringList args {"--simulate", "--sim-state", state, "rta"};
+        QStringList args {"--simulate", "--sim-state", state, "--sim-cabin", cabin, "rta"};
         if (json)
             args << "--json";
         const Result r = run(args);
@@ -114,8 +132,8 @@ private slots:
         for (int i = 0; i < MicBands::kPointCount; ++i) {
             QVERIFY2(std::fabs(s.frequencies[i] - MicBands::frequency(i)) < 0.01, qPrintable(QString::number(i)));
             const double hz = MicBands::frequency(i);
-            // Below the corner the channel plays flat; the noise flickers
-            // by half a dB either way, a fifth of a level step or so.
+            // Below the corner the channel plays flat (a level byte is
+            // 0.4 dB).
             if (hz < 300.0)
                 QVERIFY2(std::fabs(s.levels[i] - zeroDbLevel()) < 1.0, qPrintable(QString::number(s.levels[i])));
             // Two octaves above it, LR4 has taken 48 dB.
@@ -152,6 +170,13 @@ private slots:
                                               << "usage: dsplink rta [--seconds N] [--json]";
         QTest::newRow("another command's option") << QStringList {"rta", "--points", "5"} << 2
                                                    << "option --points does not go with rta";
+        QTest::newRow("cabin with an output the unit lacks")
+            << QStringList {"--simulate", "--sim-cabin", dir.filePath("bad"), "rta"} << 2
+            << QStringLiteral("cabin.json line 3: output \"13\" is not one of the unit's (1 \u2026 12)");
+        QTest::newRow("no cabin there") << QStringList {"--simulate", "--sim-cabin", dir.filePath("none"), "rta"} << 2
+                                        << QStringLiteral("none: no such folder");
+        QTest::newRow("cabin without --simulate") << QStringList {"--sim-cabin", dir.filePath("bad"), "rta"} << 2
+                                                  << QStringLiteral("option --sim-cabin only goes with --simulate");
         QTest::newRow("seconds elsewhere") << QStringList {"info", "--seconds", "5"} << 2
                                            << "option --seconds does not go with info";
     }
@@ -171,6 +196,7 @@ private slots:
 private:
     QTemporaryDir dir;
     QString state;
+    QString cabin;
 };
 
 QTEST_GUILESS_MAIN(TestDsplinkRta)

@@ -3,6 +3,7 @@
 // reaches the graph, the unit and the undo history as one step.
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>

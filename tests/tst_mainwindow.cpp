@@ -5,6 +5,7 @@
 // that is not plugged in stands in for the hardware, so a real unit on the
 // test machine changes nothing.
 
+#include <QSignalSpy>
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>

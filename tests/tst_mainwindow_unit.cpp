@@ -2,6 +2,7 @@
 // the main panel picks the device family of the unit's model id and either
 // serves the unit or leaves it usable for a firmware upgrade only.
 
+#include <QSignalSpy>
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>

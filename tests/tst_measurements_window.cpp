@@ -1,18 +1,29 @@
 // Measurements on the window's response graph: two measurements loaded, the
 // sum of their channels in the graph's accessible description, a delay that
 // turns the sum into a null at 1 kHz, and the files coming back after a
-// restart, with a file that is gone reported once.
+// restart, with a file that is gone reported once; a channel measured with
+// the unit's microphone in the shipped car, its mutes given back at the end,
+// on a cancel, when the box goes away and when the unit is pulled out.
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QPushButton>
+
+#include "link/dspdevice.h"
+#include "link/waitscale.h"
+#include "model/blockresponse.h"
+#include "model/cabin.h"
 #include "model/datamanager.h"
 #include "model/measurementset.h"
 #include "panels/eqwin.h"
 #include "panels/mainpanel.h"
 #include "panels/measurementoverlay.h"
+#include "panels/measurementsdialog.h"
+#include "sim/microphone.h"
+#include "sim/virtualunit.h"
 #include "support/window/windowrig.h"
 
 namespace {
@@ -44,11 +55,95 @@ class TestMeasurementsWindow : public QObject
 
 private slots:
     void sumFollowsADelayAndFilesComeBack();
+    void microphoneMeasuresAChannelAlone();
 
 private:
     bool startWindow();
     WindowRig rig;
 };
+
+namespace {
+QString offChannels()
+{
+    QStringList off;
+    for (int ch = 0; ch < 12; ++ch)
+        if (!DataManager::instance()->channelOn(ch))
+            off << QString::number(ch + 1);
+    return off.join(QLatin1Char(','));
+}
+
+QPushButton *measureButton(MeasurementsBox &box, int ch)
+{
+    for (QPushButton *b : box.findChildren<QPushButton *>())
+        if (b->accessibleName() == QStringLiteral("Measure CH%1 with the unit's microphone").arg(ch + 1))
+            return b;
+    return nullptr;
+}
+} // namespace
+
+void TestMeasurementsWindow::microphoneMeasuresAChannelAlone()
+{
+    WaitScale::setFactor(0.05);
+    QVERIFY(startWindow());
+    const Cabin::LoadResult car = Cabin::load(Cabin::shippedFolder());
+    QVERIFY2(car.ok, qPrintable(car.error));
+    rig.unit()->setCabin(Cabin::sampled(car.cabin, SimMicrophone::cabinFrequencies(), 12), Response::blockTransfers());
+    DataManager *model = DataManager::instance();
+    model->setMainVolume(0, true);
+    for (int ch = 0; ch < 12; ++ch)
+        model->setChannelVolume(ch, 0.0, true);
+    MeasurementSet &set = graph()->measurementOverlay()->set();
+    set.removeMeasurement(2);
+
+    // The normal end: CH3 alone, then every output on again, the average
+    // kept as CH3's measurement (the 32 points the unit reads).
+    {
+        MeasurementsBox box(set);
+        QPushButton *measure = measureButton(box, 2);
+        QVERIFY(measure);
+        measure->click();
+        QCOMPARE(box.micChannel(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(offChannels(), QStringLiteral("1,2,4,5,6,7,8,9,10,11,12"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(box.micChannel(), -1, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(offChannels(), QString(), kLoadTimeoutMs);
+        QVERIFY(set.measurement(2));
+        QCOMPARE(set.measurement(2)->freq.size(), 32);
+        // The left mid in this car is loudest around 2 kHz, far above the floor.
+        QVERIFY(set.measurement(2)->dbAt(2000.0) > 60.0);
+        // It knows what CH3 played through: the settings of then.
+        QVERIFY(set.takenWith(2));
+        QCOMPARE(*set.takenWith(2), Prediction::channelSettings(*model, 2));
+    }
+    const QString kept = set.measurementPath(2);
+
+    // Cancelled, and the box closed while measuring: the mutes go back and
+    // the measurement it had stays.
+    for (bool cancel : {true, false}) {
+        auto *box = new MeasurementsBox(set);
+        measureButton(*box, 2)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!offChannels().isEmpty(), kLoadTimeoutMs);
+        if (cancel)
+            measureButton(*box, 2)->click();
+        delete box;
+        QTRY_COMPARE_WITH_TIMEOUT(offChannels(), QString(), kLoadTimeoutMs);
+        QCOMPARE(set.measurementPath(2), kept);
+    }
+
+    // Pulled out while measuring: the mutes go back on the re-plug.
+    {
+        MeasurementsBox box(set);
+        measureButton(box, 2)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(DSPDevice::instance()->queuedWrites() == 0 && !offChannels().isEmpty(), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.unit()->config().outputOn(0) == 0.0f, kLoadTimeoutMs);
+        rig.unit()->pullOut();
+        QTRY_COMPARE_WITH_TIMEOUT(box.micChannel(), -1, kLoadTimeoutMs);
+        rig.unit()->plugIn();
+        QTRY_VERIFY_WITH_TIMEOUT(DSPDevice::instance()->isConnected(), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(offChannels(), QString(), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.unit()->config().outputOn(0) != 0.0f, kLoadTimeoutMs);
+    }
+    rig.stop();
+}
 
 bool TestMeasurementsWindow::startWindow()
 {

@@ -2,6 +2,7 @@
 // one is found, and it is worked by keyboard and screen reader as well as by
 // mouse (a real enter button, a named close button).
 
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

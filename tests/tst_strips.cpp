@@ -2,6 +2,7 @@
 // the speaker locator and the source selector, on a session without a unit:
 // every edit lands in the session's live block, where the tests read it.
 
+#include <QSignalSpy>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>

@@ -1933,6 +1933,78 @@ Import it all the same?</source>
         <source>Measurements</source>
         <translation>测量</translation>
     </message>
+    <message>
+        <source>Measure with the unit&apos;s microphone</source>
+        <translation>用设备的麦克风测量</translation>
+    </message>
+    <message>
+        <source>Measure CH%1 with the unit&apos;s microphone</source>
+        <translation>用设备的麦克风测量 CH%1</translation>
+    </message>
+    <message>
+        <source>Measure CH%1 alone with the unit&apos;s microphone for %2 s: the other outputs are muted for the while and switched back on afterwards; the average becomes CH%1&apos;s measurement</source>
+        <translation>用设备的麦克风单独测量 CH%1，持续 %2 秒：其间其他输出静音，之后重新打开；平均值成为 CH%1 的测量</translation>
+    </message>
+    <message>
+        <source>the unit was flat</source>
+        <translation>设备为平直</translation>
+    </message>
+    <message>
+        <source>the channel&apos;s settings now</source>
+        <translation>通道当前的设置</translation>
+    </message>
+    <message>
+        <source>the settings at the time</source>
+        <translation>测量时的设置</translation>
+    </message>
+    <message>
+        <source>What CH%1 played through while measured</source>
+        <translation>CH%1 测量时经过的处理</translation>
+    </message>
+    <message>
+        <source>What the unit did to CH%1 while it was measured, divided out of the prediction: nothing (the unit was flat), the channel&apos;s settings as they are now (a tweeter measured with its protective high-pass on), or, measured with the unit&apos;s microphone, the settings at the time</source>
+        <translation>测量 CH%1 时设备对它的处理，预测时会除去：无（设备为平直）、通道当前的设置（如高音在保护高通打开时测量），或用设备麦克风测量时当时的设置</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>Microphone measurement</source>
+        <translation>麦克风测量</translation>
+    </message>
+    <message>
+        <source>Measuring with the unit&apos;s microphone needs the unit: it is not connected.</source>
+        <translation>用设备的麦克风测量需要设备：设备未连接。</translation>
+    </message>
+    <message>
+        <source>CH%1 cannot be measured alone.</source>
+        <translation>无法单独测量 CH%1。</translation>
+    </message>
+    <message>
+        <source>the unit was disconnected; the muted outputs are switched back on when it returns</source>
+        <translation>设备已断开；重新连接后静音的输出将重新打开</translation>
+    </message>
+    <message>
+        <source>CH%1 measured with the unit&apos;s microphone: %2 readings averaged.</source>
+        <translation>已用设备的麦克风测量 CH%1：平均了 %2 次读数。</translation>
+    </message>
+    <message>
+        <source>CH%1 was not measured: %2.</source>
+        <translation>CH%1 未测量：%2。</translation>
+    </message>
+    <message>
+        <source>no reading came</source>
+        <translation>没有收到读数</translation>
+    </message>
+    <message>
+        <source>Cancel the measurement</source>
+        <translation>取消测量</translation>
+    </message>
+    <message>
+        <source>Measuring CH%1 with the unit&apos;s microphone, the other outputs muted: %2 s left, %3 readings averaged (the graph shows the average)</source>
+        <translation>正在用设备的麦克风测量 CH%1，其他输出已静音：剩余 %2 秒，已平均 %3 次读数（图中显示平均值）</translation>
+    </message>
 </context>
 <context>
     <name>Menu</name>
@@ -2401,6 +2473,13 @@ Delete scene %1?</source>
     <message>
         <source>Scene slot</source>
         <translation>场景位置</translation>
+    </message>
+</context>
+<context>
+    <name>SoloMutes</name>
+    <message>
+        <source>%1 (the unit&apos;s microphone)</source>
+        <translation>%1（设备的麦克风）</translation>
     </message>
 </context>
 <context>

@@ -23,4 +23,11 @@ const std::array<double, kPointCount> &frequencies();
 // The point a level byte lands on.
 constexpr int pointOfLevel(int level) { return 2 * level; }
 
+// What a level means: 2.5 bytes per dB, byte 0 at 20 dB SPL (the virtual
+// unit's microphone is calibrated so; a real unit's absolute level is as
+// good as its microphone). The session shows bytes on a 0 … 100 scale.
+constexpr double kBytesPerDb = 2.5;
+constexpr double kZeroByteSpl = 20.0;
+constexpr double splOfLevel(double level) { return level * 2.55 / kBytesPerDb + kZeroByteSpl; }
+
 } // namespace MicBands
