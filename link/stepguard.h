@@ -21,6 +21,7 @@ enum class ReplacingStep : int {
     FilterImport,
     RestoreBackup,
     RestoreFile,
+    AutoTune,
 };
 
 // What one step is about to replace.

@@ -34,6 +34,7 @@ QString BackupGuard::reasonKey(ReplacingStep step)
     case ReplacingStep::FilterImport: return QStringLiteral("filter-import");
     case ReplacingStep::RestoreBackup: return QStringLiteral("restore-backup");
     case ReplacingStep::RestoreFile: return QStringLiteral("restore-file");
+    case ReplacingStep::AutoTune: return QStringLiteral("auto-tune");
     }
     return QString();
 }
