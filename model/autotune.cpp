@@ -38,11 +38,14 @@ constexpr double kAtArrivalStepMs = 0.002;
 constexpr double kAtArrivalRangeDb = 20.0;
 constexpr double kAtFineStepMs = 0.01;
 constexpr double kAtArrivalWiden = 2.0;
+// How far a measurement must reach where a channel's filter is off.
+constexpr double kAtOpenLowHz = 25.0;
+constexpr double kAtOpenHighHz = 16000.0;
 // A crossover moves only when that lowers its worst dip by this much.
 constexpr double kAtMoveGainDb = 0.5;
 // Dips not to fill: at least this deep (smoothed) and at most this wide at
 // half their depth.
-constexpr double kAtDeepDipDb = 6.0;
+constexpr double kAtDeepDipDb = 10.0;
 constexpr double kAtNarrowOctaves = 1.0 / 3.0;
 // The fit stops adding bands below this weighted RMS error, or when a band
 // improves it by less than this.
@@ -442,7 +445,10 @@ AtLayout atLayout(const Input &in)
                           .arg(atChannel(c), atHz(lo), atHz(hi));
             return L;
         }
-        const double needLo = std::max(lo, kAtGridFrom), needHi = std::min(hi, kAtGridTo);
+        // A filter that is off leaves the channel playing to the ends of the
+        // audible range: the measurement must reach near them.
+        const double needLo = atHighPassOn(in.settings[c]) ? std::max(lo, kAtGridFrom) : kAtOpenLowHz;
+        const double needHi = atLowPassOn(in.settings[c]) ? std::min(hi, kAtGridTo) : kAtOpenHighHz;
         if (m->freq.first() > needLo * 1.01 || m->freq.last() < needHi * 0.99) {
             L.error = atTr("the measurement of %1 covers %2 to %3, not its passband %4 to %5")
                           .arg(atChannel(c), atHz(m->freq.first()), atHz(m->freq.last()), atHz(needLo), atHz(needHi));
@@ -452,7 +458,7 @@ AtLayout atLayout(const Input &in)
         a.measured = true;
         a.hasPhase = m->hasPhase();
         if (a.hasPhase)
-            a.arrivalKnown = atArrival(*m, needLo, needHi, &a.arrivalMs);
+            a.arrivalKnown = atArrival(*m, std::max(lo, kAtGridFrom), std::min(hi, kAtGridTo), &a.arrivalMs);
         a.meas = atSample(L.grid, *m, a.arrivalKnown ? a.arrivalMs : 0.0, &a.begin, &a.end);
         a.measPower.resize(a.meas.size());
         for (int i = 0; i < a.meas.size(); ++i)
@@ -974,8 +980,8 @@ QVector<AtBand> atBandsOf(const Prediction::ChannelSettings &s)
 }
 
 // Runs of points where the wanted boost is deep and narrow: left alone.
-// Marks them in `mask` (weight 0) and returns one text per run.
-QStringList atDeepDips(const QVector<double> &grid, const QVector<double> &want, int lo, int hi, QVector<double> &w)
+// Marks them in `masked` and returns one text per run.
+QStringList atDeepDips(const QVector<double> &grid, const QVector<double> &want, int lo, int hi, QVector<bool> &masked)
 {
     QStringList out;
     int i = lo;
@@ -999,9 +1005,10 @@ QStringList atDeepDips(const QVector<double> &grid, const QVector<double> &want,
             ++z;
         const double width = std::log2(grid[std::min(z + 1, int(grid.size()) - 1)] / grid[a]);
         if (depth >= kAtDeepDipDb && width <= kAtNarrowOctaves) {
-            int from = std::min(i, a), to = std::max(end, z + 1);
+            // With the skirts the smoothing gave it.
+            int from = std::max(lo, std::min(i, a) - kAtSixthHalf / 2), to = std::min(hi, std::max(end, z + 1) + kAtSixthHalf / 2);
             for (int k = from; k < to; ++k)
-                w[k] = 0.0;
+                masked[k] = true;
             out.append(atTr("a dip of %1 dB at %2 is left alone (too deep and narrow to fill)")
                            .arg(QString::number(depth, 'f', 1), atHz(grid[peak])));
         }
@@ -1278,10 +1285,28 @@ Plan plan(const Input &in)
 
         auto fitChannel = [&](int c, const QVector<double> &wantAll, bool noteDips) {
             Fit &F = fits[c];
-            QVector<double> w = F.weight;
+            const QVector<double> &w = F.weight;
             QVector<double> want = wantAll;
             int lo = F.points.isEmpty() ? 0 : F.points.first(), hi = F.points.isEmpty() ? 0 : F.points.last() + 1;
-            const QStringList dips = atDeepDips(L.grid, want, lo, hi, w);
+            // A dip left alone gets no boost: the EQ stays at 0 dB there
+            // rather than spilling into it from the bands around.
+            QVector<bool> masked(want.size(), false);
+            const QStringList dips = atDeepDips(L.grid, want, lo, hi, masked);
+            for (int i = lo; i < hi;) {
+                if (!masked[i]) {
+                    ++i;
+                    continue;
+                }
+                int end = i;
+                while (end < hi && masked[end])
+                    ++end;
+                // The trend across it: a straight line between its edges.
+                const double left = i > lo ? want[i - 1] : (end < hi ? want[end] : 0.0);
+                const double right = end < hi ? want[end] : left;
+                for (int k = i; k < end; ++k)
+                    want[k] = std::min(want[k], left + (right - left) * (k - i + 1) / double(end - i + 1));
+                i = end;
+            }
             if (noteDips)
                 F.notes += dips;
             bool capped = false;
@@ -1320,8 +1345,8 @@ Plan plan(const Input &in)
                 QVector<double> err(L.grid.size(), kAtNan);
                 for (int i = lo; i < hi; ++i)
                     err[i] = L.target[i] + level - db[i];
-                QVector<double> keep(L.grid.size(), 1.0);
-                const QStringList dips = atDeepDips(L.grid, err, lo, hi, keep);
+                QVector<bool> masked(L.grid.size(), false);
+                const QStringList dips = atDeepDips(L.grid, err, lo, hi, masked);
                 if (round == kAtSumRounds - 1)
                     for (const QString &d : dips)
                         plan.notes.append(atTr("Sum %1: %2").arg(s.name, d));
@@ -1345,7 +1370,7 @@ Plan plan(const Input &in)
                     }
                     for (int i = lo; i < hi; ++i) {
                         const double share = total[i] > 0.0 ? std::pow(10.0, own[k][i] / 10.0) / total[i] : 0.0;
-                        corr[c][i] += keep[i] * share * err[i];
+                        corr[c][i] += masked[i] ? 0.0 : share * err[i];
                         count[c][i] += 1.0;
                     }
                 }
