@@ -41,7 +41,7 @@ constexpr double kQMax = 9.0;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = 8;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict, Autotune };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -152,6 +152,18 @@ struct PredictRequest
     int points = kResponsePoints;
 };
 
+// `dsplink autotune`: channels with their measurement files, the target
+// ("car", "flat" or a file), the steps and the boost limit.
+struct AutotuneRequest
+{
+    QList<int> channels;       // 0-based, in the order given, no repeats
+    QStringList files;         // one per channel
+    QString target = QStringLiteral("car");
+    int steps = 0x7;           // AutoTune::AllSteps
+    double boostMaxDb = 6.0;
+    bool dryRun = false;
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -185,6 +197,7 @@ struct Request
     QString diffTo;
     BackupsRequest backups;
     PredictRequest predict;
+    AutotuneRequest autotune;
 };
 
 struct ParseResult

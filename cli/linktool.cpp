@@ -133,6 +133,11 @@ int LinkTool::run()
         if (predictStatus != kExitOk)
             return predictStatus;
     }
+    if (request.command == Command::Autotune) {
+        const int autotuneStatus = readAutotuneFiles();
+        if (autotuneStatus != kExitOk)
+            return autotuneStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -250,6 +255,7 @@ int LinkTool::runCommand()
     case Command::Diff: return diff();
     case Command::Backups: return backups();
     case Command::Predict: return predict();
+    case Command::Autotune: return autotune();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));
