@@ -13,6 +13,7 @@
 #include "model/devmanager.h"
 #include "model/measurementset.h"
 #include "model/scenechooser.h"
+#include "panels/autotunedialog.h"
 #include "panels/measurementoverlay.h"
 #include "widgets/dialog.h"
 #include "widgets/look.h"
@@ -145,11 +146,20 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
     close->setFixedSize(Look::scaledWidth(90), Look::scaledHeight(25));
     connect(close, &QPushButton::clicked, this, [this] { emit closeRequest(0); });
 
+    auto *autoTune = new QPushButton(tr("Auto tune…"), this);
+    autoTune->setAccessibleName(tr("Auto tune"));
+    autoTune->setToolTip(tr("Delays, polarity, crossovers and EQ of the measured channels, worked out from their "
+                            "measurements; previewed before anything is written"));
+    Look::styleLightText(autoTune, kMeasurementsFontPixels);
+    autoTune->setFixedSize(Look::scaledWidth(110), Look::scaledHeight(25));
+    connect(autoTune, &QPushButton::clicked, this, [this] { AutoTuneBox::open(this->set); });
+
     auto *column = new QVBoxLayout(this);
     column->addLayout(grid);
     column->addLayout(options);
     auto *row = new QHBoxLayout;
     row->addStretch();
+    row->addWidget(autoTune);
     row->addWidget(close);
     row->addStretch();
     column->addLayout(row);
