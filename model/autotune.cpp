@@ -1051,6 +1051,7 @@ Input inputFrom(const DataManager &model, int outputs)
     }
     in.measurements.resize(outputs);
     in.target = Measurement::carTarget();
+    in.graphicEq = model.eqType() == DataManager::Graphic;
     return in;
 }
 
@@ -1109,6 +1110,11 @@ Plan plan(const Input &in)
     plan.after = in.settings;
     if (plan.steps == 0) {
         plan.error = atTr("no step chosen");
+        return plan;
+    }
+    if ((plan.steps & Eq) && in.graphicEq) {
+        plan.error = atTr("the EQ is in graphic mode, whose bands keep their frequencies and Q: switch to parametric "
+                          "for the EQ step, or leave it out");
         return plan;
     }
     const AtLayout L = atLayout(in);

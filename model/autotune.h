@@ -65,6 +65,9 @@ struct Input
     Measurement::Curve target;
     int steps = AllSteps;
     double boostMaxDb = kDefaultBoostMaxDb;
+    // The EQ in graphic mode keeps its bands' frequencies and Q: the EQ step
+    // is refused then.
+    bool graphicEq = false;
 };
 // The settings and speaker types of the model's first `outputs` channels;
 // measurements empty, the target the car's.

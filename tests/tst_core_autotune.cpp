@@ -245,6 +245,7 @@ private slots:
         QTest::newRow("two tweeters on one side") << "twotypes" << "play the same part";
         QTest::newRow("target from 200 Hz") << "target" << "not 100 Hz to 10.0 kHz";
         QTest::newRow("nothing measured") << "none" << "no channel has a measurement";
+        QTest::newRow("graphic EQ") << "graphic" << "the EQ is in graphic mode";
     }
     void refusesWithTheReason()
     {
@@ -267,6 +268,8 @@ private slots:
             t.freq = {200.0, 20000.0};
             t.db = {0.0, 0.0};
             in.target = t;
+        } else if (fault == QLatin1String("graphic")) {
+            in.graphicEq = true;
         } else {
             for (Measurement::Curve &m : in.measurements)
                 m = Measurement::Curve();
