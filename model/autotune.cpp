@@ -1176,7 +1176,10 @@ Plan plan(const Input &in)
                 };
                 Choice atStart, best;
                 const double baseDelay = aligned[p.high].delayMs;
-                for (int k = -4; k <= 4; ++k) {
+                // A shared channel's crossover (the sub's) serves every side:
+                // one side's junction does not move it.
+                const bool movable = atRoleOf(in.speakerTypes.value(p.low)).side != -2;
+                for (int k = movable ? -4 : 0; k <= (movable ? 4 : 0); ++k) {
                     const double f = std::round(fc * std::pow(2.0, k / 12.0));
                     if (f < floorHz - 0.5 || f < kAtGridFrom || f > kAtGridTo)
                         continue;
