@@ -1,5 +1,7 @@
 #include "cli/commandline.h"
 
+#include "model/autotune.h"
+
 #include "cli/helptexts.h"
 #include "cli/valuepath.h"
 #include "model/settingnames.h"
@@ -35,7 +37,8 @@ QString quoted(const QString &text)
 // kLocalFlags.
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
                                    "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum",
-                                   "port", "lan", "crossovers", "map", "block", "solo", "out"};
+                                   "port", "lan", "crossovers", "map", "block", "solo", "out",
+                                   "target", "steps", "boost-max"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
                                  "geq", "preamp", "dry-run", "sum", "lan", "crossovers"};
 
@@ -72,6 +75,7 @@ private:
     bool parseServe();
     bool parseBackups();
     bool parsePredict();
+    bool parseAutotune();
     bool parseGrid(double &from, double &to, int &points);
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
@@ -445,6 +449,10 @@ bool Parser::parseCommand()
         request.command = Command::Predict;
         return parsePredict();
     }
+    if (cmd == QLatin1String("autotune")) {
+        request.command = Command::Autotune;
+        return parseAutotune();
+    }
     return fail(QStringLiteral("unknown command %1 (try dsplink --help)").arg(quoted(cmd)));
 }
 
@@ -669,6 +677,48 @@ bool Parser::parsePredict()
         p.files.append(path);
     }
     return parseGrid(p.from, p.to, p.points);
+}
+
+bool Parser::parseAutotune()
+{
+    AutotuneRequest &a = request.autotune;
+    const QString usage = QStringLiteral(
+        "autotune CH=FILE [CH=FILE ...] [--target car|flat|FILE] [--steps align,junctions,eq] [--boost-max DB] "
+        "[--dry-run] [--json]");
+    request.options.json = local.contains(QStringLiteral("json"));
+    a.dryRun = local.contains(QStringLiteral("dry-run"));
+    if (!onlyWith({"json", "dry-run", "target", "steps", "boost-max"}, QStringLiteral("autotune")))
+        return false;
+    if (positional.size() < 2)
+        return fail(QStringLiteral("usage: dsplink ") + usage);
+    for (int i = 1; i < positional.size(); ++i) {
+        const QString &arg = positional.at(i);
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("%1 is not CH=FILE (usage: dsplink %2)").arg(quoted(arg), usage));
+        int ch = 0;
+        QString path;
+        if (!channel(arg.left(eq), ch) || !pathArg(arg.mid(eq + 1), QStringLiteral("file"), path))
+            return false;
+        if (a.channels.contains(ch))
+            return fail(QStringLiteral("CH%1 is named twice").arg(ch + 1));
+        a.channels.append(ch);
+        a.files.append(path);
+    }
+    if (local.contains(QStringLiteral("target"))
+        && !pathArg(local.value(QStringLiteral("target")), QStringLiteral("target"), a.target))
+        return false;
+    if (local.contains(QStringLiteral("steps"))) {
+        QString problem;
+        a.steps = AutoTune::stepsFromText(local.value(QStringLiteral("steps")), &problem);
+        if (a.steps == 0)
+            return fail(QStringLiteral("--steps: %1").arg(problem));
+    }
+    if (local.contains(QStringLiteral("boost-max"))
+        && !numberIn(local.value(QStringLiteral("boost-max")), QStringLiteral("--boost-max"), 0.0, 12.0,
+                     QStringLiteral(" dB"), a.boostMaxDb))
+        return false;
+    return true;
 }
 
 bool Parser::parseCopy()

@@ -43,7 +43,7 @@ constexpr double kQMax = ParamLimits::kQMax;
 constexpr int kSlopeStep = 6;      // dB per octave per slope index
 constexpr int kSlopeIndexMax = ParamLimits::kSlopeMax;
 
-enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict, Serve };
+enum class Command { None, Info, Dump, Restore, Show, Get, Response, Set, Copy, Scene, FactoryReset, Upgrade, Filters, Rta, Diff, Backups, Predict, Serve, Autotune };
 
 enum class SetTarget {
     MainVolume, MainMute, Volume, Mute, Delay, Phase, Bypass, Source, Speaker, Route,
@@ -166,6 +166,18 @@ struct ServeRequest
     bool lan = false;          // also on the machine's network
 };
 
+// `dsplink autotune`: channels with their measurement files, the target
+// ("car", "flat" or a file), the steps and the boost limit.
+struct AutotuneRequest
+{
+    QList<int> channels;       // 0-based, in the order given, no repeats
+    QStringList files;         // one per channel
+    QString target = QStringLiteral("car");
+    int steps = 0x7;           // AutoTune::AllSteps
+    double boostMaxDb = 6.0;
+    bool dryRun = false;
+};
+
 struct Options
 {
     SimOptions sim;            // --simulate and the virtual unit's --sim-* options
@@ -200,6 +212,7 @@ struct Request
     BackupsRequest backups;
     PredictRequest predict;
     ServeRequest serve;
+    AutotuneRequest autotune;
 };
 
 struct ParseResult

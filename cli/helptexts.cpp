@@ -40,6 +40,14 @@ const OptionText kPredictOptions[] = {
     {"--json", "print one member per channel and one for the sum, each a list of [frequency, dB, phase]"},
 };
 
+const OptionText kAutotuneOptions[] = {
+    {"--target car|flat|FILE", "the target whose shape the tune follows (default car)"},
+    {"--steps LIST", "the steps to run, of align,junctions,eq (default all three)"},
+    {"--boost-max DB", "the largest boost the EQ may give, 0\u202612 dB (default 6)"},
+    {"--dry-run", "print the preview and write nothing"},
+    {"--json", "print the settings and the numbers as JSON"},
+};
+
 const OptionText kSetOptions[] = {
     {"--freq HZ", "band or filter frequency, 20\u202620000 Hz"},
     {"--gain DB", "band gain, -18\u202612 dB"},
@@ -135,6 +143,24 @@ const CommandText kCommands[] = {
      "sum of the named channels (a power sum, without phase, when a measurement has no phase). Same grid "
      "as response. Exits 2 for a file that cannot be read or is refused (with its line), 1 without a unit.",
      DSP_OPTIONS(kPredictOptions)},
+    {"autotune",
+     "autotune CH=FILE [CH=FILE ...] [--target car|flat|FILE] [--steps align,junctions,eq] [--boost-max DB] "
+     "[--dry-run] [--json]",
+     "tune the measured channels to a target: delays, polarity, crossovers and EQ",
+     "Reads each channel's measurement (as predict does; taken with the unit's filters flat) and works out "
+     "a tune in up to three steps: align (each driver's arrival from its excess phase; delays so that all "
+     "arrive with the latest), junctions (for each crossover pair of a side, found from the speaker types "
+     "and crossovers: the polarity and a fine delay within 1 ms that make the sum flattest around the "
+     "crossover, which may move within a third of an octave) and eq (the unit's bands fitted to the target, "
+     "per channel and then on each side's sum; boosts capped, deep narrow dips left alone). Prints a "
+     "preview: per channel its arrival and delay, per junction its worst dip before and after, per side "
+     "the RMS error of its sum to the target over 100 Hz\u202610 kHz. Then, unless --dry-run, keeps a "
+     "backup and writes the tune as one step. Channels without a measurement are left alone and listed. "
+     "Exits 0 once the tune is on the unit, 2 for input that cannot be used (a file refused, a measurement "
+     "that does not cover its channel's passband, a channel with no crossover towards its neighbour, two "
+     "channels of one speaker type, a target that does not cover 100 Hz\u202610 kHz), with nothing "
+     "written, and 1 when the unit fails.",
+     DSP_OPTIONS(kAutotuneOptions)},
     {"set",
      "set main-volume DB\n"
      "set main-mute on|off\n"

@@ -135,6 +135,11 @@ int LinkTool::run()
         if (predictStatus != kExitOk)
             return predictStatus;
     }
+    if (request.command == Command::Autotune) {
+        const int autotuneStatus = readAutotuneFiles();
+        if (autotuneStatus != kExitOk)
+            return autotuneStatus;
+    }
 
     link = std::make_unique<LinkSetup>(request.options);
     QString problem;
@@ -266,6 +271,7 @@ int LinkTool::runCommand()
     case Command::Backups: return backups();
     case Command::Predict: return predict();
     case Command::Serve: return serve();
+    case Command::Autotune: return autotune();
     case Command::None: break;
     }
     return usageError(QStringLiteral("no command given"));

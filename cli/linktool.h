@@ -104,6 +104,10 @@ private:
     // Reads predict's measurement files before the unit is looked for: a
     // refused one is a message with its line and kExitUsage.
     int readPredictFiles();
+    // `autotune`: its measurement files and target are read before the unit
+    // is looked for (a refused one: a message and kExitUsage).
+    int readAutotuneFiles();
+    int autotune();
 
     int exportScene();
     int importScene();

@@ -10,4 +10,5 @@
 struct PredictFiles
 {
     QVector<Measurement::Curve> curves;
+    Measurement::Curve target;      // autotune's
 };

@@ -22,6 +22,7 @@ enum class ReplacingStep : int {
     RestoreBackup,
     RestoreFile,
     SceneRecall,
+    AutoTune,
 };
 
 // What one step is about to replace.

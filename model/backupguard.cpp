@@ -35,6 +35,7 @@ QString BackupGuard::reasonKey(ReplacingStep step)
     case ReplacingStep::RestoreBackup: return QStringLiteral("restore-backup");
     case ReplacingStep::RestoreFile: return QStringLiteral("restore-file");
     case ReplacingStep::SceneRecall: return QStringLiteral("scene-recall");
+    case ReplacingStep::AutoTune: return QStringLiteral("auto-tune");
     }
     return QString();
 }

@@ -41,6 +41,7 @@ const ReasonName kReasons[] = {
     {"send-offline-edits", QT_TRANSLATE_NOOP("BackupStore", "before sending offline edits")},
     {"load-unit-settings", QT_TRANSLATE_NOOP("BackupStore", "before loading the unit's settings")},
     {"filter-import", QT_TRANSLATE_NOOP("BackupStore", "before filter import")},
+    {"auto-tune", QT_TRANSLATE_NOOP("BackupStore", "before automatic tune")},
     {"restore-backup", QT_TRANSLATE_NOOP("BackupStore", "before restoring a backup")},
     {"restore-file", QT_TRANSLATE_NOOP("BackupStore", "before restoring a file")},
     {"scene-recall", QT_TRANSLATE_NOOP("BackupStore", "before recalling a memory")},

@@ -15,6 +15,9 @@ class OutputChannel;
 namespace FilterImport {
 struct Plan;
 }
+namespace AutoTune {
+struct Plan;
+}
 
 // The one object through which every panel reads and edits the unit's
 // parameters. Values live in the session's live block; each edit becomes one
@@ -155,6 +158,11 @@ public:
     // record once, each channel's volume when the plan sets it. Refuses
     // (false, nothing changed) a plan that is not ok.
     bool applyFilterImport(const FilterImport::Plan &plan);
+    // Puts an automatic tune's plan (model/autotune.h) into the live block
+    // and on its way to the unit, as one edit, after the backup: every
+    // record of a changed channel that differs. Refuses (false, nothing
+    // changed) a plan that is not ok or whose backup could not be kept.
+    bool applyAutoTune(const AutoTune::Plan &plan);
 
     void crossoversOffAll();
     void resetEq(int ch);

@@ -69,13 +69,12 @@ double cost(const QVector<Band> &bands, const QVector<double> &gains, const Grid
     return c;
 }
 
-// Minimises ½dᵀ(A + λ·diag A)d − bᵀd with each g + d within the range, by
-// projected Gauss-Seidel sweeps (each step in turn to its best value given
-// the others, then into its bounds); converges for the positive matrix.
+} // namespace
+
 QVector<double> boundedStep(const QVector<double> &a, const QVector<double> &b, double lambda,
-                            const QVector<double> &gains, double gainMin, double gainMax)
+                            const QVector<double> &x, const QVector<double> &lower, const QVector<double> &upper)
 {
-    const int n = gains.size();
+    const int n = x.size();
     QVector<double> d(n, 0.0);
     QVector<double> ad(n, 0.0); // A·d, kept up to date
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
@@ -85,7 +84,7 @@ QVector<double> boundedStep(const QVector<double> &a, const QVector<double> &b, 
             if (!(diag > 0.0))
                 continue;
             const double want = d[k] + (b[k] - ad[k] - lambda * a[k * n + k] * d[k]) / diag;
-            const double next = std::clamp(want, gainMin - gains[k], gainMax - gains[k]);
+            const double next = std::clamp(want, lower[k] - x[k], upper[k] - x[k]);
             const double delta = next - d[k];
             if (delta == 0.0)
                 continue;
@@ -99,8 +98,6 @@ QVector<double> boundedStep(const QVector<double> &a, const QVector<double> &b, 
     }
     return d;
 }
-
-} // namespace
 
 QVector<double> grid()
 {
@@ -168,7 +165,8 @@ Result fit(const QVector<Band> &bands, const QVector<double> &frequencies, const
         QVector<double> next(n);
         double after = now;
         while (lambda < kMaxDamping) {
-            const QVector<double> d = boundedStep(ata, atr, lambda, r.gains, gainMin, gainMax);
+            const QVector<double> d = boundedStep(ata, atr, lambda, r.gains, QVector<double>(n, gainMin),
+                                                  QVector<double>(n, gainMax));
             for (int k = 0; k < n; ++k)
                 next[k] = std::clamp(r.gains[k] + d[k], gainMin, gainMax);
             after = cost(bands, next, g, want);

@@ -37,6 +37,14 @@ QVector<double> grid();
 Result fit(const QVector<Band> &bands, const QVector<double> &frequencies, const QVector<double> &target,
            double gainMin, double gainMax);
 
+// The solver's bounded step, shared with the other fits of band sections
+// (the automatic tune's): minimises ½dᵀ(A + λ·diag A)d − bᵀd with each
+// x + d within [lower, upper], by projected Gauss-Seidel sweeps (each step
+// in turn to its best value given the others, then into its bounds);
+// converges for a positive matrix A (n × n, row by row).
+QVector<double> boundedStep(const QVector<double> &a, const QVector<double> &b, double lambda,
+                            const QVector<double> &x, const QVector<double> &lower, const QVector<double> &upper);
+
 // The summed response (dB) of the bands at the given gains, at f.
 double bandsDb(const QVector<Band> &bands, const QVector<double> &gains, double f);
 

@@ -20,6 +20,7 @@
 #include "model/measurementset.h"
 #include "model/scenechooser.h"
 #include "model/solomutes.h"
+#include "panels/autotunedialog.h"
 #include "panels/measurementoverlay.h"
 #include "widgets/dialog.h"
 #include "widgets/look.h"
@@ -188,6 +189,13 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
     Look::styleLightText(micStatus, kMeasurementsFontPixels);
     micTimer.setTimerType(Qt::PreciseTimer);
     connect(&micTimer, &QTimer::timeout, this, &MeasurementsBox::micTick);
+    auto *autoTune = new QPushButton(tr("Auto tune…"), this);
+    autoTune->setAccessibleName(tr("Auto tune"));
+    autoTune->setToolTip(tr("Delays, polarity, crossovers and EQ of the measured channels, worked out from their "
+                            "measurements; previewed before anything is written"));
+    Look::styleLightText(autoTune, kMeasurementsFontPixels);
+    autoTune->setFixedSize(Look::scaledWidth(110), Look::scaledHeight(25));
+    connect(autoTune, &QPushButton::clicked, this, [this] { AutoTuneBox::open(this->set); });
 
     auto *column = new QVBoxLayout(this);
     column->addLayout(grid);
@@ -195,6 +203,7 @@ MeasurementsBox::MeasurementsBox(MeasurementSet &set, QWidget *parent)
     column->addLayout(options);
     auto *row = new QHBoxLayout;
     row->addStretch();
+    row->addWidget(autoTune);
     row->addWidget(close);
     row->addStretch();
     column->addLayout(row);
