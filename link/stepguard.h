@@ -21,6 +21,7 @@ enum class ReplacingStep : int {
     FilterImport,
     RestoreBackup,
     RestoreFile,
+    SceneRecall,
 };
 
 // What one step is about to replace.

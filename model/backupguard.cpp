@@ -34,6 +34,7 @@ QString BackupGuard::reasonKey(ReplacingStep step)
     case ReplacingStep::FilterImport: return QStringLiteral("filter-import");
     case ReplacingStep::RestoreBackup: return QStringLiteral("restore-backup");
     case ReplacingStep::RestoreFile: return QStringLiteral("restore-file");
+    case ReplacingStep::SceneRecall: return QStringLiteral("scene-recall");
     }
     return QString();
 }
@@ -58,8 +59,16 @@ bool BackupGuard::collect(const ReplacedData &what, BackupContent &content, QStr
             toRead.append(slot);
     }
     SessionUi *ui = SessionUi::current();
+    bool read = false;
     for (int slot : std::as_const(toRead)) {
+        // A slot the session has just read or written need not be read again.
+        const QByteArray known = device->knownSceneData(slot);
+        if (!known.isEmpty()) {
+            content.scenes.insert(slot, UCharBuffer(known.cbegin(), known.cend()));
+            continue;
+        }
         ui->showNotice(tr("Backing up scene %1 ...").arg(slot + 1), QString(), false);
+        read = true;
         UCharBuffer data;
         if (!device->readSceneData(data, slot)) {
             *error = tr("scene %1 could not be read from the unit").arg(slot + 1);
@@ -67,7 +76,7 @@ bool BackupGuard::collect(const ReplacedData &what, BackupContent &content, QStr
         }
         content.scenes.insert(slot, data);
     }
-    if (!toRead.isEmpty())
+    if (read)
         ui->dismissNotice();
     return true;
 }

@@ -43,6 +43,7 @@ const ReasonName kReasons[] = {
     {"filter-import", QT_TRANSLATE_NOOP("BackupStore", "before filter import")},
     {"restore-backup", QT_TRANSLATE_NOOP("BackupStore", "before restoring a backup")},
     {"restore-file", QT_TRANSLATE_NOOP("BackupStore", "before restoring a file")},
+    {"scene-recall", QT_TRANSLATE_NOOP("BackupStore", "before recalling a memory")},
 };
 
 QString modelText(quint32 modelId)
