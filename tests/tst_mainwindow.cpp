@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/sysmanager.h"

@@ -758,6 +758,13 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
+    <name>Dialog</name>
+    <message>
+        <source>Close %1</source>
+        <translation>关闭 %1</translation>
+    </message>
+</context>
+<context>
     <name>DialogSessionUi</name>
     <message>
         <source>All files (*)</source>
