@@ -37,7 +37,7 @@ bool LiveSettings::beforeReplacing(DSPDevice *device, ReplacedData what, const Q
         return true;
     const bool stored = memoryHolding(device) >= 0;
     if (!stored
-        && !SessionUi::current()->askChoice(question(action), tr("Keep a backup and go on"), tr("Cancel")))
+        && !SessionUi::current()->askChoice(question(action), tr("Go on"), tr("Cancel")))
         return false;
     what.liveBlock = !stored;
     if (!what.liveBlock && !what.allSlots && what.scenes.isEmpty())

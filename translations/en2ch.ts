@@ -1498,8 +1498,8 @@ Import it all the same?</source>
         <translation>正在将当前设置与储存 %1 比较 ...</translation>
     </message>
     <message>
-        <source>Keep a backup and go on</source>
-        <translation>保留备份并继续</translation>
+        <source>Go on</source>
+        <translation>继续</translation>
     </message>
     <message>
         <source>The current settings are not stored in any memory. %1 A backup is kept.</source>

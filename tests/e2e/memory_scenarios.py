@@ -56,7 +56,7 @@ def recall_asks_and_keeps_a_backup(app):
     app.click("Slot 1")
     app.click("Read")
     app.find("The current settings are not stored in any memory. Recall memory 1? A backup is kept.")
-    app.click("Keep a backup and go on")
+    app.click("Go on")
     app.wait_for(lambda: near(app.value("CH5 volume"), 0.0), "CH5 back at the memory's 0 dB")
     # The scene box is closed first: while it is open the window does not close.
     def scene_box_closed():
