@@ -58,7 +58,7 @@ def recall_asks_and_keeps_a_backup(app):
     app.find("The current settings are not stored in any memory. Recall memory 1? A backup is kept.")
     app.click("Go on")
     app.wait_for(lambda: near(app.value("CH5 volume"), 0.0), "CH5 back at the memory's 0 dB")
-    # The scene box is closed first: while it is open the window does not close.
+    # The scene box is modal: it is closed first (a click may land while the notice still closes).
     def scene_box_closed():
         if app._search("Slot 1", showing=True) is None:
             return True
