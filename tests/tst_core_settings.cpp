@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/edithistory.h"

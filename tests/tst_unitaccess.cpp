@@ -2,6 +2,7 @@
 // program holds, come once, only while the session holds no unit, and also
 // for a unit plugged in later.
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/unitaccess.h"
