@@ -32,5 +32,7 @@ bool DialogSessionUi::askChoice(const QString &text, const QString &confirmText,
 
 QString DialogSessionUi::chooseOpenFile(const QString &caption)
 {
-    return QFileDialog::getOpenFileName(nullptr, caption);
+    // The session asks for files only to upgrade firmware: its packages come first.
+    return QFileDialog::getOpenFileName(nullptr, caption, QString(),
+                                        tr("Firmware packages (*.bin)") + QStringLiteral(";;") + tr("All files (*)"));
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include "link/sessionui.h"
 
 // Fills the device session's UI seam with the program's own dialogs.
 class DialogSessionUi : public SessionUi
 {
+    Q_DECLARE_TR_FUNCTIONS(DialogSessionUi)
 public:
     void showNotice(const QString &text, const QString &title, bool withButton,
                     bool question = false) override;

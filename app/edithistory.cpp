@@ -86,6 +86,8 @@ public:
     }
 
     const QList<ConfigRecord> &changedRecords() const { return records; }
+    // The step's name in the language now in use.
+    void retranslate() { setText(history->describe(key, before, after, records)); }
 
     void undo() override { history->restore(before, records); }
 
@@ -149,6 +151,13 @@ bool EditHistory::canRedo() const { return undoStack->canRedo(); }
 QString EditHistory::undoText() const { return undoStack->undoText(); }
 QString EditHistory::redoText() const { return undoStack->redoText(); }
 int EditHistory::count() const { return undoStack->count(); }
+
+void EditHistory::retranslate()
+{
+    for (int i = 0; i < undoStack->count(); ++i)
+        static_cast<EditStep *>(const_cast<QUndoCommand *>(undoStack->command(i)))->retranslate();
+    emit stateChanged();
+}
 
 void EditHistory::undo()
 {

@@ -49,6 +49,8 @@ public:
     QString undoText() const;
     QString redoText() const;
     int count() const;
+    // Names every step anew after a language switch.
+    void retranslate();
 
     void setLocked(Lock lock, bool on);
     bool isLocked(Lock lock) const { return (locks & lock) != 0; }

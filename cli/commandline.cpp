@@ -38,7 +38,7 @@ QString quoted(const QString &text)
 const QStringList kLocalOptions = {"json", "freq", "gain", "q", "on", "off", "slope", "type", "from", "to", "points", "remote", "force",
                                    "eq", "crossover", "delay", "all", "geq", "preamp", "dry-run", "format", "seconds", "sum",
                                    "port", "lan", "crossovers", "map", "block", "solo", "out",
-                                   "target", "steps", "boost-max"};
+                                   "target", "steps", "boost-max", "link"};
 const QStringList kLocalFlags = {"json", "on", "off", "remote", "force", "eq", "crossover", "delay", "all",
                                  "geq", "preamp", "dry-run", "sum", "lan", "crossovers"};
 
@@ -464,7 +464,11 @@ bool Parser::parseSet()
     const QString what = positional.at(1);
     const QString where = QStringLiteral("set ") + what;
     const bool filter = what == QLatin1String("highpass") || what == QLatin1String("lowpass");
-    if (what != QLatin1String("band") && !filter && !onlyWith({}, where))
+    // Settings a link spreads over linked channels.
+    const bool linkable = what == QLatin1String("volume") || what == QLatin1String("mute")
+                          || what == QLatin1String("delay") || what == QLatin1String("phase");
+    if (what != QLatin1String("band") && !filter
+        && !onlyWith(linkable ? QStringList{QStringLiteral("link")} : QStringList{}, where))
         return false;
 
     if (what == QLatin1String("main-volume")) {
@@ -503,6 +507,18 @@ bool Parser::parseSet()
         return fail(QStringLiteral("set %1 needs a channel 1%2%3").arg(what, kEllipsis).arg(kMaxChannels));
     if (!channel(positional.at(2), s.channel))
         return false;
+    if (local.contains(QStringLiteral("link"))) {
+        s.linked = {s.channel};
+        for (const QString &part : local.value(QStringLiteral("link")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            int k = 0;
+            if (!channel(part, k))
+                return false;
+            if (!s.linked.contains(k))
+                s.linked << k;
+        }
+        if (s.linked.size() < 2)
+            return fail(QStringLiteral("--link needs channels other than CH%1").arg(s.channel + 1));
+    }
 
     switch (s.target) {
     case SetTarget::Volume:
@@ -557,14 +573,14 @@ bool Parser::parseSet()
         if (!wholeIn(positional.at(3), QStringLiteral("band"), 1, kBandCount, QString(), band))
             return false;
         s.band = band - 1;
-        return onlyWith({"freq", "gain", "q", "on", "off"}, where) && parseBandOptions(false);
+        return onlyWith({"freq", "gain", "q", "on", "off", "link"}, where) && parseBandOptions(false);
     }
     case SetTarget::HighPass:
     case SetTarget::LowPass:
         s.band = s.target == SetTarget::HighPass ? 31 : 32;
         return argCount(3, QStringLiteral("set %1 CH [--freq HZ] [--slope DB_PER_OCTAVE] [--type %2]")
                                .arg(what, filterTypeNames().join(QLatin1Char('|'))))
-            && onlyWith({"freq", "slope", "type"}, where) && parseBandOptions(true);
+            && onlyWith({"freq", "slope", "type", "link"}, where) && parseBandOptions(true);
     default:
         return false;
     }

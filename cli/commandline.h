@@ -72,6 +72,9 @@ struct SetRequest
     std::optional<bool> enable;
     std::optional<int> slopeIndex;
     std::optional<int> filterType;
+    // --link: the channel and those linked with it (0-based, the channel
+    // first); empty: the channel alone.
+    QList<int> linked;
 };
 
 // What `dsplink copy` copies (the parameter model's copy parts).

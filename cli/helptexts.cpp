@@ -55,6 +55,7 @@ const OptionText kSetOptions[] = {
     {"--on, --off", "switch the band on or off"},
     {"--slope DB_PER_OCTAVE", "filter slope: 0 (off), 6, 12 \u2026 48"},
     {"--type TYPE", "filter type: butterworth, bessel or linkwitz"},
+    {"--link CH,...", "spread the edit over these linked channels"},
 };
 
 const OptionText kCopyOptions[] = {
@@ -164,10 +165,10 @@ const CommandText kCommands[] = {
     {"set",
      "set main-volume DB\n"
      "set main-mute on|off\n"
-     "set volume CH DB\n"
-     "set mute CH on|off\n"
-     "set delay CH MS\n"
-     "set phase CH 0|180\n"
+     "set volume CH DB [--link CH,...]\n"
+     "set mute CH on|off [--link CH,...]\n"
+     "set delay CH MS [--link CH,...]\n"
+     "set phase CH 0|180 [--link CH,...]\n"
      "set bypass CH on|off\n"
      "set source high|low|bt|spdif|coax\n"
      "set speaker CH NAME\n"
@@ -180,7 +181,9 @@ const CommandText kCommands[] = {
      "-40\u20266; a channel's volume -40\u20266 dB, its delay 0\u202610 ms. bypass switches the channel's EQ "
      "off. The speaker type is a name such as \"FL TW\" or SUB1; route names the inputs routed to the "
      "channel. Bands take 20\u202620000 Hz, -18\u202612 dB and Q 0.7\u20269; a crossover's slope is 0 (off), "
-     "6, 12 \u2026 48 dB per octave.",
+     "6, 12 \u2026 48 dB per octave. With --link the channels named are linked with CH, as the window's "
+     "link buttons link them: the others move by the same step (volume, delay), are muted with it, turn "
+     "their polarity over with it, and take the same band and crossover edits.",
      DSP_OPTIONS(kSetOptions)},
     {"copy", "copy CH CH...|mirror [--eq] [--crossover] [--delay] [--all]",
      "one channel's settings onto others",
@@ -200,7 +203,9 @@ const CommandText kCommands[] = {
      "imports each file into the slot its header names; when several files name one slot, the last in "
      "name order wins and the others are skipped, with a warning. A file with a value the unit does not "
      "accept is refused (nothing of it sent), and one written for other input/output counts is imported "
-     "only with --force.",
+     "only with --force. A recall, or an import that puts a new scene in the place of the one that plays, "
+     "replaces the current settings: when no memory holds them it asks first (--yes answers) and keeps "
+     "them as a backup (see backups).",
      DSP_OPTIONS(kSceneOptions)},
     {"filters",
      "filters import CH|all FILE [--geq] [--preamp] [--crossovers] [--map NAME=CH,...] [--block NAME] [--dry-run]\n"

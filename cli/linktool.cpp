@@ -520,9 +520,17 @@ int LinkTool::set()
                            .arg(model->mainVolume()).arg(kMainVolumeMin).arg(kEllipsisText).arg(kMainVolumeMax));
 
     nameSetSubject();
-    // Each edit acts on its channel alone: a linked set of one.
-    if (perChannel)
+    // Each edit acts on its channel alone (a linked set of one), or, with
+    // --link, spreads as an edit in the window does over linked channels.
+    if (perChannel) {
         model->selectChannel(model->channel(ch));
+        model->setLinkedChannels(s.linked);
+        QList<OutputChannel *> set;
+        for (int k : s.linked)
+            set.append(model->channel(k));
+        if (!set.isEmpty())
+            model->setLinkedSet(set);
+    }
 
     switch (s.target) {
     case SetTarget::MainVolume:
@@ -535,7 +543,7 @@ int LinkTool::set()
         model->setVolumeLinked(ch, s.value, model->channelOn(ch));
         break;
     case SetTarget::Mute:
-        model->setChannelVolume(ch, model->channelVolume(ch), !s.flag);
+        model->setMuteLinked(ch, s.flag);
         break;
     case SetTarget::Delay:
         model->setDelayLinked(ch, s.value);

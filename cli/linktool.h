@@ -64,6 +64,7 @@ private:
     int copy();
     int scene();
     int factoryReset();
+    int notReplaced(const QString &what);
     int upgrade();
     // A file the command reads that is missing or unreadable (or an empty
     // package): a message and kExitUsage, before the unit is looked for.

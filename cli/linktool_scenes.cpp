@@ -9,6 +9,7 @@
 #include "link/dspdevice.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
+#include "model/livesettings.h"
 #include "unitdata/dspconfig.h"
 #include "unitdata/scenefile.h"
 
@@ -25,6 +26,15 @@ using namespace Cli;
 namespace {
 
 } // namespace
+
+int LinkTool::notReplaced(const QString &what)
+{
+    // The question declined, a backup that could not be kept, or the unit
+    // not answering while its memory was compared.
+    if (link->requestFailed())
+        return linkFailure(what);
+    return failure(what + QStringLiteral("; nothing was changed (--yes answers the question)"));
+}
 
 void LinkTool::nameSceneSubject(int slot)
 {
@@ -48,6 +58,12 @@ int LinkTool::scene()
     case SceneAction::Recall:
         if (!servedOrFail() || !occupiedOrFail(s.slot))
             return kExitFailed;
+        // As in the window: live settings that no memory holds are asked
+        // about (--yes) and kept as a backup first.
+        link->clearFailure();
+        if (!LiveSettings::beforeReplacing(session, {ReplacingStep::SceneRecall, {}},
+                                           QStringLiteral("Recall memory %1?").arg(slotText(s.slot))))
+            return notReplaced(QStringLiteral("slot %1 was not recalled").arg(slotText(s.slot)));
         if (!model->loadScene(s.slot))
             return linkFailure(QStringLiteral("recalling slot %1 failed").arg(slotText(s.slot)));
         return kExitOk;
@@ -145,9 +161,13 @@ int LinkTool::importScene()
         return usageError(QStringLiteral("with a unit attached a scene is imported into a slot; "
                                          "use scene import FILE SLOT and then scene recall SLOT"));
     }
-    // The imported scene then plays: the slot and the live settings are kept first.
-    if (!session->guardStep({ReplacingStep::SceneImport, {s.slot}, false, true}))
-        return kExitFailed;
+    // The imported scene then plays: the slot is kept first, and the live
+    // settings when no memory holds them (after a question, or --yes).
+    link->clearFailure();
+    if (!LiveSettings::beforeReplacing(session, {ReplacingStep::SceneImport, {s.slot}},
+                                       QStringLiteral("Load %1 into memory %2 and recall it?")
+                                           .arg(QFileInfo(s.path).fileName(), slotText(s.slot))))
+        return notReplaced(QStringLiteral("%1 was not imported").arg(s.path));
     if (!model->writeScene(file.data, s.slot))
         return linkFailure(QStringLiteral("writing slot %1 failed").arg(slotText(s.slot)));
     // As the window does: the imported scene becomes the one that plays.
@@ -197,7 +217,16 @@ int LinkTool::importAll()
         printLine(stderr, QStringLiteral("dsplink: warning: %1 files name slot %2: %3 is imported, %4 skipped")
                               .arg(it.value().size()).arg(slotText(it.key()), winner, skipped.join(QStringLiteral(", "))));
     }
-    if (!accepted.isEmpty() && !session->guardStep({ReplacingStep::PresetImport, {}, true, true}))
+    bool replacesCurrent = false;
+    for (const Checked &entry : std::as_const(accepted))
+        replacesCurrent = replacesCurrent || entry.file.slot == current;
+    link->clearFailure();
+    if (replacesCurrent
+        && !LiveSettings::beforeReplacing(session, {ReplacingStep::PresetImport, {}, true},
+                                          QStringLiteral("Load the files into their memories and recall memory %1?")
+                                              .arg(slotText(current))))
+        return notReplaced(QStringLiteral("nothing was imported"));
+    if (!accepted.isEmpty() && !replacesCurrent && !session->guardStep({ReplacingStep::PresetImport, {}, true, true}))
         return kExitFailed;
     for (const Checked &entry : std::as_const(accepted)) {
         const SceneImport &file = entry.file;

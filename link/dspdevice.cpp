@@ -166,6 +166,9 @@ void DSPDevice::closeDevice()
         loadRetried = false;
         unread = false;
         loadEdits.clear();
+        // Another unit may come; this one's slots may change meanwhile.
+        m_knownScenes.clear();
+        m_recalledSlot = -1;
         writes->setLinkUp(false);
         writes->failAll();
         if (!isUpgrading())
@@ -214,7 +217,12 @@ void DSPDevice::doDataRecieved(CmdCode cmd, UCharBuffer dat)
             DspConfig::fromBytes(QByteArray(reinterpret_cast<const char *>(dat.constData()), kConfigSize));
         if (loadInterceptor && !loadInterceptor->aboutToLoad(incoming))
             return;
+        const bool loadEditsWereEmpty = loadEdits.isEmpty();
         acceptBlock(incoming);
+        // The block after a recall shows what the recalled slot holds.
+        if (m_recalledSlot >= 0 && loadEditsWereEmpty)
+            m_knownScenes.insert(m_recalledSlot, m_config.sceneData());
+        m_recalledSlot = -1;
         if (m_selectedSlot < 0)
             m_selectedSlot = m_config.currentScene();
         emit dspParaLoaded();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -114,6 +115,10 @@ public:
     bool writeSceneData(const UCharBuffer &data, int slot);
     // Ten flags, flag i = bit i of the block's sceneMask.
     QVector<bool> usedSceneSlots() const;
+    // The 11908 bytes a slot is known to hold since the unit was connected:
+    // read from it, written into it, saved from the live settings, or
+    // recalled and then loaded. Empty when the session does not know.
+    QByteArray knownSceneData(int slot) const { return m_knownScenes.value(slot); }
     // The slot last saved, recalled or chosen, when it holds a scene; else -1.
     int selectedSlot() const;
     void setSelectedSlot(int slot);
@@ -265,6 +270,10 @@ private:
     int vendorId = kVendorId;
     int productId = kProductId;
     int m_selectedSlot = -1;
+    // What each slot holds, as far as the session has seen it (knownSceneData).
+    QHash<int, QByteArray> m_knownScenes;
+    // The slot recalled last: the next complete load shows what it holds.
+    int m_recalledSlot = -1;
     int sweepChannel = -1;
     ConfigLoadInterceptor *loadInterceptor = nullptr;
     StepGuard *m_stepGuard = nullptr;

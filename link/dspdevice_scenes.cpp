@@ -37,19 +37,24 @@ bool DSPDevice::sceneCommand(int operation, int slot)
     default: return false;
     }
     const UCharBuffer payload = slotPayload(slot);
+    // The unit saves what it plays once the writes queued before have gone out.
+    const QByteArray saved = m_config.sceneData();
     if (!queueWriteAndWait(cmd, payload.constData(), int(payload.size())))
         return false;
     switch (operation) {
     case SceneSave:
+        m_knownScenes.insert(slot, saved);
         m_config.setCurrentScene(slot);
         m_config.setSceneMask(m_config.sceneMask() | (1u << slot));
         m_selectedSlot = slot;
         break;
     case SceneRecall:
         m_selectedSlot = slot;
+        m_recalledSlot = slot;
         emit settingsReplaced();
         break;
     case SceneDelete:
+        m_knownScenes.remove(slot);
         m_config.setSceneMask(m_config.sceneMask() & ~(1u << slot));
         if (m_selectedSlot == slot)
             m_selectedSlot = -1;
@@ -142,6 +147,7 @@ bool DSPDevice::readSceneData(UCharBuffer &buffer, int slot)
         return false;
     }
     std::copy(job->readData.cbegin(), job->readData.cend(), buffer.begin());
+    m_knownScenes.insert(slot, QByteArray(reinterpret_cast<const char *>(buffer.constData()), kSceneDataSize));
     return true;
 }
 
@@ -162,8 +168,11 @@ bool DSPDevice::writeSceneData(const UCharBuffer &data, int slot)
     job->addWrite(CMD_SCENE_WRITE, data, kSceneTimeoutMs);
     if (runAndWait(job)) {
         m_config.setSceneMask(m_config.sceneMask() | (1u << slot));
+        m_knownScenes.insert(slot, QByteArray(reinterpret_cast<const char *>(data.constData()), kSceneDataSize));
         return true;
     }
+    // Part of the scene may have reached the slot.
+    m_knownScenes.remove(slot);
     ui()->showNotice(job->failedStep <= 0 ? tr("Send request failed !") : tr("Write data failed !"), QString(),
                      true);
     return false;
@@ -174,7 +183,8 @@ bool DSPDevice::writeSceneData(const UCharBuffer &data, int slot)
 bool DSPDevice::factoryReset()
 {
     if (!ui()->askQuestion(tr("The device will be restored to the factory settings and all configurations "
-                              "will be erased. Do you want to continue?")))
+                              "will be erased. A backup of the settings and of every memory is kept first. "
+                              "Do you want to continue?")))
         return false;
     // The reset erases every scene memory as well as the live settings.
     if (!guardStep({ReplacingStep::FactoryReset, {}, true, true}))
@@ -192,8 +202,11 @@ bool DSPDevice::factoryReset()
     job->addWrite(CMD_SCENE_RECALL, slotPayload(0), kWriteTimeoutMs);
     const bool ok = runAndWait(job);
     // Once the unit has taken the reset, its settings are gone, recalled or not.
-    if (ok || job->failedStep > 0)
+    if (ok || job->failedStep > 0) {
+        m_knownScenes.clear();
+        m_recalledSlot = ok ? 0 : -1;
         emit settingsReplaced();
+    }
     if (!ok) {
         if (job->failedStep <= 0)
             ui()->showNotice(tr("Factory reset failed !"), QString(), true);

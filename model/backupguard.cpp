@@ -60,8 +60,16 @@ bool BackupGuard::collect(const ReplacedData &what, BackupContent &content, QStr
             toRead.append(slot);
     }
     SessionUi *ui = SessionUi::current();
+    bool read = false;
     for (int slot : std::as_const(toRead)) {
+        // A slot the session has just read or written need not be read again.
+        const QByteArray known = device->knownSceneData(slot);
+        if (!known.isEmpty()) {
+            content.scenes.insert(slot, UCharBuffer(known.cbegin(), known.cend()));
+            continue;
+        }
         ui->showNotice(tr("Backing up scene %1 ...").arg(slot + 1), QString(), false);
+        read = true;
         UCharBuffer data;
         if (!device->readSceneData(data, slot)) {
             *error = tr("scene %1 could not be read from the unit").arg(slot + 1);
@@ -69,7 +77,7 @@ bool BackupGuard::collect(const ReplacedData &what, BackupContent &content, QStr
         }
         content.scenes.insert(slot, data);
     }
-    if (!toRead.isEmpty())
+    if (read)
         ui->dismissNotice();
     return true;
 }

@@ -87,6 +87,11 @@ bool ConfigManger::factoryReset()
 
 SceneChooser::~SceneChooser() = default;
 
+int SceneChooser::chooseSceneToSave(const QString &title)
+{
+    return chooseSlot(title, false);
+}
+
 QString SceneChooser::chooseFilterFile(const QString &, bool)
 {
     return QString();

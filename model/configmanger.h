@@ -59,7 +59,8 @@ public:
     bool loadDefaultScene();
     bool saveAsDefaultScene();
     bool delDefaultScene();
-    // Scene files: one slot (or the current parameters without a unit), and
+    // Scene files: the unit's current settings or one slot (the current
+    // parameters without a unit), and
     // every occupied slot / several files into slots.
     bool exportScene();
     bool importScene();
@@ -83,6 +84,7 @@ private:
     int intValue(const QString &key, int fallback) const;
     static QString finishedText(const QString &finished, const QList<int> &failedSlots);
     static bool reloadAfterImport(DataManager *model, int slot);
+    bool exportLiveSettings(DataManager *model);
     static bool acceptedValues(const UCharBuffer &data, int slot);
 
 public:

@@ -21,6 +21,7 @@
 #include "link/waitscale.h"
 #include "model/datamanager.h"
 #include "model/devmanager.h"
+#include "model/livesettings.h"
 #include "model/scenechooser.h"
 #include "unitdata/scenefile.h"
 
@@ -88,6 +89,9 @@ bool ConfigManger::loadDefaultScene()
     if (!model)
         return false;
     const int scene = model->currentScene();
+    if (!LiveSettings::beforeReplacing(DSPDevice::instance(), {ReplacingStep::SceneRecall, {}},
+                                       tr("Recall memory %1?").arg(slotNumber(scene))))
+        return false;
     if (!model->loadScene(scene)) {
         notice(tr("Load default scene %1 failed !").arg(slotNumber(scene)));
         return false;
@@ -166,7 +170,9 @@ bool ConfigManger::exportScene()
         return ok;
     }
 
-    const int slot = m_sceneChooser->chooseSlot(tr("Export scene ..."), false);
+    const int slot = m_sceneChooser->chooseSceneToSave(tr("Export scene ..."));
+    if (slot == SceneChooser::kCurrentSettings)
+        return exportLiveSettings(model);
     if (slot < 0)
         return false;
     const QString fileName = m_sceneChooser->chooseSaveFile(tr("Select a file to save scene ..."));
@@ -186,8 +192,28 @@ bool ConfigManger::exportScene()
     const bool ok = writeSceneFile(fileName, data, slot, familyInputCount(), familyOutputCount(), &why);
     if (!ok)
         qDebug("exportScene(): %s: %s", qPrintable(fileName), qPrintable(why));
-    notice(ok ? tr("Write scene %1 to file successful !").arg(slotNumber(slot))
-              : tr("Write scene %1 to file failed !").arg(slotNumber(slot)));
+    notice(ok ? tr("Memory %1 was written to %2.").arg(slotNumber(slot), shortName(fileName))
+              : tr("Memory %1 could not be written to %2.").arg(slotNumber(slot), shortName(fileName)));
+    return ok;
+}
+
+bool ConfigManger::exportLiveSettings(DataManager *model)
+{
+    const QString fileName = m_sceneChooser->chooseSaveFile(tr("Select a file to save scene ..."));
+    if (fileName.isEmpty())
+        return false;
+    // What the unit plays: the live block, edits not yet in any memory included.
+    UCharBuffer data(SceneFile::sceneDataSize);
+    model->readScene(data, -1);
+    notice(tr("Writing current scene configuration to file..."));
+    pauseScaled(kFileWriteMs);
+    QString why;
+    // A file made from the current parameters names slot 0.
+    const bool ok = writeSceneFile(fileName, data, 0, familyInputCount(), familyOutputCount(), &why);
+    if (!ok)
+        qDebug("exportScene(): %s: %s", qPrintable(fileName), qPrintable(why));
+    notice(ok ? tr("The current settings (what the unit plays now) were written to %1.").arg(shortName(fileName))
+              : tr("The current settings could not be written to %1.").arg(shortName(fileName)));
     return ok;
 }
 
@@ -324,8 +350,10 @@ bool ConfigManger::importScene()
         return false;
     if (!acceptedValues(chosen.first().second, slot))
         return false;
-    // The imported scene then plays: the slot and the live settings are kept first.
-    if (!guardStep({ReplacingStep::SceneImport, {slot}, false, true}))
+    // The imported scene then plays: the slot is kept first, and the live
+    // settings when no memory holds them.
+    if (!LiveSettings::beforeReplacing(DSPDevice::instance(), {ReplacingStep::SceneImport, {slot}},
+                                       tr("Load the preset into memory %1 and recall it?").arg(slotNumber(slot))))
         return false;
     notice(tr("Write data to scene %1 ...").arg(slotNumber(slot)));
     pauseScaled(kBeforeWriteMs);
@@ -352,10 +380,19 @@ bool ConfigManger::importAllScene()
     if (chosen.isEmpty())
         return false;
 
-    if (!guardStep({ReplacingStep::PresetImport, {}, true, true}))
+    const int current = model->currentScene();
+    bool replacesCurrent = false;
+    for (const QPair<int, UCharBuffer> &scene : chosen)
+        replacesCurrent = replacesCurrent || scene.first == current;
+    // Only a file for the scene that plays replaces the live settings.
+    const bool mayGoOn = replacesCurrent
+        ? LiveSettings::beforeReplacing(DSPDevice::instance(), {ReplacingStep::PresetImport, {}, true},
+                                        tr("Load the presets into their memories and recall memory %1?")
+                                            .arg(slotNumber(current)))
+        : guardStep({ReplacingStep::PresetImport, {}, true, true});
+    if (!mayGoOn)
         return false;
 
-    const int current = model->currentScene();
     bool currentWritten = false;
     QList<int> failed;
     for (const QPair<int, UCharBuffer> &scene : chosen) {

@@ -1,4 +1,5 @@
 #include "model/datamanager.h"
+#include "model/livesettings.h"
 #include "model/datamanager_editscope.h"
 
 #include <cmath>
@@ -113,6 +114,58 @@ bool DataManager::isLinked(int ch) const
             return true;
     }
     return false;
+}
+
+QList<OutputChannel *> DataManager::spreadSet() const
+{
+    QList<OutputChannel *> set;
+    for (OutputChannel *c : linked) {
+        if (c == selected || !isChannelLocked(c->index()))
+            set.append(c);
+    }
+    return set;
+}
+
+QList<int> DataManager::linkedWith(int ch) const
+{
+    QList<int> reached{ch};
+    // The links of the strips; else the linked set the EQ edits go to.
+    QList<int> group = linkGroup;
+    if (!group.contains(ch)) {
+        group.clear();
+        if (isLinked(ch)) {
+            for (const OutputChannel *c : linked)
+                group.append(c->index());
+        }
+    }
+    for (int k : qAsConst(group)) {
+        if (k != ch && validChannel(k) && !isChannelLocked(k))
+            reached.append(k);
+    }
+    return reached;
+}
+
+void DataManager::setLinkedChannels(const QList<int> &list)
+{
+    QList<int> kept;
+    for (int ch : list) {
+        if (ch >= 0 && ch < channels.size() && !kept.contains(ch))
+            kept.append(ch);
+    }
+    // One channel alone is linked with nothing.
+    if (kept.size() < 2)
+        kept.clear();
+    linkGroup = kept;
+}
+
+void DataManager::setChannelLocked(int ch, bool locked)
+{
+    if (ch < 0 || ch >= channels.size() || locked == lockedChannels.contains(ch))
+        return;
+    if (locked)
+        lockedChannels.append(ch);
+    else
+        lockedChannels.removeAll(ch);
 }
 
 OutputChannel *DataManager::channel(int index) const
@@ -376,7 +429,7 @@ void DataManager::setBandGain(int band, double gain)
     }
     const double d = gain - bandGain(sel, band);
     const int freq = bandFreq(sel, band);
-    for (const OutputChannel *c : linked) {
+    for (const OutputChannel *c : spreadSet()) {
         const int ch = c->index();
         const double newGain = qBound(gainMin, bandGain(ch, band) + d, gainMax);
         device->writeBand(ch, band, freq, newGain, bandQ(ch, band), true);
@@ -390,7 +443,7 @@ void DataManager::setBandFreq(int band, double freq)
     if (!device || fixedInGraphicMode(band) || !validBand(band) || linked.isEmpty() || !isNumber(freq))
         return;
     const int value = wholeHz(qBound(freqMin, freq, freqMax));
-    for (const OutputChannel *c : linked) {
+    for (const OutputChannel *c : spreadSet()) {
         if (bandFreq(c->index(), band) != freq)
             device->writeBandFreq(c->index(), band, value);
     }
@@ -407,7 +460,7 @@ void DataManager::setBandQ(int band, double q)
     if (std::fabs(d) < kMinQStep)
         return;
     const int freq = bandFreq(sel, band);
-    for (const OutputChannel *c : linked) {
+    for (const OutputChannel *c : spreadSet()) {
         const int ch = c->index();
         const double newQ = qBound(qMin, bandQ(ch, band) + d, qMax);
         device->writeBand(ch, band, freq, bandGain(ch, band), newQ, true);
@@ -422,7 +475,7 @@ void DataManager::setBandEnable(int band, double value)
         return;
     // Linked channels are switched together, so one that already holds the
     // value means the rest were switched by the same gesture before.
-    for (const OutputChannel *c : linked) {
+    for (const OutputChannel *c : spreadSet()) {
         if (std::fabs(bandEnable(c->index(), band) - value) <= kEnableTolerance)
             return;
         device->writeBandEnable(c->index(), band, value);
@@ -450,7 +503,7 @@ void DataManager::setBandFromGraph(int ch, int band, int freq, double gain, doub
     const double dg = gain - bandGain(ch, band);
     const double dq = q - bandQ(ch, band);
     const int newFreq = wholeHz(qBound(freqMin, double(freq), freqMax));
-    for (const OutputChannel *c : linked) {
+    for (const OutputChannel *c : spreadSet()) {
         const int target = c->index();
         const double newGain = qBound(gainMin, bandGain(target, band) + dg, gainMax);
         if (eqMode == Graphic && band < kBandCount) {
@@ -522,7 +575,8 @@ void DataManager::resetEveryEq()
 
 bool DataManager::resetAll()
 {
-    if (!SessionUi::current()->askQuestion(tr("Are you sure you want to reset ALL settings to default?")))
+    if (!SessionUi::current()->askQuestion(tr("Reset ALL resets every channel: EQ, crossovers, delay, polarity, volume and speaker type go back to "
+                                                         "their defaults. A backup is kept. Reset every channel?")))
         return false;
     if (device && !device->guardStep({ReplacingStep::ResetAll, {}, false, true}))
         return false;
@@ -574,7 +628,13 @@ bool DataManager::deleteScene(int slot)
 {
     if (!device || slot < 0 || slot >= kSlotCount)
         return false;
-    if (!device->guardStep({ReplacingStep::SceneDelete, {slot}}))
+    // Deleting the scene that plays recalls another in its place (when one
+    // is left): the live settings go too unless a memory keeps them. The
+    // deletion itself was asked about by whoever asked for it.
+    const QVector<bool> used = usedSceneSlots();
+    const bool recallsAnother = slot == currentScene() && used.count(true) >= 2;
+    const bool liveLost = recallsAnother && LiveSettings::memoryHolding(device) < 0;
+    if (!device->guardStep({ReplacingStep::SceneDelete, {slot}, false, liveLost}))
         return false;
     const bool ok = device->sceneCommand(DSPDevice::SceneDelete, slot);
     emit paramStateChanged();

@@ -115,12 +115,14 @@ public:
     void setBandKind(int band, int kind);
     void setBandFromGraph(int ch, int band, int freq, double gain, double q);
 
-    // Output-channel edits of one channel that spread over the linked set
-    // when the channel is in it: the other linked channels move by the same
-    // step, each within its own limits (the delay in the unit and to the
-    // hundredth the strips show), and a polarity edit turns each linked
-    // channel's polarity over. One edit, whatever number of channels.
+    // Output-channel edits of one channel that spread over the channels
+    // linked with it (linkedWith): the others move by the same step, each
+    // within its own limits (the delay in the unit and to the hundredth the
+    // strips show), a mute or unmute mutes or unmutes each of them, and a
+    // polarity edit turns each one's polarity over. One edit, whatever
+    // number of channels.
     void setVolumeLinked(int ch, double dB, bool on);
+    void setMuteLinked(int ch, bool muted);
     void setDelayLinked(int ch, double ms);
     void setPhaseLinked(int ch, double degrees);
     // Routes exactly the inputs whose bits are set, as a strip's input
@@ -187,6 +189,22 @@ public:
     void selectChannel(OutputChannel *c);
     void setLinkedSet(QList<OutputChannel *> list);
 
+    // --- links and locks ---
+    // The channels whose links are on (the strips' link buttons). An edit of
+    // one of them reaches every other one that is not locked: volume, mute,
+    // delay and polarity from any of them, EQ and crossovers while the
+    // selected channel is one of them (the linked set then holds them all).
+    void setLinkedChannels(const QList<int> &channels);
+    QList<int> linkedChannels() const { return linkGroup; }
+    // A locked channel is left out of every edit that spreads from another
+    // channel; its own edits are its own.
+    void setChannelLocked(int ch, bool locked);
+    bool isChannelLocked(int ch) const { return lockedChannels.contains(ch); }
+    // The channels an edit of ch reaches, ch first: ch alone unless its link
+    // is on (or, without links, it is in the linked set), then every linked
+    // channel that is not locked.
+    QList<int> linkedWith(int ch) const;
+
     // --- edit notifications (the undo history listens) ---
     // Every edit above is announced by editStarted before it touches the
     // live block and editFinished after; nested calls (a reset made of other
@@ -234,6 +252,8 @@ private:
     bool validInput(int input) const;
     static bool validBand(int band) { return band >= 0 && band <= kLowPassBand; }
     bool isLinked(int ch) const;
+    // The linked set without its locked channels (the selected one stays).
+    QList<OutputChannel *> spreadSet() const;
     void resetChannelEq(int ch);
     // Every channel's EQ to its defaults, without the backup (the callers keep it).
     void resetEveryEq();
@@ -243,6 +263,8 @@ private:
 
     QVector<OutputChannel *> channels;
     QList<OutputChannel *> linked;
+    QList<int> linkGroup;
+    QList<int> lockedChannels;
     DSPDevice *device = nullptr;
     OutputChannel *selected = nullptr;
     double gainMin = ParamLimits::kGainMin;

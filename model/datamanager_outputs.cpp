@@ -45,16 +45,23 @@ void DataManager::setVolumeLinked(int ch, double dB, bool on)
     const EditScope scope(this, {EditKey::ChannelVolume, ch});
     if (!validChannel(ch) || !std::isfinite(dB))
         return;
-    if (isLinked(ch)) {
-        // Measured against the edited channel's value before this edit.
-        const double step = dB - channelVolume(ch);
-        for (const OutputChannel *c : qAsConst(linked)) {
-            const int k = c->index();
-            if (k != ch && validChannel(k))
-                setChannelVolume(k, channelVolume(k) + step, channelOn(k));
-        }
+    // Measured against the edited channel's value before this edit.
+    const double step = dB - channelVolume(ch);
+    const bool switched = on != channelOn(ch);
+    for (int k : linkedWith(ch)) {
+        if (k != ch)
+            setChannelVolume(k, channelVolume(k) + step, switched ? on : channelOn(k));
     }
     setChannelVolume(ch, dB, on);
+}
+
+void DataManager::setMuteLinked(int ch, bool muted)
+{
+    const EditScope scope(this, {EditKey::ChannelVolume, ch});
+    if (!validChannel(ch))
+        return;
+    for (int k : linkedWith(ch))
+        setChannelVolume(k, channelVolume(k), !muted);
 }
 
 void DataManager::setDelayLinked(int ch, double ms)
@@ -62,15 +69,15 @@ void DataManager::setDelayLinked(int ch, double ms)
     const EditScope scope(this, {EditKey::ChannelDelay, ch});
     if (!validChannel(ch) || !std::isfinite(ms))
         return;
-    if (isLinked(ch) && linked.size() > 1) {
+    const QList<int> reached = linkedWith(ch);
+    if (reached.size() > 1) {
         // The step is taken in the unit the strips show, and each partner's
         // delay lands on a value its strip can show, within its limits.
         const QVector<delayUnitConver *> &converters = delayConverters();
         const int unit = ch < converters.size() ? converters.at(ch)->currentUnit() : 0;
         const double step = inUnit(ms, unit) - inUnit(channelDelay(ch), unit);
-        for (const OutputChannel *c : qAsConst(linked)) {
-            const int k = c->index();
-            if (k == ch || !validChannel(k) || k >= converters.size())
+        for (int k : reached) {
+            if (k == ch || k >= converters.size())
                 continue;
             delayUnitConver *conv = converters.at(k);
             const double shownBefore = std::round(inUnit(channelDelay(k), unit) * kShownDelaySteps) / kShownDelaySteps;
@@ -90,11 +97,10 @@ void DataManager::setPhaseLinked(int ch, double degrees)
     const EditScope scope(this, {EditKey::ChannelPhase, ch});
     if (!validChannel(ch))
         return;
-    if (isLinked(ch)) {
-        // Each linked channel turns its own polarity over; none copies the value.
-        for (const OutputChannel *c : qAsConst(linked)) {
-            const int k = c->index();
-            if (k != ch && validChannel(k))
+    // Each linked channel turns its own polarity over; none copies the value.
+    if (degrees != channelPhase(ch)) {
+        for (int k : linkedWith(ch)) {
+            if (k != ch)
                 setChannelPhase(k, std::fabs(channelPhase(k)) >= kInvertedFrom ? kNormal : kInverted);
         }
     }

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/datamanager.h"
 #include "unitdata/dspconfig.h"
@@ -144,10 +145,27 @@ double MeasurementSet::targetOffset(int ch) const
     const Measurement::Curve *m = measurement(ch);
     if (!m || (t != QLatin1String(kFlatTarget) && t != QLatin1String(kCarTarget)))
         return 0.0;
+    // The channel's own passband: between its crossovers that are on.
+    double low = 0.0;
+    double high = std::numeric_limits<double>::infinity();
+    if (model) {
+        if (model->bandEnable(ch, DataManager::kHighPassBand) > 0.0)
+            low = model->bandFreq(ch, DataManager::kHighPassBand);
+        if (model->bandEnable(ch, DataManager::kLowPassBand) > 0.0)
+            high = model->bandFreq(ch, DataManager::kLowPassBand);
+    }
     double sum = 0.0;
-    for (double db : m->db)
-        sum += db;
-    return sum / m->db.size();
+    int count = 0;
+    double all = 0.0;
+    for (int i = 0; i < m->db.size(); ++i) {
+        all += m->db.at(i);
+        if (i < m->freq.size() && m->freq.at(i) >= low && m->freq.at(i) <= high) {
+            sum += m->db.at(i);
+            ++count;
+        }
+    }
+    // A passband the measurement does not reach: the mean over what it holds.
+    return count > 0 ? sum / count : all / m->db.size();
 }
 
 QString MeasurementSet::measurementPath(int ch) const { return valid(ch) ? slots_.at(ch).measurementPath : QString(); }

@@ -51,8 +51,10 @@ public:
     const Measurement::Curve *target(int ch) const;
     bool hasMeasurements() const;
     // Where a built-in target is drawn: at the mean of the channel's measured
-    // levels (its dB values), as the built-in shapes have no level of their
-    // own. 0 for a target file, whose level is kept as written.
+    // levels (its dB values) within its passband, between the crossovers
+    // that are on (over all it holds when the passband lies outside it), as
+    // the built-in shapes have no level of their own. 0 for a target file,
+    // whose level is kept as written.
     double targetOffset(int ch) const;
 
     // What the graph shows.

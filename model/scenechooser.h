@@ -15,6 +15,13 @@ class SceneChooser
 public:
     virtual ~SceneChooser();
 
+    // What chooseSceneToSave() returns for the live settings.
+    static constexpr int kCurrentSettings = -2;
+
+    // What "Save Preset To File" writes: kCurrentSettings (offered first),
+    // an occupied slot 0 … 9, or -1 when cancelled. By default the slot
+    // picker of the occupied slots.
+    virtual int chooseSceneToSave(const QString &title);
     // A slot 0 … 9 from the slot picker in a dialog with this title, listing
     // every slot or only the occupied ones; -1 when cancelled or none chosen.
     virtual int chooseSlot(const QString &title, bool showAll) = 0;

@@ -240,6 +240,11 @@ void AllCHSettingWidget::doLinkChanged()
     if (!model)
         return;
     QList<OutputChannel *> list = linkCheckedChannels();
+    // The output stage follows the links whichever channel is selected.
+    QList<int> channels;
+    for (const OutputChannel *c : qAsConst(list))
+        channels.append(c->index());
+    model->setLinkedChannels(channels);
     if (!list.contains(model->selectedChannel()))
         list.clear();
     if (list.isEmpty()) {

@@ -14,4 +14,9 @@ inline QColor color(int channel)
     };
     return channel >= 0 && channel < kCount ? table[channel] : QColor(255, 255, 255);
 }
+// The measured sum's colour: a sea green that no channel's curve wears.
+inline QColor sumColor()
+{
+    return QColor(0, 190, 160);
+}
 }

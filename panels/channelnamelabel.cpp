@@ -17,6 +17,9 @@ ChannelNameLabel::ChannelNameLabel(QWidget *parent)
     edit->setAlignment(Qt::AlignCenter);
     edit->hide();
     edit->installEventFilter(this);
+    // The focus comes back here from the editor (a hidden editor would pass
+    // it on to the next control).
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void ChannelNameLabel::setName(const QString &name)
@@ -63,6 +66,17 @@ void ChannelNameLabel::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
+void ChannelNameLabel::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+        startEditing();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
 void ChannelNameLabel::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
@@ -77,6 +91,8 @@ bool ChannelNameLabel::eventFilter(QObject *watched, QEvent *event)
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
                 finishEditing(key != Qt::Key_Escape);
+                // The hidden editor passed the focus on; it stays with the name.
+                setFocus(Qt::OtherFocusReason);
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {

@@ -8,7 +8,8 @@ class QLineEdit;
 // context menu, edits it in place: Enter or leaving the field keeps the new
 // name, Escape the old one; an emptied name asks for the speaker
 // type's name back. A name too long for the strip is cut with "…" and shown
-// whole in the tooltip.
+// whole in the tooltip. The editor hands the keyboard focus back to the
+// name when Enter or Escape ends it; Enter or F2 on the name edits it again.
 class ChannelNameLabel : public QLabel
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -31,6 +31,19 @@
 
 namespace {
 // The delay edit's unit, as its tooltip names it and as it may be typed.
+// What the delay field shows after its number, in every unit.
+QString delaySuffix(int unit)
+{
+    switch (unit) {
+    case delayUnitConver::Centimetres:
+        return QStringLiteral(" cm");
+    case delayUnitConver::Inches:
+        return QStringLiteral(" in");
+    default:
+        return QStringLiteral(" ms");
+    }
+}
+
 QString delayUnitWord(int unit)
 {
     switch (unit) {
@@ -123,6 +136,7 @@ CHSettingWidget::CHSettingWidget(OutputChannel *channel, QWidget *parent)
     delaySpinBox->setRange(0.0, delayUnitConver::kMaxMs);
     delaySpinBox->setAlignment(Qt::AlignCenter);
     delaySpinBox->setTypedUnit(delayUnitWord(delayUnitConver::Milliseconds));
+    delaySpinBox->setSuffix(delaySuffix(delayUnitConver::Milliseconds));
     delaySpinBox->setAccessibleName(ch + QStringLiteral(" delay"));
 
     typeBox = new ComboBox(this);
@@ -339,7 +353,8 @@ void CHSettingWidget::doBtnClicked()
     if (button == muteBtn) {
         const bool muted = muteBtn->isChecked();
         showMute(muted);
-        model->setChannelVolume(channelIndex, volKnob->value(), !muted);
+        // Linked channels are muted and unmuted together.
+        model->setMuteLinked(channelIndex, muted);
     } else if (button == phaseBtn) {
         const double degrees = phaseBtn->isChecked() ? kInverted : kNormal;
         emit phaseChanged(channelIndex, degrees);
@@ -429,6 +444,7 @@ void CHSettingWidget::doDelayUnitChanged(int)
         return;
     const QSignalBlocker blocker(delaySpinBox);
     delaySpinBox->setTypedUnit(delayUnitWord(conv->currentUnit()));
+    delaySpinBox->setSuffix(delaySuffix(conv->currentUnit()));
     delaySpinBox->setMaximum(conv->maxInUnit());
     delaySpinBox->setValue(conv->valueInUnit());
 }

@@ -65,7 +65,7 @@ HistoryControls::~HistoryControls()
 bool HistoryControls::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window && event->type() == QEvent::LanguageChange)
-        updateActions();
+        history->retranslate();
     // Text editors claim the undo keys for their text; in this window every
     // value is applied as it is typed, so the keys undo parameter edits.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()

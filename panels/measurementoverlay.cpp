@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "model/datamanager.h"
 #include "panels/channelcolors.h"
@@ -34,7 +35,7 @@ constexpr double kPredictedWidth = 3.0;
 constexpr double kTargetWidth = 1.5;
 constexpr double kSumWidth = 3.5;
 constexpr int kMeasuredAlpha = 170;
-const QColor kSumColour(255, 214, 64);
+const QColor kSumColour = ChannelColors::sumColor();
 const QColor kAxisText(200, 200, 200);
 constexpr double kMinGroupDelayRangeMs = 1.0;
 constexpr quint64 kNever = ~quint64(0);
@@ -251,10 +252,13 @@ void MeasurementOverlay::refreshChannelLines(int ch)
         e.shown = true;
     }
     const Measurement::Curve *t = set.target(ch);
-    if (cache->keep(first + Cache::Target, display, choices, 0) && t && set.showTarget
+    // The level follows the channel's crossovers: the line is drawn anew when it moves.
+    const double offset = t ? set.targetOffset(ch) : 0.0;
+    quint64 offsetBits = 0;
+    std::memcpy(&offsetBits, &offset, sizeof offsetBits);
+    if (cache->keep(first + Cache::Target, display, choices, offsetBits) && t && set.showTarget
         && view == MeasurementSet::View::Level) {
         OverlayLine l;
-        const double offset = set.targetOffset(ch);
         for (double f : grid)
             if (f >= 20.0 && f <= 20000.0) {
                 l.freq.append(f);

@@ -157,18 +157,23 @@ QMenu *TitleBar::configMenu() { return g_configMenu; }
 
 void TitleBar::buildFileMenu()
 {
+    // Every item carries its place in fileActions (or a mark for the
+    // others), so a second bar finds them whatever their order in the menu.
+    constexpr int kFilterMark = 100;
+    constexpr int kBackupsMark = 200;
     if (g_fileMenu) {
-        fileActions.clear();
+        fileActions = QVector<QAction *>(FileItemCount, nullptr);
         filterActions.clear();
         const auto actions = g_fileMenu->actions();
         for (QAction *action : actions) {
             if (action->isSeparator())
                 continue;
-            if (fileActions.size() < FileItemCount)
-                fileActions.append(action);
-            else if (filterActions.size() < 2)
+            const int mark = action->data().toInt();
+            if (mark >= 0 && mark < FileItemCount)
+                fileActions[mark] = action;
+            else if (mark >= kFilterMark && mark < kBackupsMark)
                 filterActions.append(action);
-            else
+            else if (mark == kBackupsMark)
                 backupsAction = action;
         }
         return;
@@ -181,18 +186,27 @@ void TitleBar::buildFileMenu()
         &TitleBar::saveAsDefaultScene, &TitleBar::delDefaultScene, &TitleBar::importScene,
         &TitleBar::exportScene, &TitleBar::importAllScene, &TitleBar::exportAllScene,
     };
-    fileActions.clear();
-    for (int i = 0; i < FileItemCount; ++i) {
-        if (i == LoadDefaultSceneItem)
-            g_fileMenu->addSeparator();
-        fileActions.append(g_fileMenu->addAction(tr(kFileItemTexts[i]), this, handlers[i]));
-    }
+    fileActions = QVector<QAction *>(FileItemCount, nullptr);
+    const auto addFileItem = [this, &handlers](int i) {
+        QAction *action = g_fileMenu->addAction(tr(kFileItemTexts[i]), this, handlers[i]);
+        action->setData(i);
+        fileActions[i] = action;
+    };
+    // Presets first; the firmware upgrade, which replaces everything, last.
+    for (int i = LoadDefaultSceneItem; i < FileItemCount; ++i)
+        addFileItem(i);
     g_fileMenu->addSeparator();
     filterActions = {g_fileMenu->addAction(tr(kImportFiltersText), this, &TitleBar::importFilters),
                      g_fileMenu->addAction(tr(kExportFiltersText), this, &TitleBar::exportFilters),
                      g_fileMenu->addAction(tr(kMeasurementsText), this, [] { MeasurementsBox::open(); })};
+    for (int k = 0; k < filterActions.size(); ++k)
+        filterActions[k]->setData(kFilterMark + k);
     g_fileMenu->addSeparator();
     backupsAction = g_fileMenu->addAction(tr(kBackupsText), this, &TitleBar::showBackups);
+    backupsAction->setData(kBackupsMark);
+    g_fileMenu->addSeparator();
+    addFileItem(FirmwareUpgradeItem);
+    addFileItem(RemoteFirmwareUpgradeItem);
     DSPDevice *device = DSPDevice::instance();
     const int usedSlots = device ? int(device->usedSceneSlots().count(true)) : 0;
     fileActions[DeleteDefaultSceneItem]->setEnabled(usedSlots >= 2);

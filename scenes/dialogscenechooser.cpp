@@ -20,6 +20,15 @@ int DialogSceneChooser::chooseSlot(const QString &title, bool showAll)
     return dialog.exec() == 0 ? picker->selectedSlot() : -1;
 }
 
+int DialogSceneChooser::chooseSceneToSave(const QString &title)
+{
+    auto *picker = new SceneSelector(false);
+    picker->offerCurrentSettings();
+    Dialog dialog(picker, title);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    return dialog.exec() == 0 ? picker->selectedSlot() : -1;
+}
+
 QList<QPair<int, UCharBuffer>> DialogSceneChooser::chooseSceneFiles(const QString &title, int slot)
 {
     auto *picker = new SceneFileSelctor(slot);

@@ -8,6 +8,7 @@ class DialogSceneChooser : public SceneChooser
 {
 public:
     int chooseSlot(const QString &title, bool showAll) override;
+    int chooseSceneToSave(const QString &title) override;
     QList<QPair<int, UCharBuffer>> chooseSceneFiles(const QString &title, int slot) override;
     QString chooseSaveFile(const QString &caption) override;
     QString chooseFolder(const QString &caption) override;

@@ -18,6 +18,7 @@
 #include "link/sessionui.h"
 #include "link/waitscale.h"
 #include "model/datamanager.h"
+#include "model/livesettings.h"
 #include "scenes/sceneposbutton.h"
 
 namespace {
@@ -305,7 +306,13 @@ void ReadWriteOptionBox::writeScene(int slot)
 void ReadWriteOptionBox::readScene(int slot)
 {
     DataManager *model = DataManager::instance();
-    if (!model || !model->loadScene(slot))
+    if (!model)
+        return;
+    // Live settings that no memory holds are asked about and kept first.
+    if (!LiveSettings::beforeReplacing(DSPDevice::instance(), {ReplacingStep::SceneRecall, {}},
+                                       tr("Recall memory %1?").arg(slot + 1)))
+        return;
+    if (!model->loadScene(slot))
         return;
     ui()->showNotice(tr("Loading ..."), QString(), false);
     if (pause(kLoadSettleMs))

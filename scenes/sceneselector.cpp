@@ -7,10 +7,12 @@
 
 #include "app/sysmanager.h"
 #include "model/datamanager.h"
+#include "model/scenechooser.h"
 #include "widgets/combobox.h"
 
 namespace {
 constexpr int kSelectorDesignWidth = 280;
+constexpr int kWithCurrentDesignWidth = 420;
 constexpr int kSelectorDesignHeight = 150;
 constexpr int kSelectorFontPixels = 12;
 constexpr int kSlotCount = DataManager::kSlotCount;
@@ -51,7 +53,7 @@ SceneSelector::SceneSelector(bool listAll, QWidget *parent)
 
 QSize SceneSelector::designSize() const
 {
-    return QSize(kSelectorDesignWidth, kSelectorDesignHeight);
+    return QSize(currentOffered ? kWithCurrentDesignWidth : kSelectorDesignWidth, kSelectorDesignHeight);
 }
 
 void SceneSelector::fillSlots()
@@ -64,6 +66,20 @@ void SceneSelector::fillSlots()
     }
     if (slotBox->count() == 0)
         slotBox->addItem(tr("None"), -1);
+}
+
+void SceneSelector::offerCurrentSettings()
+{
+    if (currentOffered)
+        return;
+    currentOffered = true;
+    // "None" stands for no memory; the current settings are a choice.
+    if (slotBox->count() == 1 && slotBox->itemData(0).toInt() < 0)
+        slotBox->clear();
+    slotBox->insertItem(0, QString(), SceneChooser::kCurrentSettings);
+    slotBox->setCurrentIndex(0);
+    retranslate();
+    slotBox->setMinimumWidth(SysManager::scaledWidth(kWithCurrentDesignWidth - 40));
 }
 
 int SceneSelector::selectedSlot() const
@@ -82,7 +98,14 @@ void SceneSelector::retranslate()
     slotBox->setAccessibleName(tr("Scene slot"));
     for (int i = 0; i < slotBox->count(); ++i) {
         const int slot = slotBox->itemData(i).toInt();
-        slotBox->setItemText(i, slot < 0 ? tr("None") : tr("Scene %1").arg(slot + 1));
+        QString text;
+        if (slot == SceneChooser::kCurrentSettings)
+            text = tr("Current settings (what the unit plays now)");
+        else if (slot < 0)
+            text = tr("None");
+        else
+            text = currentOffered ? tr("Memory %1").arg(slot + 1) : tr("Scene %1").arg(slot + 1);
+        slotBox->setItemText(i, text);
     }
 }
 

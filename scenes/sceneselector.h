@@ -7,7 +7,8 @@ class QPushButton;
 
 // The slot picker: a list of "Scene 1" … "Scene 10" (every slot, or only the
 // occupied ones) with "OK" and "Cancel". When nothing is listed it offers
-// "None", which stands for no choice (-1).
+// "None", which stands for no choice (-1). It may offer the unit's current
+// settings first (SceneChooser::kCurrentSettings).
 class SceneSelector : public DialogContent
 {
     Q_OBJECT
@@ -15,6 +16,10 @@ public:
     SceneSelector(bool showAll, QWidget *parent = nullptr);
 
     QSize designSize() const override;
+
+    // For "Save Preset To File": the unit's current settings come first (and
+    // are chosen), then the listed memories as "Memory %1".
+    void offerCurrentSettings();
 
     // The slot of the current item, -1 when there is none or it is "None".
     int selectedSlot() const;
@@ -38,4 +43,5 @@ private:
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
     bool showAll = false;
+    bool currentOffered = false;
 };

@@ -124,6 +124,8 @@ void TestChannelNamesWindow::renameOnTheStrip()
         QTest::keyClicks(edit, typed);
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(!edit->isVisible());
+    // The keyboard stays on the name, not on whatever control comes next.
+    QCOMPARE(label->window()->focusWidget(), label);
 
     QCOMPARE(model->channelName(2), name);
     QCOMPARE(label->name(), name);

@@ -17,6 +17,7 @@
 #include "model/backupstore.h"
 #include "model/configmanger.h"
 #include "model/filterimport.h"
+#include "model/livesettings.h"
 #include "model/scenechooser.h"
 #include "unitdata/scenefile.h"
 #include "support/sceneunit.h"
@@ -327,6 +328,8 @@ private slots:
             ui.answers << true;
             done = rig.model->factoryReset();
         } else if (step == QLatin1String("import")) {
+            // The live settings are in no memory: the import asks first.
+            ui.answers << true;
             chooser.slotAnswers << 5;
             chooser.sceneAnswers << Scenes{{5, incoming}};
             done = config->importScene();
@@ -361,6 +364,68 @@ private slots:
             QCOMPARE(fileBytes(entry.liveBlockFile()), liveBefore);
         for (int slot : scenes)
             QCOMPARE(readSceneFile(entry.slotFile(slot)).second, SceneUnit::toBuffer(SceneUnit::pattern(slot)));
+    }
+
+    // A recall replaces the live settings. When no memory holds them the
+    // person is asked first, naming the step, and they are kept; when a
+    // memory holds them (just saved, or the same as the scene that plays)
+    // nothing is asked and nothing kept.
+    void recallKeepsLiveSettingsNoMemoryHolds_data()
+    {
+        QTest::addColumn<QString>("live");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("recalled");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("edited, recalled") << "edited" << true << true << true << true;
+        QTest::newRow("edited, declined") << "edited" << false << true << false << false;
+        QTest::newRow("edited, then saved into the memory") << "saved" << false << false << true << false;
+        QTest::newRow("as the memory that plays") << "asStored" << false << false << true << false;
+    }
+    void recallKeepsLiveSettingsNoMemoryHolds()
+    {
+        QFETCH(QString, live);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, recalled);
+        QFETCH(bool, kept);
+
+        SceneUnit rig;
+        ScriptedSessionUi ui;
+        BackupGuard guard(rig.session.get(), root->path());
+        DspConfig factory;
+        makeDefaultConfig(factory, 12, 8);
+        QMap<int, QByteArray> slotData;
+        if (live == QLatin1String("asStored"))
+            slotData.insert(2, factory.sceneData());
+        QVERIFY(rig.load((1u << 0) | (1u << 2), 2, slotData));
+        if (live != QLatin1String("asStored"))
+            rig.model->setChannelVolume(4, -4.0, true);
+        if (live == QLatin1String("saved"))
+            QVERIFY(rig.model->saveScene(2));
+        QTRY_COMPARE(rig.session->queuedWrites(), 0);
+        rig.unit.clearReceivedPackets();
+        const QByteArray liveBefore = rig.session->config().bytes();
+        ui.answers << answer;
+
+        QCOMPARE(config->loadDefaultScene(), recalled);
+        const QString question =
+            QStringLiteral("The current settings are not stored in any memory. Recall memory 3? A backup is kept.");
+        QCOMPARE(ui.questions, asked ? QStringList{question} : QStringList{});
+        QCOMPARE(rig.slotsSent(CMD_SCENE_RECALL), recalled ? QList<int>{2} : QList<int>{});
+        const QList<BackupEntry> entries = guard.store().list(rig.session->modelId());
+        QCOMPARE(entries.size(), kept ? 1 : 0);
+        if (kept) {
+            QCOMPARE(entries.first().reasonKey, QStringLiteral("scene-recall"));
+            QCOMPARE(BackupStore::reasonText(entries.first().reasonKey), QStringLiteral("before recalling a memory"));
+            QVERIFY(entries.first().live);
+            QVERIFY(entries.first().scenes.isEmpty());
+            QCOMPARE(fileBytes(entries.first().liveBlockFile()), liveBefore);
+        }
+        // Once the recalled scene is loaded, a memory holds the live settings.
+        if (recalled) {
+            QTRY_COMPARE(LiveSettings::memoryHolding(rig.session.get()), 2);
+        }
     }
 
     void failedBackupStopsTheStep_data()

@@ -98,6 +98,9 @@ private slots:
     void crossoversOffAll();
 
     void channelEdits();
+    void linkedOutputEdits_data();
+    void linkedOutputEdits();
+    void lockedChannelStaysOut();
     void mainVolume_data();
     void mainVolume();
     void routingMask_data();
@@ -132,6 +135,90 @@ private:
     std::unique_ptr<Rig> rig;
     std::unique_ptr<SignalLog> log;
 };
+
+// Channels 5 and 6 (4, 5) linked through their links while channel 1 is
+// selected, channel 7 (6) outside: every output-stage edit of either linked
+// channel reaches the other, as one edit; the unlinked one keeps its values.
+void TestDataManager::linkedOutputEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("from");
+    QTest::newRow("volume from CH5") << "volume" << 4;
+    QTest::newRow("volume from CH6") << "volume" << 5;
+    QTest::newRow("mute") << "mute" << 4;
+    QTest::newRow("delay") << "delay" << 5;
+    QTest::newRow("polarity") << "phase" << 4;
+}
+
+void TestDataManager::linkedOutputEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, from);
+    DataManager &m = rig->model;
+    m.setChannelVolume(4, 0.0, true);
+    m.setChannelVolume(5, -2.0, true);
+    m.setChannelPhase(5, 180.0);
+    m.selectChannel(ch(0));
+    m.setLinkedChannels({4, 5});
+    const int other = from == 4 ? 5 : 4;
+    const DspConfig before = block();
+    QSignalSpy started(&m, &DataManager::editStarted);
+
+    if (edit == QLatin1String("volume"))
+        m.setVolumeLinked(from, m.channelVolume(from) - 4.0, true);
+    else if (edit == QLatin1String("mute"))
+        m.setMuteLinked(from, true);
+    else if (edit == QLatin1String("delay"))
+        m.setDelayLinked(from, 1.5);
+    else
+        m.setPhaseLinked(from, 180.0);
+
+    QCOMPARE(started.count(), 1);
+    if (edit == QLatin1String("volume")) {
+        QCOMPARE(block().volume(from), before.volume(from) - 4.0f);
+        QCOMPARE(block().volume(other), before.volume(other) - 4.0f);
+    } else if (edit == QLatin1String("mute")) {
+        QVERIFY(!m.channelOn(4));
+        QVERIFY(!m.channelOn(5));
+        QCOMPARE(block().volume(5), -2.0f);
+        m.setMuteLinked(5, false);
+        QVERIFY(m.channelOn(4));
+        QVERIFY(m.channelOn(5));
+    } else if (edit == QLatin1String("delay")) {
+        QCOMPARE(block().delay(5), 1.5f);
+        QCOMPARE(block().delay(4), 1.5f);
+    } else {
+        // Each turns its own polarity over.
+        QCOMPARE(block().phase(4), 180.0f);
+        QCOMPARE(block().phase(5), 0.0f);
+    }
+    QCOMPARE(block().bytes().mid(DspLayout::channelOffset(6), DspLayout::kChannelSize),
+             before.bytes().mid(DspLayout::channelOffset(6), DspLayout::kChannelSize));
+    QCOMPARE(m.linkedWith(0), QList<int>{0});
+}
+
+void TestDataManager::lockedChannelStaysOut()
+{
+    DataManager &m = rig->model;
+    m.setLinkedChannels({3, 4, 5});
+    link({3, 5, 4});
+    m.setChannelLocked(5, true);
+    QCOMPARE(m.linkedWith(4), (QList<int>{4, 3}));
+    m.setVolumeLinked(4, -6.0, true);
+    m.setMuteLinked(3, true);
+    QCOMPARE(block().volume(3), -6.0f);
+    QCOMPARE(block().volume(5), 0.0f);
+    QVERIFY(m.channelOn(5));
+    QVERIFY(!m.channelOn(4));
+    // EQ edits of the selected channel leave it out too.
+    m.setBandGain(4, 3.0);
+    QCOMPARE(block().band(3, 4).gain, 3.0f);
+    QCOMPARE(block().band(5, 4).gain, 0.0f);
+    // Its own edits are its own.
+    m.setChannelLocked(5, false);
+    m.setVolumeLinked(5, -1.0, true);
+    QCOMPARE(block().volume(4), -7.0f);
+}
 
 void TestDataManager::init()
 {
@@ -636,7 +723,8 @@ void TestDataManager::resetAllAsksFirst()
     log->take();
 
     QCOMPARE(m.resetAll(), confirm);
-    QCOMPARE(ui.questions, QStringList({"Are you sure you want to reset ALL settings to default?"}));
+    QCOMPARE(ui.questions, QStringList({"Reset ALL resets every channel: EQ, crossovers, delay, polarity, volume and speaker type go "
+                                                  "back to their defaults. A backup is kept. Reset every channel?"}));
     if (!confirm) {
         QVERIFY(block() == before);
         QVERIFY(log->take().isEmpty());

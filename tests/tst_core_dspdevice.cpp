@@ -624,7 +624,8 @@ private slots:
         QCOMPARE(device->factoryReset(), answer);
         QCOMPARE(ui->questions,
                  QStringList({ QStringLiteral("The device will be restored to the factory settings and all "
-                                              "configurations will be erased. Do you want to continue?") }));
+                                              "configurations will be erased. A backup of the settings and of every "
+                                              "memory is kept first. Do you want to continue?") }));
         if (!answer) {
             QCOMPARE(unit->receivedPackets().size(), 0);
             QVERIFY(ui->notices.isEmpty());

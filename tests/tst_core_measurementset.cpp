@@ -89,6 +89,7 @@ private slots:
     void keptTransferFollowsEachSetting_data();
     void keptTransferFollowsEachSetting();
     void settingsItWasTakenWithAreDividedOut();
+    void builtInTargetSitsOnThePassband();
 };
 
 void TestMeasurementSet::settingsItWasTakenWithAreDividedOut()
@@ -130,6 +131,33 @@ void TestMeasurementSet::settingsItWasTakenWithAreDividedOut()
     QVERIFY(set.loadMeasurement(0, path));
     QCOMPARE(set.takenWith(0), nullptr);
     QVERIFY(std::fabs(levelAt(300.0) - 80.0) < 0.05);
+}
+
+// A tweeter measured 20 dB down below its high-pass: the built-in target sits
+// on its passband, not on the mean that the unplayed octaves pull down.
+void TestMeasurementSet::builtInTargetSitsOnThePassband()
+{
+    Rig rig;
+    QVERIFY(rig.unit.loadedAtStart());
+    DataManager &model = rig.unit.model();
+    model.selectChannel(model.channel(0));
+    MeasurementSet set(&model);
+    set.setFrequencies(rig.grid);
+    QByteArray text = "* Measurement: tweeter\n";
+    for (double f : {20.0, 100.0, 500.0, 2000.0, 5000.0, 10000.0, 20000.0})
+        text += QByteArray::number(f) + ' ' + (f < 2000.0 ? "60" : "80") + '\n';
+    QVERIFY(set.loadMeasurement(0, rig.file(QStringLiteral("tw.txt"), text)));
+    QVERIFY(set.loadTarget(0, QString::fromLatin1(MeasurementSet::kFlatTarget)));
+    const double mean = (3 * 60.0 + 4 * 80.0) / 7.0;
+    model.setBandEnable(DataManager::kHighPassBand, 0.0);
+    QVERIFY(std::fabs(set.targetOffset(0) - mean) < 1e-9);
+    model.setBandFreq(DataManager::kHighPassBand, 2000.0);
+    model.setBandEnable(DataManager::kHighPassBand, 2.0);
+    QVERIFY(std::fabs(set.targetOffset(0) - 80.0) < 1e-9);
+    // A passband the measurement does not reach: all of it.
+    model.setBandFreq(DataManager::kLowPassBand, 1000.0);
+    model.setBandEnable(DataManager::kLowPassBand, 2.0);
+    QVERIFY(std::fabs(set.targetOffset(0) - mean) < 1e-9);
 }
 
 void TestMeasurementSet::oneChannelsChangeRedoesItAndTheSumOnly()

@@ -214,7 +214,38 @@ private slots:
         QCOMPARE(wordAt(bytes, SceneFile::slotOffset), 3u);
         QCOMPARE(bytes.mid(SceneFile::headerSize), SceneUnit::pattern(3));
         QCOMPARE(flowTexts(*ui), QStringList({"Reading scene 4 from device ...", "Write scene 4 to file ...",
-                                                 "Write scene 4 to file successful !"}));
+                                                 "Memory 4 was written to four.dspcfg."}));
+    }
+
+    // With a unit, "Save Preset To File" offers what the unit plays now:
+    // the live settings, edits that no memory holds included, not a memory.
+    void exportTheSettingsTheUnitPlays()
+    {
+        SceneUnit rig;
+        QVERIFY(rig.load(0x05, 2));
+        rig.model->setChannelVolume(4, -4.0, true);
+        rig.model->setChannelDelay(5, 2.5);
+        QTRY_COMPARE(rig.session->queuedWrites(), 0);
+        rig.unit.clearReceivedPackets();
+        ui->clear();
+        chooser->slotAnswers << SceneChooser::kCurrentSettings;
+        const QString path = filePath(QStringLiteral("tuned.dspcfg"));
+        chooser->pathAnswers << path;
+
+        QVERIFY(config->exportScene());
+        QCOMPARE(chooser->asked, QStringList({"Export scene ...", "Select a file to save scene ..."}));
+        const QByteArray bytes = fileBytes(path);
+        QCOMPARE(bytes.size(), SceneFile::headerSize + SceneFile::sceneDataSize);
+        QCOMPARE(bytes.mid(SceneFile::headerSize), rig.unit.config().sceneData());
+        const SceneImport back = checkSceneImport(path, {8, 12});
+        QVERIFY(back.accepted());
+        QCOMPARE(DspConfig::fromBytes(QByteArray(reinterpret_cast<const char *>(back.data.constData()), int(back.data.size()))
+                                          .append(QByteArray(DspLayout::kConfigSize - SceneFile::sceneDataSize, '\0')))
+                     .volume(4),
+                 -4.0f);
+        // Nothing is read from a memory for it.
+        QVERIFY(rig.slotsSent(CMD_SCENE_SELECT).isEmpty());
+        QCOMPARE(ui->lastText(), QStringLiteral("The current settings (what the unit plays now) were written to tuned.dspcfg."));
     }
 
     // Cancelled choices end an operation without a word and without a packet.
@@ -277,13 +308,17 @@ private slots:
             scenes.append(qMakePair(slot, SceneUnit::toBuffer(SceneUnit::pattern(40 + slot))));
         chooser->sceneAnswers << scenes;
         QSignalSpy loaded(rig.session.get(), &DSPDevice::dspParaLoaded);
+        // Replacing the scene that plays replaces the live settings, which
+        // are in no memory: asked first, after memory 4 was read to compare.
+        ui->answers << true;
 
         QVERIFY(config->importAllScene());
         QCOMPARE(chooser->asked, QStringList({"Select scene files ..."}));
         QCOMPARE(chooser->pickerSlots, QList<int>({-1}));
+        QCOMPARE(ui->questions.size(), reloads ? 1 : 0);
         for (int slot : targets)
             QCOMPARE(rig.unit.sceneSlot(slot), SceneUnit::pattern(40 + slot));
-        QCOMPARE(rig.slotsSent(CMD_SCENE_SELECT), targets);
+        QCOMPARE(rig.slotsSent(CMD_SCENE_SELECT), reloads ? QList<int>{3} + targets : targets);
         QVERIFY(ui->noticeTexts().contains(QStringLiteral("Import scene finished !")));
         if (reloads) {
             QCOMPARE(rig.slotsSent(CMD_SCENE_RECALL), QList<int>({3}));
@@ -308,6 +343,8 @@ private slots:
         chooser->sceneAnswers << scenes;
         ui->unit = &rig.unit;
         ui->pullAt = QStringLiteral("Write data to scene 3 ...");
+        // Slot 1 plays and holds other settings than the live ones: asked first.
+        ui->answers << true;
 
         QVERIFY(!config->importAllScene());
         QCOMPARE(rig.unit.sceneSlot(0), SceneUnit::pattern(50));
@@ -332,15 +369,19 @@ private slots:
         chooser->slotAnswers << 6;
         chooser->sceneAnswers << Scenes({qMakePair(6, SceneUnit::toBuffer(SceneUnit::pattern(66)))});
         QSignalSpy loaded(rig.session.get(), &DSPDevice::dspParaLoaded);
+        ui->answers << true;
 
         QVERIFY(config->importScene());
+        QCOMPARE(ui->questions, QStringList({"The current settings are not stored in any memory. Load the preset "
+                                             "into memory 7 and recall it? A backup is kept."}));
         QCOMPARE(chooser->asked, QStringList({"Import to scene ...", "Select scene file ..."}));
         QCOMPARE(chooser->listedAll, QList<bool>({true}));
         QCOMPARE(chooser->pickerSlots, QList<int>({6}));
         QCOMPARE(rig.unit.sceneSlot(6), SceneUnit::pattern(66));
         QCOMPARE(rig.slotsSent(CMD_SCENE_RECALL), QList<int>({6}));
         QTRY_COMPARE(loaded.count(), 1);
-        QCOMPARE(flowTexts(*ui), QStringList({"Write data to scene 7 ...", "Write data to scene 7 success !",
+        QCOMPARE(flowTexts(*ui), QStringList({"Comparing the current settings with memory 1 ...",
+                                                 "Write data to scene 7 ...", "Write data to scene 7 success !",
                                                  "Refresh parameter ..."}));
     }
 
@@ -502,6 +543,7 @@ private slots:
         QCOMPARE(ui->lastText(), QStringLiteral("Save scene 6 as default successful !"));
 
         QSignalSpy loaded(rig.session.get(), &DSPDevice::dspParaLoaded);
+        ui->answers << true;
         QVERIFY(config->loadDefaultScene());
         QCOMPARE(rig.slotsSent(CMD_SCENE_RECALL), QList<int>({5}));
         QCOMPARE(ui->notices.last().text, QStringLiteral("Loading default scene ..."));

@@ -67,6 +67,7 @@ private slots:
     void dumpSurvivesScatteredFaults();
     void dumpFailsWhenOnePacketFailsThreeTimes();
     void factoryResetNeedsConfirmation();
+    void linkedEditsAndARecallThatKeepsThem();
     void responseOfAChannel();
 
 private:
@@ -103,7 +104,9 @@ void TestDsplink::sceneFilesThroughTheUnit()
     QCOMPARE(qFromLittleEndian<float>(fileA.constData() + 24), -7.0f);
 
     // Into slot 5 and back out: the same scene data.
-    QCOMPARE(runDsplink(sim + QStringList {"scene", "import", a, "5"}).status, 0);
+    // The live settings (CH1 back at 0 dB) are in no memory: --yes keeps them and goes on.
+    QCOMPARE(runDsplink(sim + QStringList {"scene", "import", a, "5"}).status, 1);
+    QCOMPARE(runDsplink(sim + QStringList {"--yes", "scene", "import", a, "5"}).status, 0);
     const QString b = path("b.dspcfg");
     QCOMPARE(runDsplink(sim + QStringList {"scene", "export", "5", b}).status, 0);
     const QByteArray fileB = readAll(b);
@@ -204,10 +207,11 @@ void TestDsplink::importAllTellsWhichFileWinsASlot()
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(run.err, QStringLiteral("dsplink: warning: 3 files name slot 1: %1/z-last.dspcfg is imported, "
                                      "%1/a-first.dspcfg, %1/scene-1.dspcfg skipped\n"
-                                    // the slot is read for its backup first
-                                    "Backing up scene 1 ...\n").arg(folder));
+                                    // the slot that plays is read to compare (and kept for the backup)
+                                    "Comparing the current settings with memory 1 ...\n").arg(folder));
     QCOMPARE(run.out, QStringLiteral("%1/z-last.dspcfg: slot 1\n").arg(folder));
-    // The slot is read for its backup, one scene transfer, then the scene that plays is recalled.
+    // The slot is read to compare and for its backup, one scene transfer, then
+    // the scene that plays is recalled; the live settings were in memory 1: no question.
     QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(0)), chunks(kSceneRead, 298),
                                                packet(kSceneSelect, i32(0)), chunks(kSceneWrite, 298),
                                                packet(kSceneRecall, i32(0))}));
@@ -252,7 +256,9 @@ void TestDsplink::sceneValuesAndCountsAreChecked()
     QFile::remove(trace);
     run = runDsplink(sim + QStringList {"--trace", trace, "scene", "import", six, "3", "--force"});
     QCOMPARE(run.status, 0);
-    QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(2)), chunks(kSceneWrite, 298),
+    // Memory 1, which plays, is read to compare with the live settings first.
+    QCOMPARE(sentCommands(trace), QStringList({packet(kSceneSelect, i32(0)), chunks(kSceneRead, 298),
+                                               packet(kSceneSelect, i32(2)), chunks(kSceneWrite, 298),
                                                packet(kSceneRecall, i32(2))}));
     // The help names the option.
     QVERIFY(runDsplink({"--help"}).out.contains(QStringLiteral("scene import FILE SLOT|current [--force]")));
@@ -608,9 +614,50 @@ void TestDsplink::factoryResetNeedsConfirmation()
     const QString trace = path("reset-trace.txt");
     const Result run = DsplinkRun::run({"--simulate", "--trace", trace, "factory-reset"}, "n\n");
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("all configurations will be erased. Do you want to continue? [y/N]")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("all configurations will be erased. A backup of the settings and of every memory is "
+                                                         "kept first. Do you want to continue? [y/N]")), qPrintable(run.err));
     QVERIFY2(run.err.endsWith(QStringLiteral("dsplink: factory reset not confirmed; nothing was changed\n")), qPrintable(run.err));
     QCOMPARE(sentCommands(trace), QStringList {});
+}
+
+// Linked edits spread as in the window; a recall then replaces live settings
+// that no memory holds: it asks (--yes answers) and keeps them first.
+void TestDsplink::linkedEditsAndARecallThatKeepsThem()
+{
+    const QString state = path("recall.state");
+    const QStringList sim {"--simulate", "--sim-state", state};
+    QCOMPARE(runDsplink(sim + QStringList {"set", "volume", "5", "-4", "--link", "6"}).status, 0);
+    QCOMPARE(runDsplink(sim + QStringList {"set", "mute", "6", "on", "--link", "5"}).status, 0);
+    const auto channel = [&](int n) {
+        const Result show = runDsplink(sim + QStringList {"show", "--json"});
+        return QJsonDocument::fromJson(show.rawOut).object().value("channels").toArray().at(n - 1).toObject();
+    };
+    QCOMPARE(channel(6).value("volume").toDouble(), -4.0);
+    QCOMPARE(channel(5).value("mute").toBool(), true);
+    QCOMPARE(channel(7).value("volume").toDouble(), 0.0);
+    QCOMPARE(channel(7).value("mute").toBool(), false);
+
+    const QString trace = path("recall.trace");
+    Result run = runDsplink(sim + QStringList {"--trace", trace, "scene", "recall", "1"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("The current settings are not stored in any memory. Recall memory 1? "
+                                             "A backup is kept. [y/N]")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.endsWith(QStringLiteral("dsplink: slot 1 was not recalled; nothing was changed "
+                                             "(--yes answers the question)\n")),
+             qPrintable(run.err));
+    QVERIFY(!sentCommands(trace).contains(packet(kSceneRecall, i32(0))));
+    QCOMPARE(channel(5).value("volume").toDouble(), -4.0);
+
+    run = runDsplink(sim + QStringList {"--yes", "scene", "recall", "1"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(channel(5).value("volume").toDouble(), 0.0);
+    const Result list = runDsplink(sim + QStringList {"backups", "--json"});
+    QVERIFY2(list.out.contains(QStringLiteral("before recalling a memory")), qPrintable(list.out));
+    // Now memory 1 holds the live settings: nothing is asked.
+    run = runDsplink(sim + QStringList {"scene", "recall", "1"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.err.contains(QStringLiteral("[y/N]")), qPrintable(run.err));
 }
 
 void TestDsplink::responseOfAChannel()

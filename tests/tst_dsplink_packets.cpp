@@ -117,7 +117,10 @@ void TestDsplinkPackets::commandPackets_data()
 
     // Scene slots.
     QTest::newRow("save") << none << QStringList {"scene", "save", "3"} << QStringList {packet(kSceneSave, i32(2))};
-    QTest::newRow("recall") << none << QStringList {"scene", "recall", "1"} << QStringList {packet(kSceneRecall, i32(0))};
+    // A recall or an import that then plays reads the memory that plays, to
+    // compare it with the live settings, first.
+    QTest::newRow("recall") << none << QStringList {"scene", "recall", "1"}
+        << QStringList {packet(kSceneSelect, i32(0)), chunks(kSceneRead, kSceneChunks), packet(kSceneRecall, i32(0))};
     QTest::newRow("select") << QList<QStringList> {{"scene", "save", "10"}}
         << QStringList {"scene", "select", "10"} << QStringList {packet(kSetCurrentScene, i32(9))};
     QTest::newRow("delete another slot") << QList<QStringList> {{"scene", "save", "3"}, {"scene", "save", "2"}}
@@ -135,14 +138,15 @@ void TestDsplinkPackets::commandPackets_data()
     QTest::newRow("export current") << none << QStringList {"scene", "export", "current", "%DIR%/now.dspcfg"} << QStringList {};
     QTest::newRow("import into slot") << QList<QStringList> {{"scene", "export", "1", "%DIR%/one.dspcfg"}}
         << QStringList {"scene", "import", "%DIR%/one.dspcfg", "4"}
-        << QStringList {packet(kSceneSelect, i32(3)), chunks(kSceneWrite, kSceneChunks), packet(kSceneRecall, i32(3))};
+        << QStringList {packet(kSceneSelect, i32(0)), chunks(kSceneRead, kSceneChunks),
+                        packet(kSceneSelect, i32(3)), chunks(kSceneWrite, kSceneChunks), packet(kSceneRecall, i32(3))};
     QTest::newRow("export all") << QList<QStringList> {{"scene", "save", "4"}}
         << QStringList {"scene", "export", "all", "%DIR%/backup"}
         << QStringList {packet(kSceneSelect, i32(0)), chunks(kSceneRead, kSceneChunks),
                         packet(kSceneSelect, i32(3)), chunks(kSceneRead, kSceneChunks)};
     QTest::newRow("import all") << QList<QStringList> {{"scene", "save", "4"}, {"scene", "export", "all", "%DIR%/backup"}}
         << QStringList {"scene", "import", "all", "%DIR%/backup"}
-        << QStringList {packet(kSceneSelect, i32(0)), chunks(kSceneRead, kSceneChunks), packet(kSceneSelect, i32(3)), chunks(kSceneRead, kSceneChunks),
+        << QStringList {packet(kSceneSelect, i32(3)), chunks(kSceneRead, kSceneChunks), packet(kSceneSelect, i32(0)), chunks(kSceneRead, kSceneChunks),
                         packet(kSceneSelect, i32(0)), chunks(kSceneWrite, kSceneChunks),
                         packet(kSceneSelect, i32(3)), chunks(kSceneWrite, kSceneChunks),
                         packet(kSceneRecall, i32(3))};

@@ -216,7 +216,7 @@ void TestDsplinkUsage::helpOfOneCommand_data()
     QTest::newRow("get") << "get" << QStringList {"ch3.volume"} << "  dsplink get NAME\n";
     QTest::newRow("show") << "show" << QStringList {} << "  dsplink show [CH] [--json]\n";
     QTest::newRow("info") << "info" << QStringList {} << "  dsplink info [--json]\n";
-    QTest::newRow("set, with a bad value after it") << "set" << QStringList {"volume", "1", "99"} << "  dsplink set volume CH DB\n";
+    QTest::newRow("set, with a bad value after it") << "set" << QStringList {"volume", "1", "99"} << "  dsplink set volume CH DB [--link CH,...]\n";
     QTest::newRow("scene") << "scene" << QStringList {"import"} << "  dsplink scene import all DIR [--force]\n";
     QTest::newRow("upgrade") << "upgrade" << QStringList {} << "  dsplink upgrade FILE [--remote] [--yes]\n";
 }

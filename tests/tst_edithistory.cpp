@@ -2,6 +2,7 @@
 // in the live block and in the virtual unit's block, packet by packet.
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -149,6 +150,7 @@ private slots:
     void replacedSettingsEndTheHistoryWithoutALoad_data();
     void replacedSettingsEndTheHistoryWithoutALoad();
     void emptyHistoryDoesNothing();
+    void stepNamesFollowTheLanguage();
     void undoWithoutUnitIsAnOfflineEdit();
     void refusedEditsKeepTheHistoryConsistent();
 
@@ -188,6 +190,23 @@ void TestEditHistory::cleanupTestCase()
     offline.reset();
     history.reset();
     fx.reset();
+}
+
+// A language switch names the steps already taken in the new language.
+void TestEditHistory::stepNamesFollowTheLanguage()
+{
+    model->setChannelVolume(2, -3.0, true);
+    QCOMPARE(history->undoText(), QStringLiteral("CH3 volume"));
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/en2ch.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    QSignalSpy changed(history.get(), &EditHistory::stateChanged);
+    history->retranslate();
+    QCOMPARE(history->undoText(), QStringLiteral("CH3 音量"));
+    QVERIFY(!changed.isEmpty());
+    QCoreApplication::removeTranslator(&chinese);
+    history->retranslate();
+    QCOMPARE(history->undoText(), QStringLiteral("CH3 volume"));
 }
 
 void TestEditHistory::init()

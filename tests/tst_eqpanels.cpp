@@ -284,7 +284,8 @@ void TestEqPanels::resetAllAsksFirst()
     fx->ui().answers.enqueue(false);
     settings->functionButton(EqSettingWidget::ResetAllButton)->click();
     QCOMPARE(fx->ui().questions.size(), 1);
-    QCOMPARE(fx->ui().questions[0], QStringLiteral("Are you sure you want to reset ALL settings to default?"));
+    QCOMPARE(fx->ui().questions[0], QStringLiteral("Reset ALL resets every channel: EQ, crossovers, delay, polarity, volume and speaker type go "
+                                                  "back to their defaults. A backup is kept. Reset every channel?"));
     QVERIFY(fx->sent().isEmpty());
     QCOMPARE(m.bandGain(3, 5), 6.0);
 

@@ -16,6 +16,8 @@
 #include "link/waitscale.h"
 #include "model/blockresponse.h"
 #include "model/cabin.h"
+#include "panels/channelcolors.h"
+
 #include "model/datamanager.h"
 #include "model/measurementset.h"
 #include "panels/eqwin.h"
@@ -54,6 +56,7 @@ class TestMeasurementsWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void sumWearsAColourOfItsOwn();
     void sumFollowsADelayAndFilesComeBack();
     void microphoneMeasuresAChannelAlone();
 
@@ -153,6 +156,18 @@ bool TestMeasurementsWindow::startWindow()
     if (!loaded.wait(kLoadTimeoutMs) && loaded.isEmpty())
         return false;
     return QTest::qWaitFor([] { return graph() != nullptr; }, kLoadTimeoutMs);
+}
+
+// The sum is told from every channel's curve at a glance: no channel's
+// colour comes near it.
+void TestMeasurementsWindow::sumWearsAColourOfItsOwn()
+{
+    const QColor sum = ChannelColors::sumColor();
+    for (int ch = 0; ch < ChannelColors::kCount; ++ch) {
+        const QColor c = ChannelColors::color(ch);
+        const int distance = std::abs(c.red() - sum.red()) + std::abs(c.green() - sum.green()) + std::abs(c.blue() - sum.blue());
+        QVERIFY2(distance >= 120, qPrintable(QStringLiteral("CH%1's colour is close to the sum's").arg(ch + 1)));
+    }
 }
 
 void TestMeasurementsWindow::sumFollowsADelayAndFilesComeBack()

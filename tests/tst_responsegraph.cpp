@@ -511,13 +511,13 @@ void TestResponseGraph::keptMeasurementLinesFollowTheTune()
         const QByteArray text = "20 " + db + " 0\n1000 " + db + " 0\n20000 " + db + " 0\n";
         return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() ? path : QString();
     };
-    // Whether the sum's yellow crosses 1 kHz at a level of the right axis.
+    // Whether the sum's sea green crosses 1 kHz at a level of the right axis.
     auto sumAt = [this](double level, double axisTop) {
         const QImage image = graph->grab().toImage();
         const QPoint p = at(*graph, 1000.0, 15.0 - (axisTop - level));
         for (int y = p.y() - 2; y <= p.y() + 2; ++y) {
             const QColor c = image.pixelColor(p.x(), y);
-            if (c.red() > 200 && c.green() > 170 && c.blue() < 140)
+            if (c.red() < 60 && c.green() > 150 && c.blue() > 120 && c.blue() < 200)
                 return true;
         }
         return false;

@@ -247,9 +247,17 @@ private slots:
         ReadWriteOptionBox box;
         box.slotButton(2)->click();
         QSignalSpy loaded(rig->session.get(), &DSPDevice::dspParaLoaded);
+        // The factory settings on screen are in no memory: asked first.
+        ui->answers << true;
         box.readButton()->click();
+        QCOMPARE(ui->questions, QStringList({"The current settings are not stored in any memory. Recall memory 3? "
+                                             "A backup is kept."}));
         QCOMPARE(rig->slotsSent(CMD_SCENE_RECALL), QList<int>({2}));
-        QCOMPARE(ui->noticeTexts(), QStringList({"Loading ..."}));
+        QStringList texts;
+        for (const QString &text : ui->noticeTexts())
+            if (!text.endsWith(QLatin1Char('%')))   // the memory's transfer progress
+                texts << text;
+        QCOMPARE(texts, QStringList({"Comparing the current settings with memory 2 ...", "Loading ..."}));
         QVERIFY(!ui->notices.first().withButton);
         QTRY_COMPARE(loaded.count(), 1);
         QVERIFY(box.slotButton(2)->selectedMark());
@@ -291,8 +299,15 @@ private slots:
                      qPrintable(ui->questions.first()));
         else
             QCOMPARE(ui->questions.first(), QStringLiteral("Delete scene %1?").arg(deleted + 1));
-        QCOMPARE(ui->noticeTexts(), QStringList({QStringLiteral("Delete scene %1 ...").arg(deleted + 1),
-                                                 QStringLiteral("Delete scene %1 successfully !").arg(deleted + 1)}));
+        // Deleting the current scene may read it first, to compare it with
+        // the live settings (that and its transfer progress left out here).
+        QStringList texts;
+        for (const QString &text : ui->noticeTexts())
+            if (!text.endsWith(QLatin1Char('%')))
+                texts << text;
+        texts.removeAll(QStringLiteral("Comparing the current settings with memory %1 ...").arg(deleted + 1));
+        QCOMPARE(texts, QStringList({QStringLiteral("Delete scene %1 ...").arg(deleted + 1),
+                                     QStringLiteral("Delete scene %1 successfully !").arg(deleted + 1)}));
         QCOMPARE(rig->slotsSent(CMD_SCENE_DELETE), QList<int>({deleted}));
         QCOMPARE(rig->session->config().sceneMask(), mask & ~(1u << deleted));
         QCOMPARE(rig->session->config().currentScene(), newCurrent);
@@ -417,6 +432,37 @@ private slots:
         selector.slotList()->setCurrentIndex(slotData.size() - 1);
         QCOMPARE(selector.selectedSlot(), slotData.last());
         QCOMPARE(selector.designSize(), QSize(280, 150));
+    }
+
+    // "Save Preset To File" offers what the unit plays first, then the memories.
+    void saveChoiceOffersTheCurrentSettingsFirst_data()
+    {
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("slotData");
+        QTest::newRow("slots 2 and 7") << 0x042u
+                                       << QStringList({"Current settings (what the unit plays now)", "Memory 2", "Memory 7"})
+                                       << QList<int>({SceneChooser::kCurrentSettings, 1, 6});
+        QTest::newRow("nothing occupied") << 0x0u << QStringList({"Current settings (what the unit plays now)"})
+                                          << QList<int>({SceneChooser::kCurrentSettings});
+    }
+    void saveChoiceOffersTheCurrentSettingsFirst()
+    {
+        QFETCH(quint32, mask);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, slotData);
+        QVERIFY(rig->load(mask, 0));
+        SceneSelector selector(false);
+        selector.offerCurrentSettings();
+        QStringList shown;
+        QList<int> data;
+        for (int i = 0; i < selector.slotList()->count(); ++i) {
+            shown << selector.slotList()->itemText(i);
+            data << selector.slotList()->itemData(i).toInt();
+        }
+        QCOMPARE(shown, texts);
+        QCOMPARE(data, slotData);
+        QCOMPARE(selector.selectedSlot(), int(SceneChooser::kCurrentSettings));
     }
 
     // The window's chooser reads the answer before the picker goes away.

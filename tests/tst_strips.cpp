@@ -53,7 +53,7 @@ private slots:
     void linkedVolumeFollowsAndClamps();
     void linkedDelayFollowsInTheShownUnit();
     void linkedPhaseTogglesEachChannel();
-    void linkNeedsTheSelectedChannel();
+    void linksActWhicheverChannelIsSelected();
     void selectionBothWays();
     void mainVolumeIsWholeDecibels_data();
     void mainVolumeIsWholeDecibels();
@@ -242,6 +242,8 @@ void TestStrips::linkedDelayFollowsInTheShownUnit()
     model->setChannelDelay(0, 1.0);  // 34 cm
     model->setChannelDelay(1, 0.0);
     QCOMPARE(strip(0)->delayEdit()->value(), 34.0);
+    // The field says which unit it shows.
+    QCOMPARE(strip(0)->delayEdit()->text(), QStringLiteral("34.00 cm"));
     linkChannels({0, 1});
 
     strip(0)->delayEdit()->setValue(68.0);
@@ -267,14 +269,24 @@ void TestStrips::linkedPhaseTogglesEachChannel()
     QCOMPARE(strip(1)->phaseButton()->text(), QStringLiteral(" 0°"));
 }
 
-void TestStrips::linkNeedsTheSelectedChannel()
+void TestStrips::linksActWhicheverChannelIsSelected()
 {
     strip(1)->channelButton()->click();          // selects channel 2
     linkChannels({0, 2});
+    // The EQ panel's edits stay with the selected channel, which is not linked.
     QVERIFY(model->linkedSet() == QList<OutputChannel *>{model->channel(1)});
-    // An edit of an unlinked channel moves nothing else.
+    // Volume and mute follow the links whichever channel is selected.
     strip(0)->volumeKnob()->setValue(-12.0);
-    QCOMPARE(block().volume(2), 0.0f);
+    QCOMPARE(block().volume(2), -12.0f);
+    QCOMPARE(strip(2)->volumeKnob()->value(), -12.0);
+    strip(2)->muteButton()->click();
+    QCOMPARE(block().outputOn(0), 0.0f);
+    QCOMPARE(block().outputOn(2), 0.0f);
+    QVERIFY(strip(0)->muteButton()->isChecked());
+    QCOMPARE(block().outputOn(1), 1.0f);
+    // An edit of the unlinked channel moves nothing else.
+    strip(1)->volumeKnob()->setValue(-3.0);
+    QCOMPARE(block().volume(0), -12.0f);
     strip(1)->linkButton()->click();
     QCOMPARE(model->linkedSet().size(), 3);
     QCOMPARE(model->linkedSet().last(), model->channel(1));
@@ -469,7 +481,7 @@ void TestStrips::autoDelay()
     panel->startButton()->click();
     for (int ch = 0; ch < distances.size(); ++ch) {
         QCOMPARE(block().delay(ch), float(delaysMs.at(ch)));
-        QCOMPARE(strip(ch)->delayEdit()->text(), QString::number(shown.at(ch), 'f', 2));
+        QCOMPARE(strip(ch)->delayEdit()->cleanText(), QString::number(shown.at(ch), 'f', 2));
     }
     // Channels without a distance keep their delays, and the panel names them.
     QCOMPARE(block().delay(5), 3.0f);
@@ -499,7 +511,7 @@ void TestStrips::autoDelayResetGoesBackToMilliseconds()
     QCOMPARE(panel->distanceEdits().at(0)->value(), 0.0);
     for (delayUnitConver *converter : delayConverters())
         QCOMPARE(converter->currentUnit(), int(delayUnitConver::Milliseconds));
-    QCOMPARE(strip(0)->delayEdit()->text(), QStringLiteral("0.00"));
+    QCOMPARE(strip(0)->delayEdit()->text(), QStringLiteral("0.00 ms"));
     QCOMPARE(strip(0)->delayEdit()->maximum(), 10.0);
     // The unit buttons say what the strips show.
     QCOMPARE(carSpeakers->unitButtons()->checkedId(), int(delayUnitConver::Milliseconds));

@@ -114,6 +114,10 @@
         <translation>固件升级之前</translation>
     </message>
     <message>
+        <source>before recalling a memory</source>
+        <translation>调用储存之前</translation>
+    </message>
+    <message>
         <source>before remote firmware upgrade</source>
         <translation>远程固件升级之前</translation>
     </message>
@@ -603,8 +607,24 @@ Go on?</source>
         <translation>加载默认场景 %1 失败！</translation>
     </message>
     <message>
+        <source>Load the preset into memory %1 and recall it?</source>
+        <translation>将预设载入储存 %1 并调用？</translation>
+    </message>
+    <message>
+        <source>Load the presets into their memories and recall memory %1?</source>
+        <translation>将预设载入各自的储存并调用储存 %1？</translation>
+    </message>
+    <message>
         <source>Loading default scene ...</source>
         <translation>正在加载默认场景 ...</translation>
+    </message>
+    <message>
+        <source>Memory %1 could not be written to %2.</source>
+        <translation>储存 %1 无法写入 %2。</translation>
+    </message>
+    <message>
+        <source>Memory %1 was written to %2.</source>
+        <translation>储存 %1 已写入 %2。</translation>
     </message>
     <message>
         <source>No devices were found</source>
@@ -625,6 +645,10 @@ Go on?</source>
     <message>
         <source>Reading scene %1 from device ...</source>
         <translation>正在从设备读取场景 %1 ...</translation>
+    </message>
+    <message>
+        <source>Recall memory %1?</source>
+        <translation>调用储存 %1？</translation>
     </message>
     <message>
         <source>Refresh parameter ...</source>
@@ -679,6 +703,14 @@ Go on?</source>
         <translation>选择多个场景文件 ...</translation>
     </message>
     <message>
+        <source>The current settings (what the unit plays now) were written to %1.</source>
+        <translation>当前设置（设备正在播放的）已写入 %1。</translation>
+    </message>
+    <message>
+        <source>The current settings could not be written to %1.</source>
+        <translation>当前设置无法写入 %1。</translation>
+    </message>
+    <message>
         <source>The selected file is invalid!</source>
         <translation>所选文件无效！</translation>
     </message>
@@ -727,6 +759,24 @@ Import it all the same?</source>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Close %1</source>
+        <translation>关闭 %1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSessionUi</name>
+    <message>
+        <source>All files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Firmware packages (*.bin)</source>
+        <translation>固件包 (*.bin)</translation>
     </message>
 </context>
 <context>
@@ -840,8 +890,8 @@ Import it all the same?</source>
         <translation>设备仍在升级模式中等待：请重新运行升级。</translation>
     </message>
     <message>
-        <source>The device will be restored to the factory settings and all configurations will be erased. Do you want to continue?</source>
-        <translation>设备将恢复出厂设置，所有配置都将被清除。是否继续？</translation>
+        <source>The device will be restored to the factory settings and all configurations will be erased. A backup of the settings and of every memory is kept first. Do you want to continue?</source>
+        <translation>设备将恢复出厂设置，所有配置都将被清除。清除前会先备份设置和每个储存。是否继续？</translation>
     </message>
     <message>
         <source>The parameters are being read from the device; try the upgrade again when they are loaded.</source>
@@ -899,8 +949,8 @@ Import it all the same?</source>
         <translation>未连接设备。请连接设备后再试。</translation>
     </message>
     <message>
-        <source>Are you sure you want to reset ALL settings to default?</source>
-        <translation>确定要将所有设置恢复为默认值吗？</translation>
+        <source>Reset ALL resets every channel: EQ, crossovers, delay, polarity, volume and speaker type go back to their defaults. A backup is kept. Reset every channel?</source>
+        <translation>全部复位会复位每个通道：EQ、分频、延时、相位、音量和扬声器类型都恢复为默认值。将保留一份备份。复位每个通道？</translation>
     </message>
     <message>
         <source>Import filters</source>
@@ -1629,6 +1679,25 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
+    <name>LiveSettings</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Comparing the current settings with memory %1 ...</source>
+        <translation>正在将当前设置与储存 %1 比较 ...</translation>
+    </message>
+    <message>
+        <source>Go on</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>The current settings are not stored in any memory. %1 A backup is kept.</source>
+        <translation>当前设置未保存在任何储存中。%1 将保留一份备份。</translation>
+    </message>
+</context>
+<context>
     <name>LoginPanel</name>
     <message>
         <source>No unit is connected.</source>
@@ -2235,6 +2304,10 @@ Import it all the same?</source>
         <translation>加载中 ...</translation>
     </message>
     <message>
+        <source>Recall memory %1?</source>
+        <translation>调用储存 %1？</translation>
+    </message>
+    <message>
         <source>Slot %1</source>
         <translation>位置 %1</translation>
     </message>
@@ -2457,6 +2530,14 @@ Delete scene %1?</source>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>Current settings (what the unit plays now)</source>
+        <translation>当前设置（设备正在播放的）</translation>
+    </message>
+    <message>
+        <source>Memory %1</source>
+        <translation>储存 %1</translation>
     </message>
     <message>
         <source>None</source>

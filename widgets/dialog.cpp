@@ -50,6 +50,8 @@ Dialog::Dialog(DialogContent *dialogContent, const QString &title, QWidget *pare
     closeButton->setObjectName(QStringLiteral("DialogClose"));
     closeButton->setObjectName(QStringLiteral("dialogCloseBtn"));
     closeButton->setFixedSize(Look::scaledWidth(kDialogCloseWidth), Look::scaledHeight(kDialogCloseHeight));
+    // Named after the box it closes, as screen readers and keyboard users find it.
+    closeButton->setAccessibleName(tr("Close %1").arg(title));
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(Look::scaledWidth(kTitleSideMargin), 0,
