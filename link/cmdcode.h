@@ -62,7 +62,8 @@ inline bool isReadyQueryCmd(CmdCode cmd)
     return cmd == CMD_UPGRADE_READY || cmd == CMD_REMOTE_READY;
 }
 
-// Steps the unit may take long over (it writes its flash or restarts): their
+// Steps the unit may take long over (it writes its flash, loads a whole
+// scene into its processor, or restarts): their
 // packets keep the full time-out of their request instead of one that
 // follows the unit's measured round trip.
 inline bool isLongStepCmd(CmdCode cmd)
@@ -70,6 +71,9 @@ inline bool isLongStepCmd(CmdCode cmd)
     switch (cmd) {
     case CMD_SCENE_SAVE:
     case CMD_SCENE_WRITE:
+    case CMD_SCENE_RECALL:
+    case CMD_SCENE_DELETE:
+    case CMD_SET_CURRENT_SCENE:
     case CMD_FACTORY_RESET:
     case CMD_UPGRADE_RESET:
     case CMD_UPGRADE_FINISH:

@@ -147,13 +147,17 @@ QList<TestLook::Message> TestLook::catalogueAt(const QString &path)
         return messages;
     QXmlStreamReader xml(&file);
     // The text of the element just opened; lupdate writes a control
-    // character as <byte value="xd"/> inside it.
+    // character as <byte value="xd"/> inside it. A translation with plural
+    // forms holds them as <numerusform> elements: Chinese has one, and its
+    // text is the translation (the whitespace around it is not).
     const auto text = [&xml] {
         QString t;
         while (xml.readNext() != QXmlStreamReader::EndElement && !xml.atEnd()) {
-            if (xml.isCharacters())
+            if (xml.isCharacters() && !xml.isWhitespace())
                 t += xml.text();
-            else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
+            else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) {
+                t += xml.readElementText();
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
                 const QString value = xml.attributes().value(QLatin1String("value")).toString();
                 t += QChar(value.startsWith(QLatin1Char('x')) ? value.mid(1).toUInt(nullptr, 16) : value.toUInt());
                 xml.skipCurrentElement();

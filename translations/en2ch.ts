@@ -69,6 +69,145 @@
     </message>
 </context>
 <context>
+    <name>AutoTune</name>
+    <message numerus="yes">
+        <source>%n band(s)</source>
+        <translation>
+            <numerusform>%n 个频段</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>AutoTuneBox</name>
+    <message>
+        <source>Align</source>
+        <translation>对齐</translation>
+    </message>
+    <message>
+        <source>Delays so that every driver arrives with the latest one, from the measured phase</source>
+        <translation>根据测得的相位设置延时，使每个单元与最晚到达的单元同时到达</translation>
+    </message>
+    <message>
+        <source>Junctions</source>
+        <translation>分频衔接</translation>
+    </message>
+    <message>
+        <source>For each crossover pair: polarity and a fine delay within 1 ms for the flattest sum; the crossover may move within 1/3 octave</source>
+        <translation>每对分频单元：选择相位和 1 毫秒以内的微调延时，使总和最平直；分频点可在 1/3 倍频程内移动</translation>
+    </message>
+    <message>
+        <source>EQ to the target</source>
+        <translation>按目标均衡</translation>
+    </message>
+    <message>
+        <source>The unit&apos;s bands fitted to the target, per channel and on each side&apos;s sum (31 bands, -18…+12 dB, Q 0.7…9)</source>
+        <translation>用设备自身的频段拟合目标，先逐个通道，再按每侧的总和（31 个频段，-18…+12 dB，Q 0.7…9）</translation>
+    </message>
+    <message>
+        <source>Car target</source>
+        <translation>车内目标</translation>
+    </message>
+    <message>
+        <source>Flat target</source>
+        <translation>平直目标</translation>
+    </message>
+    <message>
+        <source>Target file…</source>
+        <translation>目标文件…</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>目标</translation>
+    </message>
+    <message>
+        <source>The shape the tune follows. Car: +6 dB below 40 Hz down to 0 dB at 120 Hz, then -1 dB per octave above 1 kHz; it must cover 100 Hz to 10 kHz</source>
+        <translation>调音所遵循的曲线。车内：40 Hz 以下 +6 dB，至 120 Hz 降到 0 dB，1 kHz 以上每倍频程 -1 dB；必须覆盖 100 Hz 至 10 kHz</translation>
+    </message>
+    <message>
+        <source>Load Target</source>
+        <translation>加载目标</translation>
+    </message>
+    <message>
+        <source> dB</source>
+        <translation> dB</translation>
+    </message>
+    <message>
+        <source>Boost limit</source>
+        <translation>提升上限</translation>
+    </message>
+    <message>
+        <source>The largest boost the EQ may give, 0…12 dB</source>
+        <translation>EQ 允许的最大提升，0…12 dB</translation>
+    </message>
+    <message>
+        <source>Curve shown</source>
+        <translation>显示的曲线</translation>
+    </message>
+    <message>
+        <source>The sum of a side or one channel, before and after the tune</source>
+        <translation>一侧的总和或单个通道，调音前后</translation>
+    </message>
+    <message>
+        <source>Auto tune numbers</source>
+        <translation>自动调音数据</translation>
+    </message>
+    <message>
+        <source>Auto tune report</source>
+        <translation>自动调音报告</translation>
+    </message>
+    <message>
+        <source>What the tune sets, per channel, junction and side, and what it left alone</source>
+        <translation>调音设置的内容（按通道、衔接和每侧），以及未改动的部分</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Apply the tune</source>
+        <translation>应用调音</translation>
+    </message>
+    <message>
+        <source>Keep a backup, then write the tune as one step (Undo takes it back)</source>
+        <translation>先保留备份，再把调音作为一步写入（撤销可还原）</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Close without writing anything</source>
+        <translation>关闭，不写入任何内容</translation>
+    </message>
+    <message>
+        <source>Refused: %1</source>
+        <translation>已拒绝：%1</translation>
+    </message>
+    <message>
+        <source>Sum %1</source>
+        <translation>总和 %1</translation>
+    </message>
+    <message>
+        <source>RMS error to the target (100 Hz–10 kHz): %1 → %2 dB · worst junction dip: %3 → %4 dB</source>
+        <translation>与目标的均方根误差（100 Hz–10 kHz）：%1 → %2 dB · 最深的衔接凹陷：%3 → %4 dB</translation>
+    </message>
+    <message>
+        <source>Auto tune</source>
+        <translation>自动调音</translation>
+    </message>
+</context>
+<context>
+    <name>AutoTuneCurves</name>
+    <message>
+        <source>Auto tune preview graph</source>
+        <translation>自动调音预览图</translation>
+    </message>
+    <message>
+        <source>Before (thin), after (bold) and the target (dashed), 20 Hz to 20 kHz</source>
+        <translation>调音前（细线）、调音后（粗线）和目标（虚线），20 Hz 至 20 kHz</translation>
+    </message>
+</context>
+<context>
     <name>BackupGuard</name>
     <message>
         <source>Backing up scene %1 ...</source>
@@ -214,8 +353,8 @@
         <translation>恢复文件之前</translation>
     </message>
     <message>
-        <source>before recalling a memory</source>
-        <translation>调用记忆之前</translation>
+        <source>before automatic tune</source>
+        <translation>自动调音之前</translation>
     </message>
 </context>
 <context>
@@ -335,6 +474,12 @@ Go on?</source>
     <message>
         <source>The unit holds these settings now.</source>
         <translation>设备现在已是这些设置。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Restore finished; %n change(s) did not reach the device and are marked as not on it.</source>
+        <translation>
+            <numerusform>恢复完成；%n 项修改未到达设备，已标记为不在设备上。</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -762,24 +907,6 @@ Import it all the same?</source>
     </message>
 </context>
 <context>
-    <name>Dialog</name>
-    <message>
-        <source>Close %1</source>
-        <translation>关闭 %1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogSessionUi</name>
-    <message>
-        <source>All files (*)</source>
-        <translation>所有文件 (*)</translation>
-    </message>
-    <message>
-        <source>Firmware packages (*.bin)</source>
-        <translation>固件包 (*.bin)</translation>
-    </message>
-</context>
-<context>
     <name>DSPDevice</name>
     <message>
         <source>A firmware upgrade is already running.</source>
@@ -941,6 +1068,14 @@ Import it all the same?</source>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>The device does not answer any more: the changes not on it are marked.</source>
+        <translation>设备不再应答：未到达设备的修改已标记。</translation>
+    </message>
+    <message>
+        <source>The parameters could not be read from the device: nothing was changed. Reconnect it and try again.</source>
+        <translation>无法从设备读取参数：未做任何更改。请重新连接设备后再试。</translation>
+    </message>
 </context>
 <context>
     <name>DataManager</name>
@@ -955,6 +1090,28 @@ Import it all the same?</source>
     <message>
         <source>Import filters</source>
         <translation>导入滤波器</translation>
+    </message>
+    <message>
+        <source>Automatic tune</source>
+        <translation>自动调音</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Close %1</source>
+        <translation>关闭 %1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSessionUi</name>
+    <message>
+        <source>All files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Firmware packages (*.bin)</source>
+        <translation>固件包 (*.bin)</translation>
     </message>
 </context>
 <context>
@@ -2073,6 +2230,18 @@ Import it all the same?</source>
     <message>
         <source>Measuring CH%1 with the unit&apos;s microphone, the other outputs muted: %2 s left, %3 readings averaged (the graph shows the average)</source>
         <translation>正在用设备的麦克风测量 CH%1，其他输出已静音：剩余 %2 秒，已平均 %3 次读数（图中显示平均值）</translation>
+    </message>
+    <message>
+        <source>Auto tune…</source>
+        <translation>自动调音…</translation>
+    </message>
+    <message>
+        <source>Auto tune</source>
+        <translation>自动调音</translation>
+    </message>
+    <message>
+        <source>Delays, polarity, crossovers and EQ of the measured channels, worked out from their measurements; previewed before anything is written</source>
+        <translation>根据测量结果为已测量的通道计算延时、相位、分频和 EQ；写入前先预览</translation>
     </message>
 </context>
 <context>
