@@ -115,6 +115,14 @@ int main(int argc, char *argv[])
             }
             unit->setCabin(Cabin::sampled(cabin.cabin, SimMicrophone::cabinFrequencies(), outputs),
                            Response::blockTransfers());
+            // A unit in a car plays out of the box: unless a saved state says
+            // otherwise, the virtual one starts with its main output on, so
+            // that the analyser shows the car's spectrum at once.
+            if (options.sim.stateFile.isEmpty() || !QFile::exists(options.sim.stateFile)) {
+                DspConfig block = unit->config();
+                block.setMainOn(1.0f);
+                unit->setConfig(block);
+            }
         }
     }
     int status = 0;
