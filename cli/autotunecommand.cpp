@@ -100,15 +100,9 @@ QJsonObject autotuneJson(const AutoTune::Plan &p, bool written)
 int LinkTool::readAutotuneFiles()
 {
     const AutotuneRequest &a = request.autotune;
-    predictFiles = std::make_unique<PredictFiles>();
-    for (const QString &path : a.files) {
-        const Measurement::ReadResult read = Measurement::readFile(path);
-        if (!read.ok)
-            return usageError(QStringLiteral("%1: %2").arg(path, read.error));
-        for (const QString &note : read.curve.notes)
-            std::fprintf(stderr, "dsplink: %s: %s\n", qPrintable(path), qPrintable(note));
-        predictFiles->curves.append(read.curve);
-    }
+    const int status = readMeasurementFiles(a.files);
+    if (status != kExitOk)
+        return status;
     if (a.target == QLatin1String("car")) {
         predictFiles->target = Measurement::carTarget();
     } else if (a.target == QLatin1String("flat")) {

@@ -76,6 +76,8 @@ private:
     bool parseBackups();
     bool parsePredict();
     bool parseAutotune();
+    // The CH=FILE arguments after the command, each channel once.
+    bool channelFiles(const QString &usage, QList<int> &channels, QStringList &files);
     bool parseGrid(double &from, double &to, int &points);
     bool onlyWith(const QStringList &allowed, const QString &where);
     bool argCount(int count, const QString &usage);
@@ -678,6 +680,13 @@ bool Parser::parsePredict()
         return false;
     if (positional.size() < 2)
         return fail(QStringLiteral("usage: dsplink ") + usage);
+    if (!channelFiles(usage, p.channels, p.files))
+        return false;
+    return parseGrid(p.from, p.to, p.points);
+}
+
+bool Parser::channelFiles(const QString &usage, QList<int> &channels, QStringList &files)
+{
     for (int i = 1; i < positional.size(); ++i) {
         const QString &arg = positional.at(i);
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -687,12 +696,12 @@ bool Parser::parsePredict()
         QString path;
         if (!channel(arg.left(eq), ch) || !pathArg(arg.mid(eq + 1), QStringLiteral("file"), path))
             return false;
-        if (p.channels.contains(ch))
+        if (channels.contains(ch))
             return fail(QStringLiteral("CH%1 is named twice").arg(ch + 1));
-        p.channels.append(ch);
-        p.files.append(path);
+        channels.append(ch);
+        files.append(path);
     }
-    return parseGrid(p.from, p.to, p.points);
+    return true;
 }
 
 bool Parser::parseAutotune()
@@ -707,20 +716,8 @@ bool Parser::parseAutotune()
         return false;
     if (positional.size() < 2)
         return fail(QStringLiteral("usage: dsplink ") + usage);
-    for (int i = 1; i < positional.size(); ++i) {
-        const QString &arg = positional.at(i);
-        const int eq = arg.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return fail(QStringLiteral("%1 is not CH=FILE (usage: dsplink %2)").arg(quoted(arg), usage));
-        int ch = 0;
-        QString path;
-        if (!channel(arg.left(eq), ch) || !pathArg(arg.mid(eq + 1), QStringLiteral("file"), path))
-            return false;
-        if (a.channels.contains(ch))
-            return fail(QStringLiteral("CH%1 is named twice").arg(ch + 1));
-        a.channels.append(ch);
-        a.files.append(path);
-    }
+    if (!channelFiles(usage, a.channels, a.files))
+        return false;
     if (local.contains(QStringLiteral("target"))
         && !pathArg(local.value(QStringLiteral("target")), QStringLiteral("target"), a.target))
         return false;

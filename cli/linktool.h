@@ -105,6 +105,9 @@ private:
     // Reads predict's measurement files before the unit is looked for: a
     // refused one is a message with its line and kExitUsage.
     int readPredictFiles();
+    // Reads measurement files into predictFiles, in order; their notes go to
+    // the error output. kExitOk, or the usage status with the file named.
+    int readMeasurementFiles(const QStringList &files);
     // `autotune`: its measurement files and target are read before the unit
     // is looked for (a refused one: a message and kExitUsage).
     int readAutotuneFiles();

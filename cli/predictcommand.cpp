@@ -63,9 +63,13 @@ QString json(const QVector<Block> &blocks)
 
 int LinkTool::readPredictFiles()
 {
-    const PredictRequest &p = request.predict;
+    return readMeasurementFiles(request.predict.files);
+}
+
+int LinkTool::readMeasurementFiles(const QStringList &files)
+{
     predictFiles = std::make_unique<PredictFiles>();
-    for (const QString &path : p.files) {
+    for (const QString &path : files) {
         const Measurement::ReadResult read = Measurement::readFile(path);
         if (!read.ok)
             return usageError(QStringLiteral("%1: %2").arg(path, read.error));
