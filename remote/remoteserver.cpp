@@ -688,7 +688,7 @@ void RemoteServer::scheduleCompare()
 void RemoteServer::compare()
 {
     compareDue = false;
-    if (!m_api->dataModel())
+    if (!m_api || !m_api->dataModel())
         return;
     const QHash<QString, QJsonValue> now = remoteFlatten(m_api->showObject());
     QJsonObject changed;
@@ -712,6 +712,8 @@ void RemoteServer::compare()
 
 void RemoteServer::sendRta()
 {
+    if (!m_api)
+        return;
     DSPDevice *session = m_api->unitSession();
     if (!session)
         return;
@@ -723,6 +725,8 @@ void RemoteServer::sendRta()
 
 void RemoteServer::updateAnalyser()
 {
+    if (!m_api)
+        return;
     DSPDevice *session = m_api->unitSession();
     if (!session)
         return;

@@ -100,7 +100,8 @@ private:
     void updateAnalyser();
     Client *clientOf(QWebSocket *socket);
 
-    RemoteApi *m_api;
+    // The API may go before the server (their owners end in either order).
+    QPointer<RemoteApi> m_api;
     std::unique_ptr<RemoteHttpFront> front;
     std::unique_ptr<QWebSocketServer> streams;
     QList<RemoteTcpServer *> listeners;
