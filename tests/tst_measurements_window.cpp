@@ -132,8 +132,11 @@ void TestMeasurementsWindow::microphoneMeasuresAChannelAlone()
         QCOMPARE(set.measurementPath(2), kept);
     }
 
-    // Pulled out while measuring: the mutes go back on the re-plug.
+    // Pulled out while measuring: the mutes go back on the re-plug. The
+    // measurement runs its full seconds, so that it is still running once the
+    // mutes are on the unit however slow the machine; the pull-out ends it.
     {
+        WaitScale::setFactor(1.0);
         MeasurementsBox box(set);
         measureButton(box, 2)->click();
         QTRY_VERIFY_WITH_TIMEOUT(DSPDevice::instance()->queuedWrites() == 0 && !offChannels().isEmpty(), kLoadTimeoutMs);
@@ -144,6 +147,7 @@ void TestMeasurementsWindow::microphoneMeasuresAChannelAlone()
         QTRY_VERIFY_WITH_TIMEOUT(DSPDevice::instance()->isConnected(), kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(offChannels(), QString(), kLoadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(rig.unit()->config().outputOn(0) != 0.0f, kLoadTimeoutMs);
+        WaitScale::setFactor(0.05);
     }
     rig.stop();
 }
