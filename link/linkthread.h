@@ -78,7 +78,7 @@ public:
     static constexpr int kMaxRetries = 2;
     static constexpr int kMaxTries = kMaxRetries + 1;
     // The least time-out of a packet whose time-out follows the unit.
-    static constexpr int kMinTimeoutUs = 20000;
+    static constexpr int kMinTimeoutUs = 50000;
     // A silent unit: so many requests in a row without any reply, over at
     // least this long.
     static constexpr int kSilentRequests = 4;
